@@ -1,0 +1,225 @@
+#include "data/SearchProgram.h"
+
+#include <cerrno>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "data/CommaText.h"
+#include "platform/Application.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+#include "platform/Files.h"
+
+namespace {
+
+constexpr std::string_view kFullWidthSpace = "\x81\x40";
+
+struct PrefectureRange {
+    AnsiString name;
+    AnsiString minimum;
+    AnsiString maximum;
+    bool written = false;
+};
+
+}  // namespace
+
+const AnsiString& SearchProgram::NoMatch() {
+    static const AnsiString text = "\x8A\x59\x93\x96\x82\xC8\x82\xB5\x81\x49";  // 該当なし！
+    return text;
+}
+
+SearchProgram::SearchProgram(platform::WindowHandle owner) : ownerWindow(owner) {
+    baseDir = platform::FolderOf(platform::Application ? platform::Application->ExeName()
+                                                       : platform::CurrentExecutablePath());
+    try {
+        sourceLines.LoadFromFile(baseDir + "/data/JIGYOSYO.CSV");
+    } catch (const platform::Exception& e) {
+        ShowExceptionDialog(e, nullptr);
+    }
+}
+
+SearchProgram::~SearchProgram() {
+    sourceLines.Clear();
+    prefectureLines.Clear();
+    rangeIndex.Clear();
+    platform::RemoveTree(PrefectureFolder());
+}
+
+std::string SearchProgram::PrefectureFolder() const { return baseDir + "/data/prefectures"; }
+
+bool SearchProgram::PrefecturePath(const AnsiString& prefecture, std::string& path) const {
+    // The name becomes one file inside the prefecture folder and nothing else.
+    const bool valid = prefecture != "." && prefecture != ".." &&
+                       prefecture.find('/') == AnsiString::npos && platform::IsValidCp932(prefecture);
+    path = PrefectureFolder() + "/" + platform::Cp932ToUtf8(prefecture) + ".dat";
+    return valid;
+}
+
+void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
+                                        platform::WindowHandle owner) const {
+    const std::string title = platform::Application ? platform::Application->Title() : "";
+    platform::MessageBoxA(owner,
+                          e.Message() + "\n\n例外（" + e.ClassName() +
+                              "）が発生したため、アプリケーションを終了します！",
+                          "例外 - " + title, platform::MB_OK | platform::MB_ICONERROR);
+    if (platform::Application) platform::Application->Terminate();
+}
+
+AnsiString SearchProgram::BuildPrefectureFiles() {
+    AnsiString names;
+    // Every prefecture gets one file and one range, in order of first appearance, even when its
+    // records come in several runs.
+    std::vector<PrefectureRange> prefectures;
+    std::unordered_map<AnsiString, size_t> byName;
+    const auto find_or_add = [&](std::string_view name, bool& added) {
+        auto [it, inserted] = byName.try_emplace(AnsiString(name), prefectures.size());
+        if (inserted) prefectures.push_back({AnsiString(name), {}, {}, false});
+        added = inserted;
+        return it->second;
+    };
+    const auto save = [&](PrefectureRange& p) {
+        std::string path;
+        if (!PrefecturePath(p.name, path)) platform::ThrowCreateError(path, EINVAL);
+        prefectureLines.SaveToFile(
+            path, p.written ? platform::WriteMode::append : platform::WriteMode::truncate);
+        p.written = true;
+    };
+
+    LineFields fields;
+    std::string line;
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t current = kNone;
+    AnsiString currentName;
+    try {
+        platform::CreateDirectory(PrefectureFolder());
+        for (size_t i = 0; i < static_cast<size_t>(sourceLines.Count()); ++i) {
+            fields.Reset(sourceLines[i]);
+            const std::string_view prefecture = fields[3];
+            bool added = false;
+            if (prefecture != currentName) {
+                if (current != kNone) {
+                    save(prefectures[current]);
+                    prefectureLines.Clear();
+                }
+                currentName.assign(prefecture);
+                current = find_or_add(prefecture, added);
+                if (added) names.append(prefecture).push_back('\n');
+            } else if (current == kNone) {
+                current = find_or_add(currentName, added);  // records before any name
+            }
+
+            PrefectureRange& range = prefectures[current];
+            const std::string_view code = fields[7];
+            if (range.minimum.empty() && range.maximum.empty()) {
+                range.minimum.assign(code);
+                range.maximum.assign(code);
+            } else {
+                if (range.minimum > code) range.minimum.assign(code);
+                if (range.maximum < code) range.maximum.assign(code);
+            }
+
+            line.clear();
+            AppendCommaField(line, code);
+            line.push_back(',');
+            AppendCommaField(line, fields[4]);
+            line.push_back(',');
+            std::string entry;
+            entry.reserve(fields[5].size() + fields[6].size() + 2 + fields[2].size());
+            entry.append(fields[5]).append(fields[6]).append(kFullWidthSpace).append(fields[2]);
+            AppendCommaField(line, entry);
+            prefectureLines.Add(line);
+        }
+        bool added = false;
+        if (current == kNone) current = find_or_add(currentName, added);
+        save(prefectures[current]);
+    } catch (const platform::Exception& e) {
+        ShowExceptionDialog(e, nullptr);
+    }
+
+    for (const PrefectureRange& p : prefectures) {
+        line.clear();
+        AppendCommaField(line, p.minimum);
+        line.push_back(',');
+        AppendCommaField(line, p.maximum);
+        line.push_back(',');
+        AppendCommaField(line, p.name);
+        rangeIndex.Add(line);
+    }
+    return names;
+}
+
+AnsiString SearchProgram::ListCities(AnsiString prefecture) {
+    try {
+        std::string path;
+        if (!PrefecturePath(prefecture, path)) platform::ThrowOpenError(path, EINVAL);
+        prefectureLines.LoadFromFile(path);
+    } catch (const platform::Exception& e) {
+        ShowExceptionDialog(e, ownerWindow);
+    }
+
+    // Each city once, at its first appearance, even when its lines are interrupted.
+    AnsiString result;
+    AnsiString previous;
+    std::unordered_set<AnsiString> listed;
+    LineFields fields;
+    for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
+        fields.Reset(prefectureLines[i]);
+        const std::string_view city = fields[1];
+        if (city == previous) continue;
+        previous.assign(city);
+        if (listed.insert(previous).second) result.append(city).push_back('\n');
+    }
+    return result;
+}
+
+AnsiString SearchProgram::ListEntries(AnsiString city) {
+    AnsiString result;
+    LineFields fields;
+    for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
+        fields.Reset(prefectureLines[i]);
+        if (fields[1] == city) result.append(fields[2]).push_back('\n');
+    }
+    return result;
+}
+
+AnsiString SearchProgram::FindPostalCode(AnsiString city, AnsiString entry) {
+    AnsiString result;
+    LineFields fields;
+    for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
+        fields.Reset(prefectureLines[i]);
+        if (fields[1] == city && fields[2] == entry) {
+            result.assign(fields[0]);
+            break;
+        }
+    }
+    return result.empty() ? NoMatch() : result;
+}
+
+AnsiString SearchProgram::FindByPostalCode(AnsiString postalCode) {
+    AnsiString result;
+    bool firstHit = true;
+    try {
+        LineFields range;
+        LineFields fields;
+        for (size_t r = 0; r < static_cast<size_t>(rangeIndex.Count()); ++r) {
+            range.Reset(rangeIndex[r]);
+            if (postalCode < range[0] || postalCode > range[1]) continue;
+            const AnsiString prefecture(range[2]);
+            std::string path;
+            if (!PrefecturePath(prefecture, path)) platform::ThrowOpenError(path, EINVAL);
+            prefectureLines.LoadFromFile(path);
+            for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
+                fields.Reset(prefectureLines[i]);
+                if (fields[0] != postalCode) continue;
+                if (!firstHit) result.append("\r\n");
+                firstHit = false;
+                result.append(prefecture).append(fields[1]).append(fields[2]);
+            }
+        }
+    } catch (const platform::Exception& e) {
+        ShowExceptionDialog(e, ownerWindow);
+    }
+    return result.empty() ? NoMatch() : result;
+}

@@ -1,0 +1,111 @@
+#include "data/TStringList.h"
+
+#include <cstring>
+
+#include "data/CommaText.h"
+#include "platform/CodePage.h"
+
+std::string_view TStringList::Strings(int index) const {
+    if (index < 0 || index >= Count()) ThrowListIndexError(index, Count());
+    return (*this)[static_cast<size_t>(index)];
+}
+
+void TStringList::Add(std::string_view line) {
+    // A line taken from this very list would dangle once the buffer grows.
+    if (!line.empty() && line.data() >= buffer_.data() &&
+        line.data() < buffer_.data() + buffer_.size()) {
+        Add(std::string(line));
+        return;
+    }
+    lines_.push_back({buffer_.size(), line.size()});
+    buffer_.append(line);
+}
+
+void TStringList::Clear() {
+    buffer_.clear();
+    lines_.clear();
+}
+
+void TStringList::LoadFromFile(const std::string& path) {
+    std::string bytes = platform::ReadWholeFile(path);
+    TextEncoding encoding = TextEncoding::ansi;
+    const auto starts = [&bytes](std::string_view mark) { return bytes.starts_with(mark); };
+    if (starts("\xEF\xBB\xBF")) {
+        encoding = TextEncoding::utf8;
+        bytes = platform::Utf8ToCp932(std::string_view(bytes).substr(3));
+    } else if (starts("\xFF\xFE")) {
+        encoding = TextEncoding::utf16le;
+        bytes = platform::Utf16LeToCp932(std::string_view(bytes).substr(2));
+    } else if (starts("\xFE\xFF")) {
+        encoding = TextEncoding::utf16be;
+        bytes = platform::Utf16BeToCp932(std::string_view(bytes).substr(2));
+    }
+    buffer_ = std::move(bytes);
+    encoding_ = encoding;
+    IndexLines();
+}
+
+void TStringList::IndexLines() {
+    lines_.clear();
+    const char* base = buffer_.data();
+    const size_t size = buffer_.size();
+    constexpr size_t kUnknown = static_cast<size_t>(-1);
+    // The next LF and the next CR before it, kept between lines so CR-only text stays linear.
+    size_t nextLf = kUnknown, nextCr = kUnknown;
+    size_t pos = 0;
+    while (pos < size) {
+        if (nextLf == kUnknown || pos > nextLf) {
+            const void* p = std::memchr(base + pos, '\n', size - pos);
+            nextLf = p ? static_cast<size_t>(static_cast<const char*>(p) - base) : size;
+        }
+        if (nextCr == kUnknown || pos > nextCr) {
+            const void* p = std::memchr(base + pos, '\r', nextLf - pos);
+            nextCr = p ? static_cast<size_t>(static_cast<const char*>(p) - base) : nextLf;
+        }
+        const size_t brk = nextCr;  // never beyond nextLf
+        if (brk >= size) {
+            lines_.push_back({pos, size - pos});  // text after the last break
+            break;
+        }
+        lines_.push_back({pos, brk - pos});
+        pos = brk + 1;
+        if (base[brk] == '\r' && pos < size && base[pos] == '\n') ++pos;
+    }
+}
+
+std::string TStringList::Text() const {
+    std::string text;
+    text.reserve(buffer_.size() + lines_.size() * 2);
+    for (const Span& s : lines_) {
+        text.append(buffer_, s.offset, s.length);
+        text.append("\r\n");
+    }
+    return text;
+}
+
+void TStringList::SaveToFile(const std::string& path, platform::WriteMode mode) const {
+    switch (encoding_) {
+        case TextEncoding::ansi:
+            platform::WriteWholeFile(path, Text(), mode);
+            break;
+        case TextEncoding::utf8:
+            platform::WriteWholeFile(path, "\xEF\xBB\xBF" + platform::Cp932ToUtf8(Text()), mode);
+            break;
+        case TextEncoding::utf16le:
+            platform::WriteWholeFile(path, "\xFF\xFE" + platform::Cp932ToUtf16Le(Text()), mode);
+            break;
+        case TextEncoding::utf16be:
+            platform::WriteWholeFile(path, "\xFE\xFF" + platform::Cp932ToUtf16Be(Text()), mode);
+            break;
+    }
+}
+
+void TStringList::SetCommaText(std::string_view line) {
+    // The line may live in this list's own buffer, which Clear() reuses.
+    const std::string copy(line);
+    Clear();
+    CommaTextReader reader(copy);
+    std::string_view field;
+    std::string scratch;
+    while (reader.Next(field, scratch)) Add(field);
+}

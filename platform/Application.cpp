@@ -1,0 +1,42 @@
+#include "platform/Application.h"
+
+#include "platform/Files.h"
+
+namespace platform {
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication()
+    : exeName_(CurrentExecutablePath()), presenter_(std::make_unique<StderrPresenter>()) {
+    if (Application == nullptr) Application = this;
+}
+
+TApplication::~TApplication() {
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    OnTerminate();
+}
+
+void TApplication::ShowException(const Exception& e) {
+    MessageBoxA(Handle(), ExceptionDisplayText(e.Message()), title_, MB_OK | MB_ICONERROR);
+}
+
+std::unique_ptr<MessageBoxPresenter> TApplication::SetPresenter(
+    std::unique_ptr<MessageBoxPresenter> p) {
+    std::swap(p, presenter_);
+    if (!presenter_) presenter_ = std::make_unique<StderrPresenter>();
+    return p;
+}
+
+std::string ExceptionDisplayText(const std::string& message) {
+    // Any byte of a multi-byte UTF-8 character is above '.', as is that character's code.
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + ".";
+    }
+    return message;
+}
+
+}  // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/Exceptions.h"
+#include "platform/MessageBox.h"
+
+namespace platform {
+
+// The application object's non-visual services. The window layer derives from it to add the
+// message loop; headless tools and tests use it as it is.
+class TApplication {
+public:
+    TApplication();
+    virtual ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Full path of the executable. Tools and tests may point it elsewhere, which moves the
+    // program folder that every data path is relative to.
+    const std::string& ExeName() const { return exeName_; }
+    void SetExeName(std::string exeName) { exeName_ = std::move(exeName); }
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(std::string title) { title_ = std::move(title); }
+
+    // The application's own window (owner of boxes shown before any form exists).
+    virtual WindowHandle Handle() const { return nullptr; }
+
+    // Asks the message loop to end at its next turn. Remembered, so a request made before the
+    // loop starts ends it as soon as it starts.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Handles every pending window message. Nothing to do without a window system.
+    virtual void ProcessMessages() {}
+
+    // The standard exception display: the message (with "." added where it ends in a
+    // character above "."), the title as caption, the error icon.
+    void ShowException(const Exception& e);
+
+    MessageBoxPresenter& Presenter() { return *presenter_; }
+    // Returns the presenter it replaces.
+    std::unique_ptr<MessageBoxPresenter> SetPresenter(std::unique_ptr<MessageBoxPresenter> p);
+
+protected:
+    virtual void OnTerminate() {}
+
+private:
+    std::string exeName_;
+    std::string title_;
+    bool terminated_ = false;
+    std::unique_ptr<MessageBoxPresenter> presenter_;
+};
+
+// The one application object of the process, set while it lives.
+extern TApplication* Application;
+
+// The text the standard exception display shows for a message.
+std::string ExceptionDisplayText(const std::string& message);
+
+}  // namespace platform

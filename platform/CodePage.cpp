@@ -1,0 +1,125 @@
+#include "platform/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+        }
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts all of in. At an invalid or unconvertible sequence, skip(in) says how many
+    // input bytes to drop and the replacement is written instead. Returns false when anything
+    // was replaced.
+    template <typename Skip>
+    bool Run(std::string_view in, std::string& out, std::string_view replacement, Skip skip) {
+        bool clean = true;
+        out.clear();
+        out.resize(in.size() * 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        size_t used = 0;
+        while (srcLeft > 0) {
+            char* dst = out.data() + used;
+            size_t dstLeft = out.size() - used;
+            const size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            used = out.size() - dstLeft;
+            if (rc != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) {
+                out.resize(out.size() * 2);
+                continue;
+            }
+            // EILSEQ or a truncated sequence at the end (EINVAL).
+            clean = false;
+            const size_t drop = std::min(srcLeft, skip(std::string_view(src, srcLeft)));
+            src += drop;
+            srcLeft -= drop;
+            out.resize(std::max(out.size(), used + replacement.size() + srcLeft * 2 + 16));
+            out.replace(used, replacement.size(), replacement);
+            used += replacement.size();
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        out.resize(used);
+        return clean;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+size_t Utf8SequenceLength(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    // Never swallow bytes that do not continue the sequence.
+    for (size_t i = 1; i < n; ++i) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return i;
+    }
+    return n;
+}
+
+size_t Utf16UnitLength(std::string_view s, bool bigEndian) {
+    if (s.size() < 2) return s.size();
+    const auto hi = static_cast<unsigned char>(bigEndian ? s[0] : s[1]);
+    return (hi >= 0xD8 && hi <= 0xDB && s.size() >= 4) ? 4 : 2;
+}
+
+std::string Convert(const char* to, const char* from, std::string_view in,
+                    std::string_view replacement, size_t (*skip)(std::string_view)) {
+    std::string out;
+    Converter(to, from).Run(in, out, replacement, skip);
+    return out;
+}
+
+constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view ansi) {
+    return Convert("UTF-8", "CP932", ansi, kReplacementUtf8, [](std::string_view) -> size_t {
+        return 1;
+    });
+}
+
+std::string Utf8ToCp932(std::string_view utf8) {
+    return Convert("CP932", "UTF-8", utf8, "?", Utf8SequenceLength);
+}
+
+std::string Utf16LeToCp932(std::string_view bytes) {
+    return Convert("CP932", "UTF-16LE", bytes, "?",
+                   [](std::string_view s) { return Utf16UnitLength(s, false); });
+}
+
+std::string Utf16BeToCp932(std::string_view bytes) {
+    return Convert("CP932", "UTF-16BE", bytes, "?",
+                   [](std::string_view s) { return Utf16UnitLength(s, true); });
+}
+
+std::string Cp932ToUtf16Le(std::string_view ansi) {
+    return Convert("UTF-16LE", "CP932", ansi, std::string_view("\xFD\xFF", 2),
+                   [](std::string_view) -> size_t { return 1; });
+}
+
+std::string Cp932ToUtf16Be(std::string_view ansi) {
+    return Convert("UTF-16BE", "CP932", ansi, std::string_view("\xFF\xFD", 2),
+                   [](std::string_view) -> size_t { return 1; });
+}
+
+bool IsValidCp932(std::string_view ansi) {
+    std::string out;
+    return Converter("UTF-8", "CP932").Run(ansi, out, "", [](std::string_view) -> size_t {
+        return 1;
+    });
+}
+
+}  // namespace platform

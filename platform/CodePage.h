@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Ansi text is Shift-JIS as Windows extends it (code page 932), held as bytes.
+namespace platform {
+
+// Invalid byte sequences become U+FFFD, one per offending byte, the same way every time.
+std::string Cp932ToUtf8(std::string_view ansi);
+// Characters code page 932 cannot hold become '?', as the desktop does.
+std::string Utf8ToCp932(std::string_view utf8);
+std::string Utf16LeToCp932(std::string_view bytes);
+std::string Utf16BeToCp932(std::string_view bytes);
+std::string Cp932ToUtf16Le(std::string_view ansi);
+std::string Cp932ToUtf16Be(std::string_view ansi);
+
+// True when every byte sequence is valid code page 932 text.
+bool IsValidCp932(std::string_view ansi);
+
+}  // namespace platform

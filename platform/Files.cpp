@@ -1,0 +1,119 @@
+#include "platform/Files.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/Exceptions.h"
+
+namespace platform {
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) ThrowOpenError(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) ThrowOpenError(path, errno);
+    if (!S_ISREG(st.st_mode)) ThrowOpenError(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    // Readers share the file; a writer holding it exclusively keeps us out.
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(path, errno);
+
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() + 4096);
+        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowOpenError(path, errno);
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+void WriteWholeFile(const std::string& path, std::string_view bytes, WriteMode mode) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    if (mode == WriteMode::append) flags |= O_APPEND;
+    FileDescriptor fd(::open(path.c_str(), flags, 0644));
+    if (!fd) ThrowCreateError(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) ThrowCreateError(path, errno);
+    if (!S_ISREG(st.st_mode)) ThrowCreateError(path, EACCES);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) ThrowCreateError(path, errno);
+    if (mode == WriteMode::truncate && ::ftruncate(fd.get(), 0) != 0) {
+        ThrowCreateError(path, errno);
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EWriteError("ストリームの書き込みエラーです。" + SystemErrorText(errno));
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+bool CreateDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+
+bool PathIsDirectory(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int RemoveTree(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ::unlink(path.c_str()) == 0 ? 0 : errno;
+    const int rc = ::nftw(
+        path.c_str(),
+        [](const char* entry, const struct stat*, int type, struct FTW*) -> int {
+            const int r = (type == FTW_DP) ? ::rmdir(entry) : ::unlink(entry);
+            return r == 0 ? 0 : errno;
+        },
+        32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    return rc == -1 ? errno : rc;
+}
+
+std::string FolderOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+std::string CurrentExecutablePath() {
+    std::string buffer(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0) return {};
+    buffer.resize(static_cast<size_t>(n));
+    return buffer;
+}
+
+bool SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Paths are native byte strings ("/" separated, UTF-8 on a usual desktop).
+namespace platform {
+
+// Reads the whole file while denying writers a say in it (shared lock); throws EFOpenError.
+std::string ReadWholeFile(const std::string& path);
+
+enum class WriteMode { truncate, append };
+// Creates or truncates (or appends to) a regular file and writes bytes. Never follows a
+// symbolic link at the final component. Throws EFCreateError when the file cannot be
+// created and EWriteError when the bytes cannot be written.
+void WriteWholeFile(const std::string& path, std::string_view bytes,
+                    WriteMode mode = WriteMode::truncate);
+
+// mkdir with the usual mode; false when it failed (also when something already exists there).
+bool CreateDirectory(const std::string& path);
+// True only for a real directory, never for a symbolic link to one.
+bool PathIsDirectory(const std::string& path);
+// Deletes a file or folder with everything in it, never following symbolic links.
+// Returns 0 on success and a non-zero error number otherwise, like the shell operation.
+int RemoveTree(const std::string& path);
+
+// Everything before the last "/"; "/" itself for a file in the root.
+std::string FolderOf(std::string_view path);
+// The running executable's full path.
+std::string CurrentExecutablePath();
+bool SetCurrentDirectory(const std::string& path);
+
+}  // namespace platform
