@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/MessageBox.h"
@@ -13,6 +14,11 @@ enum class Verdict { updateComing, carryOn };
 // (updateComing), handling window messages between polls.
 Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& updateMarker);
 
+// As above, but also ends as carryOn once `checkerRunning` reports that the version checker
+// has ended without leaving a verdict, so a checker that dies cannot hold us forever.
+Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& updateMarker,
+                       const std::function<bool()>& checkerRunning);
+
 // The check at start, before any window exists: false only when an update was announced.
 bool RunStartupEditionCheck();
 
@@ -20,3 +26,14 @@ bool RunStartupEditionCheck();
 // shows the error box on `failed` and closes the main window on `updateComing`.
 enum class MenuCheckOutcome { failed, updateComing, carryOn };
 MenuCheckOutcome RunMenuEditionCheck(platform::WindowHandle owner);
+
+// Where both sides of the handshake find their folders. Empty when the user has no private
+// temporary directory or the path would not fit the path buffers.
+std::string HandshakeFolderPath();
+std::string UpdateMarkerPath(const std::string& handshakeFolder);
+
+// Removes a handshake folder with everything in it, never following links; 0 on success.
+int RemoveHandshakeFolder(const std::string& handshakeFolder);
+
+// The version checker's file, relative to the program's folder.
+inline constexpr const char* kVersionCheckerFile = "sub_program/version_checker";

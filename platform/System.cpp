@@ -1,0 +1,194 @@
+#include "platform/System.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string WithTrailingSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+// A directory whose entries nobody but root or this user can rename or remove: owned by one
+// of them and either not writable by others or sticky.
+bool IsSafeParent(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
+bool IsOwnDirectory(const std::string& path, mode_t forbidden) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & forbidden) == 0;
+}
+
+std::string AbsoluteFromEnvironment(const char* variable) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || value[0] != '/') return {};
+    return WithoutTrailingSlashes(value);
+}
+
+// The values the desktop shell reports for a failed start.
+constexpr std::intptr_t kFileNotFound = 2;
+constexpr std::intptr_t kPathNotFound = 3;
+constexpr std::intptr_t kAccessDenied = 5;
+constexpr std::intptr_t kOutOfMemory = 8;
+constexpr std::intptr_t kBadFormat = 11;
+constexpr std::intptr_t kNoAssociation = 31;
+constexpr std::intptr_t kStarted = 42;
+
+std::intptr_t ShellErrorFor(int error) {
+    switch (error) {
+        case ENOENT:
+            return kFileNotFound;
+        case ENOTDIR:
+        case ELOOP:
+        case ENAMETOOLONG:
+            return kPathNotFound;
+        case EACCES:
+        case EPERM:
+            return kAccessDenied;
+        case ENOMEM:
+        case EAGAIN:
+            return kOutOfMemory;
+        case ENOEXEC:
+            return kBadFormat;
+        default:
+            return kNoAssociation;
+    }
+}
+
+}  // namespace
+
+bool IsPrivateDirectory(const std::string& path) {
+    return IsOwnDirectory(path, S_IWGRP | S_IWOTH);
+}
+
+std::string GetTempPath() {
+    if (const std::string runtime = AbsoluteFromEnvironment("XDG_RUNTIME_DIR");
+        !runtime.empty() && IsPrivateDirectory(runtime)) {
+        return WithTrailingSlash(runtime);
+    }
+    std::string base = AbsoluteFromEnvironment("TMPDIR");
+    if (base.empty() || !IsSafeParent(base)) base = "/tmp";
+    if (IsPrivateDirectory(base)) return WithTrailingSlash(base);
+    if (!IsSafeParent(base)) return {};
+
+    // A shared directory: use a folder of our own in it, made private and checked afterwards,
+    // since another user may have planted something under that name first.
+    const std::string own = WithTrailingSlash(base) + "sorvinda-" + std::to_string(::geteuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (!IsOwnDirectory(own, S_IRWXG | S_IRWXO)) return {};
+    return own + "/";
+}
+
+InstanceLock::InstanceLock(std::string_view name) {
+    const std::string folder = GetTempPath();
+    if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return;
+    const std::string path = folder + std::string(name) + ".lock";
+    // Close-on-exec: a program we start must not keep the lock alive after we end.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        owned_ = true;
+    } else if (errno == EWOULDBLOCK) {
+        alreadyExists_ = true;
+    } else {
+        Close();
+    }
+}
+
+InstanceLock::~InstanceLock() {
+    Close();
+}
+
+InstanceLock::InstanceLock(InstanceLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      alreadyExists_(std::exchange(other.alreadyExists_, false)),
+      owned_(std::exchange(other.owned_, false)) {}
+
+InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        alreadyExists_ = std::exchange(other.alreadyExists_, false);
+        owned_ = std::exchange(other.owned_, false);
+    }
+    return *this;
+}
+
+void InstanceLock::Release() {
+    if (owned_) ::flock(fd_, LOCK_UN);
+    owned_ = false;
+}
+
+void InstanceLock::Close() {
+    Release();
+    // The file itself stays: removing it would let two processes lock two different files.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+std::intptr_t ShellExecute(const std::string& file, pid_t* child) {
+    if (file.empty()) return kFileNotFound;
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) return kOutOfMemory;
+    // The child starts with default signal handling and nothing blocked, whatever we changed.
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, file.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) return ShellErrorFor(error);
+    if (child != nullptr) *child = pid;
+    return kStarted;
+}
+
+bool ChildHasEnded(pid_t child) {
+    if (child <= 0) return true;
+    int status = 0;
+    pid_t rc;
+    do {
+        rc = ::waitpid(child, &status, WNOHANG);
+    } while (rc < 0 && errno == EINTR);
+    return rc != 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The one-copy-only lock, named like a desktop mutex. It is an exclusive flock on a per-user
+// lock file in the user's own temporary directory, so it belongs to this process alone and is
+// gone when the process ends, however it ends.
+class InstanceLock {
+  public:
+    // Tries to take the lock at once; never waits.
+    explicit InstanceLock(std::string_view name);
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    InstanceLock(InstanceLock&& other) noexcept;
+    InstanceLock& operator=(InstanceLock&& other) noexcept;
+
+    // False when the lock file could not be made or opened (no handle).
+    bool Created() const { return fd_ >= 0; }
+    // True when another process already holds the lock.
+    bool AlreadyExists() const { return alreadyExists_; }
+    // True while this object holds the lock.
+    bool Owned() const { return owned_; }
+    // Gives the lock up; the handle stays open.
+    void Release();
+    // Gives the lock up and closes the handle.
+    void Close();
+
+  private:
+    int fd_ = -1;
+    bool alreadyExists_ = false;
+    bool owned_ = false;
+};
+
+// The user's own temporary directory, ending in "/": $XDG_RUNTIME_DIR when it is a private
+// directory of this user, else $TMPDIR (or /tmp) when that is private, else a private folder
+// "sorvinda-<uid>" made inside it. Empty when none can be had safely.
+std::string GetTempPath();
+
+// True when `path` is a real directory (not a link) owned by this user that nobody else may
+// write to.
+bool IsPrivateDirectory(const std::string& path);
+
+// Starts `file` (relative to the working directory, which the child inherits) with no
+// arguments. Returns a value above 32 on success and 32 or less on failure, as the desktop
+// shell does; on success `child` receives the process id, which the caller must reap.
+std::intptr_t ShellExecute(const std::string& file, pid_t* child = nullptr);
+
+// Reaps `child` when it has ended, without waiting. True once it has ended (or is not ours).
+bool ChildHasEnded(pid_t child);
+
+}  // namespace platform
