@@ -1,0 +1,118 @@
+#include "platform/qt/QtApplication.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QWidget>
+
+#include "platform/qt/QtMessageBox.h"
+
+namespace platform {
+
+namespace {
+QtApplication* running = nullptr;
+}
+
+QtApplication* QtApp() {
+    return running;
+}
+
+// QApplication with the one catch-all for exceptions that escape event handlers, and the
+// rule that closing the main form ends the loop.
+class QtApplication::GuardedApplication final : public QApplication {
+  public:
+    GuardedApplication(int& argc, char** argv, QtApplication& owner)
+        : QApplication(argc, argv), owner_(owner) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            const bool handled = QApplication::notify(receiver, event);
+            if (event->type() == QEvent::Close && event->isAccepted() &&
+                receiver == owner_.MainForm()) {
+                owner_.Terminate();
+            }
+            return handled;
+        } catch (...) {
+            owner_.HandleException(std::current_exception());
+            return false;
+        }
+    }
+
+  private:
+    QtApplication& owner_;
+};
+
+QtApplication::QtApplication(int& argc, char** argv)
+    : qt_(std::make_unique<GuardedApplication>(argc, argv, *this)),
+      handleWindow_(std::make_unique<QWidget>()) {
+    if (running == nullptr) running = this;
+    // The main form decides when the loop ends, not the count of visible windows.
+    QApplication::setQuitOnLastWindowClosed(false);
+    handleWindow_->setObjectName(QStringLiteral("ApplicationWindow"));
+    SetPresenter(std::make_unique<QtMessageBoxPresenter>());
+}
+
+QtApplication::~QtApplication() {
+    DestroyForms();
+    handleWindow_.reset();
+    // Boxes shown after this point have no window system left to show them.
+    SetPresenter(nullptr);
+    if (running == this) running = nullptr;
+}
+
+void QtApplication::Initialize() {
+    // Everything the forms need is ready once the constructor has run; the call stays so the
+    // start-up sequence reads as it always has.
+}
+
+void QtApplication::Run() {
+    // quit() before exec() is lost, so a request made while the forms were built is honoured
+    // here.
+    if (Terminated()) return;
+    QApplication::exec();
+}
+
+void QtApplication::ProcessMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+WindowHandle QtApplication::Handle() const {
+    return handleWindow_.get();
+}
+
+void QtApplication::OnTerminate() {
+    // exit() leaves the loops at once; quit() would first try to close every window.
+    QCoreApplication::exit(0);
+}
+
+void QtApplication::AdoptForm(std::unique_ptr<QWidget> form, std::function<void()> forget) {
+    forms_.push_back({std::move(form), std::move(forget)});
+}
+
+void QtApplication::DestroyForms() {
+    while (!forms_.empty()) {
+        OwnedForm last = std::move(forms_.back());
+        forms_.pop_back();
+        last.widget.reset();
+        if (last.forget) last.forget();
+    }
+}
+
+QWidget* QtApplication::MainForm() const {
+    return forms_.empty() ? nullptr : forms_.front().widget.get();
+}
+
+void QtApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception& e) {
+            ShowException(e);
+        } catch (...) {
+            ShowException(Exception(std::string()));
+        }
+    } catch (...) {
+        // Showing the box failed as well; there is nobody left to tell.
+    }
+}
+
+}  // namespace platform
