@@ -1,2 +1,115 @@
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { EXPECT_TRUE(true); }
+
+#include <string>
+#include <vector>
+
+#include "data/CommaText.h"
+#include "data/TStringList.h"
+#include "platform/Exceptions.h"
+#include "test_support.h"
+
+using testing_support::Sjis;
+
+namespace {
+
+std::vector<std::string> Split(std::string_view line) {
+    TStringList list;
+    list.SetCommaText(line);
+    std::vector<std::string> fields;
+    for (int i = 0; i < list.Count(); ++i) fields.emplace_back(list.Strings(i));
+    return fields;
+}
+
+struct SplitCase {
+    const char* name;
+    std::string line;
+    std::vector<std::string> fields;
+};
+
+// Cases are named; gtest need not dump their bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+
+class CommaTextSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(CommaTextSplit, GivesTheFieldsOfTheRule) { EXPECT_EQ(Split(GetParam().line), GetParam().fields); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommaTextSplit,
+    ::testing::Values(
+        SplitCase{"plain", "a,b,c", {"a", "b", "c"}},
+        SplitCase{"trailing_comma_adds_empty_field", "a,b,", {"a", "b", ""}},
+        SplitCase{"comma_then_blanks_adds_nothing", "a,b,  ", {"a", "b"}},
+        SplitCase{"two_commas_give_empty_field", "a,,b", {"a", "", "b"}},
+        SplitCase{"leading_comma_gives_empty_first", ",a", {"", "a"}},
+        SplitCase{"empty_line_has_no_fields", "", {}},
+        SplitCase{"only_blanks_has_no_fields", " \t ", {}},
+        SplitCase{"blanks_around_fields_dropped", "  a , b\t", {"a", "b"}},
+        SplitCase{"blank_splits_unquoted_words", "a b,c", {"a", "b", "c"}},
+        SplitCase{"control_characters_are_blanks", "a\x01" "b", {"a", "b"}},
+        SplitCase{"full_width_space_is_ordinary", Sjis("本町　見本"), {Sjis("本町　見本")}},
+        SplitCase{"quoted_keeps_commas_and_blanks", "\"a, b\",c", {"a, b", "c"}},
+        SplitCase{"doubled_quotes_give_one", "\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+        SplitCase{"unclosed_quote_runs_to_end", "a,\"b,c \"\"d", {"a", "b,c \"d"}},
+        SplitCase{"text_after_closing_quote_is_own_field", "\"ab\"cd,e", {"ab", "cd", "e"}},
+        SplitCase{"two_quotes_make_one_empty_field", "\"\"", {""}},
+        SplitCase{"quote_inside_unquoted_is_ordinary", "a\"b,c", {"a\"b", "c"}},
+        SplitCase{"nul_ends_the_text", std::string("a,b\0,c", 6), {"a", "b"}},
+        SplitCase{"trailing_comma_after_quoted", "\"a\",", {"a", ""}},
+        SplitCase{"blank_before_comma_after_quote", "\"a\" ,b", {"a", "b"}},
+        SplitCase{"sjis_trail_byte_0x5c_is_ordinary", Sjis("表示,能"), {Sjis("表示"), Sjis("能")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LineFields, ReadsLazilyButReportsTheFullSplitsIndexError) {
+    LineFields fields;
+    fields.Reset("0608621,city,entry");
+    EXPECT_EQ(fields[1], "city");
+    EXPECT_EQ(fields[0], "0608621");
+    EXPECT_EQ(fields.Count(), 3u);
+
+    const struct {
+        std::string line;
+        size_t index;
+        std::string message;
+    } cases[] = {
+        {"", 7, "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..-1 です。"},
+        {"a,b", 3, "リスト インデックスが範囲外です(3)。TStringList オブジェクトの範囲は 0..1 です。"},
+        {"a,b,c,d,e", 7, "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..4 です。"},
+    };
+    for (const auto& c : cases) {
+        fields.Reset(c.line);
+        try {
+            (void)fields[c.index];
+            ADD_FAILURE() << "no error for '" << c.line << "'";
+        } catch (const platform::EStringListError& e) {
+            EXPECT_EQ(e.Message(), c.message);
+            EXPECT_STREQ(e.ClassName(), "EStringListError");
+        }
+    }
+}
+
+TEST(LineFields, UnquotedFieldsSurviveLaterFields) {
+    // Views of earlier quoted fields must stay valid while later fields are read.
+    LineFields fields;
+    fields.Reset("\"a\"\"1\",\"b\"\"2\",\"c\"\"3\",\"d\"\"4\",\"e\"\"5\",\"f\"\"6\",\"g\"\"7\",\"h\"\"8\",\"i\"\"9\"");
+    const std::string_view first = fields[0];
+    EXPECT_EQ(fields[8], "i\"9");
+    EXPECT_EQ(first, "a\"1");
+    EXPECT_EQ(fields[4], "e\"5");
+}
+
+TEST(AppendCommaField, QuotesOnlyWhatWouldNotSplitBack) {
+    const std::vector<std::string> values = {"plain", Sjis("大手町　見本"), "a b", "a,b",
+                                             "say \"hi\"", "", "\"", "tab\there", " lead"};
+    for (const std::string& v : values) {
+        std::string line;
+        AppendCommaField(line, v);
+        line.append(",next");
+        EXPECT_EQ(Split(line), (std::vector<std::string>{v, "next"})) << line;
+    }
+    std::string untouched;
+    AppendCommaField(untouched, Sjis("大手町　見本"));
+    EXPECT_EQ(untouched, Sjis("大手町　見本"));
+}
+
+}  // namespace

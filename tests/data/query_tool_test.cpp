@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "test_support.h"
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class QueryToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::mkdir((dir.path() + "/data").c_str(), 0755);
+        WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
+                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
+    }
+
+    ToolRun Query(const std::string& args, const std::string& input = "") {
+        const std::string in = dir.path() + "/stdin", err = dir.path() + "/stderr";
+        WriteFile(in, input);
+        const std::string cmd = std::string(SORVINDA_QUERY_TOOL) + " --data '" + dir.path() + "' " +
+                                args + " <'" + in + "' 2>'" + err + "'";
+        ToolRun run{};
+        FILE* p = ::popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+        const int raw = ::pclose(p);
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.err = ReadFile(err);
+        // Whatever happened, the prefecture files are gone afterwards.
+        EXPECT_FALSE(Exists(dir.path() + "/data/prefectures")) << args;
+        return run;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(QueryToolTest, AnswersTheFourLookupsInUtf8) {
+    const struct {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"code 1008791",
+         "東京都千代田区大手町２丁目３－４　見本銀行　本店\n東京都千代田区大手町２丁目３－４　見本共済会\n"
+         "東京都千代田区大手町２丁目３－４　見本信託株式会社\n"},
+        {"code 9999999", "該当なし！\n"},
+        {"prefectures", "北海道\n宮城県\n東京都\n大阪府\n福岡県\n"},
+        {"cities 東京都", "千代田区\n港区\n新宿区\n"},
+        {"entries 宮城県 仙台市青葉区", "中央１丁目２－３　見本電気株式会社　仙台支店\n片平２丁目１－１　見本大学\n"},
+        {"find 大阪府 吹田市 江坂町１丁目２３－１０１　見本鉄道株式会社", "5648790\n"},
+        {"find 大阪府 吹田市 nothing", "該当なし！\n"},
+        {"prepare", ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Query(c.args);
+        EXPECT_EQ(run.status, 0) << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args;
+    }
+}
+
+TEST_F(QueryToolTest, BatchPrintsOneJsonObjectPerQuery) {
+    const ToolRun run = Query("batch", "code\t1088790\ncities\t福岡県\nbogus\tx\nfind\t東京都\t港区\t芝５丁目７－１　見本証券株式会社\n");
+    EXPECT_EQ(run.status, 1);  // the bogus line
+    EXPECT_NE(run.err.find("bogus"), std::string::npos);
+    EXPECT_EQ(run.out,
+              "{\"query\": [\"code\", \"1088790\"], \"result\": \"東京都港区芝５丁目７－１　見本証券株式会社\"}\n"
+              "{\"query\": [\"cities\", \"福岡県\"], \"result\": \"福岡市中央区\\n北九州市\\n\"}\n"
+              "{\"query\": [\"find\", \"東京都\", \"港区\", \"芝５丁目７－１　見本証券株式会社\"], \"result\": "
+              "\"1088790\"}\n");
+}
+
+TEST_F(QueryToolTest, BadUseAndEngineFailures) {
+    for (const std::string args : {"", "code", "code 1 2", "frobnicate", "cities 😀"}) {
+        const ToolRun run = Query(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_FALSE(run.err.empty()) << args;
+    }
+    // A prefecture whose file cannot be read: the exception dialog on stderr, exit code 2.
+    const ToolRun missing = Query("cities 沖縄県");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("例外（EFOpenError）"), std::string::npos) << missing.err;
+
+    std::remove((dir.path() + "/data/JIGYOSYO.CSV").c_str());
+    const ToolRun noSource = Query("prefectures");
+    EXPECT_EQ(noSource.status, 2);
+    EXPECT_NE(noSource.err.find("[例外 - Sorvinda]"), std::string::npos) << noSource.err;
+}
+
+}  // namespace

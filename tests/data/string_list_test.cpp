@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "data/TStringList.h"
+#include "platform/Exceptions.h"
+#include "test_support.h"
+
+using testing_support::ReadFile;
+using testing_support::Sjis;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::vector<std::string> Lines(const TStringList& list) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.Strings(i));
+    return lines;
+}
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+    TextEncoding encoding;
+};
+
+// Cases are named; gtest need not dump their bytes.
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+
+class StringListLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(StringListLoad, CutsLinesAndDecodes) {
+    TempDir dir;
+    const std::string path = dir.path() + "/f.txt";
+    WriteFile(path, GetParam().bytes);
+    TStringList list;
+    list.Add("old");
+    list.LoadFromFile(path);
+    EXPECT_EQ(Lines(list), GetParam().lines);
+    EXPECT_EQ(list.Encoding(), GetParam().encoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringListLoad,
+    ::testing::Values(
+        LoadCase{"empty_file", "", {}, TextEncoding::ansi},
+        LoadCase{"crlf_at_end_adds_no_line", "a\r\nb\r\n", {"a", "b"}, TextEncoding::ansi},
+        LoadCase{"no_break_at_end", "a\r\nb", {"a", "b"}, TextEncoding::ansi},
+        LoadCase{"lone_cr_and_lf", "a\rb\nc", {"a", "b", "c"}, TextEncoding::ansi},
+        LoadCase{"lf_cr_is_two_breaks", "a\n\rb", {"a", "", "b"}, TextEncoding::ansi},
+        LoadCase{"blank_line_inside_kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, TextEncoding::ansi},
+        LoadCase{"only_breaks", "\r\n\r\n", {"", ""}, TextEncoding::ansi},
+        LoadCase{"nul_is_part_of_a_line", std::string("a\0b\r\nc", 6), {std::string("a\0b", 3), "c"},
+                 TextEncoding::ansi},
+        LoadCase{"sjis_bytes_kept", Sjis("東京都\r\n"), {Sjis("東京都")}, TextEncoding::ansi},
+        LoadCase{"utf8_mark_skipped_and_decoded", "\xEF\xBB\xBF" "東京都\r\nx", {Sjis("東京都"), "x"},
+                 TextEncoding::utf8},
+        LoadCase{"utf16le_mark", std::string("\xFF\xFE" "a\0\r\0\n\0" "b\0", 10), {"a", "b"},
+                 TextEncoding::utf16le},
+        LoadCase{"utf16be_mark", std::string("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}, TextEncoding::utf16be},
+        LoadCase{"invalid_sjis_kept_as_bytes", "\x81\r\n\xFF" "a", {"\x81", "\xFF" "a"},
+                 TextEncoding::ansi}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StringList, LongCrOnlyTextLoadsEveryLine) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 50000; ++i) bytes.append("line\r");
+    WriteFile(dir.path() + "/f", bytes);
+    TStringList list;
+    list.LoadFromFile(dir.path() + "/f");
+    EXPECT_EQ(list.Count(), 50000);
+    EXPECT_EQ(list.Strings(49999), "line");
+}
+
+TEST(StringList, FailedLoadKeepsTheLinesAndNamesTheFile) {
+    TempDir dir;
+    TStringList list;
+    list.Add("kept");
+    const std::string missing = dir.path() + "/missing.csv";
+    try {
+        list.LoadFromFile(missing);
+        FAIL() << "no error";
+    } catch (const platform::EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "ファイル " + missing + " は開けません。 指定されたファイルが見つかりません。 ");
+    }
+    EXPECT_EQ(Lines(list), std::vector<std::string>{"kept"});
+    EXPECT_THROW(list.LoadFromFile(dir.path()), platform::EFOpenError);  // a folder
+}
+
+TEST(StringList, SaveWritesCrLfAfterEveryLineInTheLoadedEncoding) {
+    TempDir dir;
+    const std::string path = dir.path() + "/out.txt";
+    TStringList list;
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), "");
+
+    list.Add(Sjis("北海道"));
+    list.Add("b");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), Sjis("北海道") + "\r\nb\r\n");
+
+    WriteFile(path, "\xEF\xBB\xBF" "東京\n");
+    TStringList utf8;
+    utf8.LoadFromFile(path);
+    utf8.SaveToFile(path);
+    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "東京\r\n");
+}
+
+TEST(StringList, SaveIntoMissingFolderRaisesCreateError) {
+    TempDir dir;
+    TStringList list;
+    list.Add("x");
+    const std::string path = dir.path() + "/no/such.dat";
+    try {
+        list.SaveToFile(path);
+        FAIL() << "no error";
+    } catch (const platform::EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "ファイル \"" + path + "\" を作成できません。指定されたパスが見つかりません。");
+        EXPECT_STREQ(e.ClassName(), "EFCreateError");
+    }
+}
+
+TEST(StringList, IndexErrorAndSelfAppend) {
+    TStringList list;
+    list.Add("a");
+    list.Add("b");
+    EXPECT_THROW((void)list.Strings(2), platform::EStringListError);
+    EXPECT_THROW((void)list.Strings(-1), platform::EStringListError);
+    for (int i = 0; i < 100; ++i) list.Add(list.Strings(i));  // grows its own buffer
+    EXPECT_EQ(list.Strings(101), "b");
+    list.SetCommaText(list.Strings(0));
+    EXPECT_EQ(Lines(list), std::vector<std::string>{"a"});
+}
+
+}  // namespace
