@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/AnsiText.h"
+
+// The about file (data/about.dat): Shift-JIS text whose first non-empty line is the version
+// line and whose second is the database description.
+namespace about_file {
+
+// A line is never longer than the reading buffer of the desktop build held.
+inline constexpr std::size_t kMaxLineBytes = 511;
+
+// Collects the first two non-empty lines from the file's bytes, fed in pieces of any size.
+// CR bytes are dropped, LF ends a line, a byte 0x1A ends the text, a NUL byte ends its line's
+// text (as in the C string the desktop build kept), longer lines are cut at kMaxLineBytes on a
+// character boundary. Reading can stop as soon as Feed returns false.
+class LineCollector {
+  public:
+    bool Feed(std::string_view bytes);
+    // The end of the file: the line in progress counts.
+    void Finish();
+    bool Complete() const { return ended_ || lines_.size() >= 2; }
+    const std::vector<AnsiString>& Lines() const { return lines_; }
+
+  private:
+    void EndLine();
+
+    std::vector<AnsiString> lines_;
+    AnsiString current_;
+    bool lineCut_ = false;  // after a NUL or the length cap: skip to the next LF
+    bool ended_ = false;
+};
+
+// The first two non-empty lines of a whole text.
+std::vector<AnsiString> FirstTwoLines(std::string_view bytes);
+
+// What the About box shows, in UTF-8, with the fallback texts where a line is missing.
+struct AboutText {
+    std::string version;
+    std::string comments;
+};
+
+extern const char* const kUnknownVersion;   // "バージョンは不明です！"
+extern const char* const kUnknownComments;  // "データベース情報は不明です！"
+
+AboutText FromLines(const std::vector<AnsiString>& lines);
+
+// Reads the file at `path`; a file that cannot be opened gives both fallback texts.
+AboutText Read(const std::string& path);
+
+}  // namespace about_file

@@ -1,0 +1,26 @@
+#include "ui/Resources.h"
+
+#include <QString>
+
+static void InitUiResources() {
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace ui {
+
+void InitResources() {
+    static const bool done = (InitUiResources(), true);
+    (void)done;
+}
+
+QIcon ApplicationIcon() {
+    InitResources();
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 256}) {
+        icon.addFile(QStringLiteral(":/sorvinda/icons/sorvinda-%1.png").arg(size),
+                     QSize(size, size));
+    }
+    return icon;
+}
+
+}  // namespace ui

@@ -1,0 +1,431 @@
+#include "ui/Unit1.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QByteArray>
+#include <QClipboard>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMimeData>
+#include <QScreen>
+#include <QShowEvent>
+#include <string_view>
+
+#include "app/EditionCheck.h"
+#include "data/SearchProgram.h"
+#include "platform/Application.h"
+#include "platform/CodePage.h"
+#include "platform/MessageBox.h"
+#include "platform/qt/QtApplication.h"
+#include "ui/Resources.h"
+#include "ui/Unit2.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char* const kNone = "（なし）";
+const char* const kNoMatchSentence = "該当するデータが見つかりませんでした！";
+const char* const kCopiedText = "検索結果をテキストデータとして任意の箇所に貼り付けられます！";
+const char* const kEditionCheckFailed =
+    "問題が発生したため、「最新版の確認と更新」処理を中止します！";
+
+// Handlers run from inside Qt's own code; what escapes them is shown there and then, so no
+// exception unwinds through Qt.
+template <class F>
+void Guarded(F&& handler) {
+    if (auto* app = platform::QtApp()) {
+        app->Guard(std::forward<F>(handler));
+    } else {
+        std::forward<F>(handler)();
+    }
+}
+
+QString ToQString(std::string_view ansi) {
+    return QString::fromStdString(platform::Cp932ToUtf8(ansi));
+}
+
+AnsiString ToAnsi(const QString& text) {
+    return platform::Utf8ToCp932(text.toStdString());
+}
+
+// The code test: the first seven bytes are ASCII digits.
+bool IsPostalCode(const AnsiString& code) {
+    if (code.size() < 7) return false;
+    for (std::size_t i = 0; i < 7; ++i) {
+        if (code[i] < '0' || code[i] > '9') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
+    ui::InitResources();
+    setupUi(this);
+    SetUpLook();
+    ConnectEvents();
+
+    lastPrefectureIndex = 0;
+    lastCityIndex = 0;
+    program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this));
+    const AnsiString names = program->BuildPrefectureFiles();
+    SetItemsFromAnsi(ComboBox1, ToAnsi(kNone) + "\n" + names);
+    ComboBox1->setCurrentIndex(0);
+
+    show();
+}
+
+TForm1::~TForm1() {
+    hide();
+    FormDestroy(this);
+}
+
+void TForm1::SetUpLook() {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(12);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    Label5->setFont(font);
+    MainMenu1->setFont(font);
+    PopupMenu1->setFont(font);
+    PopupMenu2->setFont(font);
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(ui::ApplicationIcon());
+
+    // Fixed single frame: minimise, no maximise; the client area keeps 696 x 466 below the menu.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ToolBar1->setContentsMargins(8, 0, 0, 0);
+    ToolButton1->setFixedSize(24, 22);
+    ToolButton2->setFixedSize(24, 22);
+
+    for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
+                       static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(Edit1)}) {
+        w->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    // The unchecked radio button is no tab stop.
+    RadioButton2->setFocusPolicy(Qt::ClickFocus);
+
+    // Menu shortcuts win over the edit controls' own use of the same keys.
+    Edit1->installEventFilter(this);
+    Memo1->installEventFilter(this);
+    UpdateEditActions();
+}
+
+void TForm1::ConnectEvents() {
+    connect(ComboBox1, &QComboBox::activated, this,
+            [this] { Guarded([this] { ComboBox1Change(ComboBox1); }); });
+    connect(ComboBox2, &QComboBox::activated, this,
+            [this] { Guarded([this] { ComboBox2Change(ComboBox2); }); });
+    connect(ComboBox3, &QComboBox::activated, this,
+            [this] { Guarded([this] { ComboBox3Change(ComboBox3); }); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+        RadioButton1->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        if (checked) Guarded([this] { RadioButton1Click(RadioButton1); });
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+        RadioButton2->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        if (checked) Guarded([this] { RadioButton2Click(RadioButton2); });
+    });
+    connect(Edit1, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { Edit1Change(Edit1); }); });
+    connect(Button1, &QPushButton::clicked, this,
+            [this] { Guarded([this] { Button1Click(Button1); }); });
+    connect(Button2, &QPushButton::clicked, this,
+            [this] { Guarded([this] { Button2Click(Button2); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { Guarded([this] { Exit1Click(Exit1); }); });
+    connect(ToolButton1, &QToolButton::clicked, this,
+            [this] { Guarded([this] { Exit1Click(ToolButton1); }); });
+    connect(About1, &QAction::triggered, this,
+            [this] { Guarded([this] { About1Click(About1); }); });
+    connect(ToolButton2, &QToolButton::clicked, this,
+            [this] { Guarded([this] { About1Click(ToolButton2); }); });
+    connect(LatestEdition1, &QAction::triggered, this,
+            [this] { Guarded([this] { LatestEdition1Click(LatestEdition1); }); });
+
+    // The standard edit actions and the pop-up items bound to them.
+    connect(EditCopy1, &QAction::triggered, this, [this] {
+        if (EditTarget() == Edit1) Edit1->copy();
+        if (EditTarget() == Memo1) Memo1->copy();
+    });
+    connect(EditPaste1, &QAction::triggered, this, [this] {
+        if (EditTarget() == Edit1) Edit1->paste();
+    });
+    connect(PopupCopy1, &QAction::triggered, EditCopy1, &QAction::trigger);
+    connect(PopupPaste1, &QAction::triggered, EditPaste1, &QAction::trigger);
+    connect(EditCopy1, &QAction::changed, this,
+            [this] { PopupCopy1->setEnabled(EditCopy1->isEnabled()); });
+    connect(EditPaste1, &QAction::changed, this,
+            [this] { PopupPaste1->setEnabled(EditPaste1->isEnabled()); });
+    connect(Edit1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowPopup(Edit1, PopupMenu1, at); });
+    connect(Memo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowPopup(Memo1->viewport(), PopupMenu2, at); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditActions(); });
+    connect(Edit1, &QLineEdit::selectionChanged, this, [this] { UpdateEditActions(); });
+    connect(Memo1, &QPlainTextEdit::selectionChanged, this, [this] { UpdateEditActions(); });
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            [this] { UpdateEditActions(); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (pressed == Exit1->shortcut() || pressed == About1->shortcut()) {
+            // Left unaccepted, so the key goes to the menu command instead of the control.
+            event->ignore();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    if (!shown_ && !event->spontaneous()) {
+        shown_ = true;
+        FormShow(this);
+        // Centred on the whole desktop, never above or left of it.
+        if (const QScreen* screen = this->screen()) {
+            const QRect desktop = screen->virtualGeometry();
+            const QSize frame = frameGeometry().size();
+            const int x = desktop.x() + std::max(0, (desktop.width() - frame.width()) / 2);
+            const int y = desktop.y() + std::max(0, (desktop.height() - frame.height()) / 2);
+            move(x, y);
+        }
+    }
+    QMainWindow::showEvent(event);
+}
+
+QWidget* TForm1::EditTarget() const {
+    QWidget* focused = focusWidget();
+    return (focused == Edit1 || focused == Memo1) ? focused : nullptr;
+}
+
+void TForm1::UpdateEditActions() {
+    QWidget* target = EditTarget();
+    bool canCopy = false;
+    bool canPaste = false;
+    if (target == Edit1) {
+        canCopy = Edit1->hasSelectedText();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        canPaste = !Edit1->isReadOnly() && data != nullptr && data->hasText();
+    } else if (target == Memo1) {
+        canCopy = Memo1->textCursor().hasSelection();
+    }
+    EditCopy1->setEnabled(canCopy);
+    EditPaste1->setEnabled(canPaste);
+    PopupCopy1->setEnabled(canCopy);
+    PopupPaste1->setEnabled(canPaste);
+}
+
+void TForm1::ShowPopup(QWidget* control, QMenu* menu, const QPoint& position) {
+    UpdateEditActions();
+    menu->exec(control->mapToGlobal(position));
+}
+
+void TForm1::SetItemsFromAnsi(QComboBox* box, const AnsiString& text) {
+    box->clear();
+    std::size_t start = 0;
+    const auto add = [box, &text](std::size_t from, std::size_t to) {
+        const std::string_view line(text.data() + from, to - from);
+        box->addItem(ToQString(line), QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            add(start, i);
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size()) add(start, text.size());
+}
+
+AnsiString TForm1::SelectedAnsi(const QComboBox* box) {
+    const QVariant data = box->currentData();
+    if (data.typeId() == QMetaType::QByteArray) return data.toByteArray().toStdString();
+    return ToAnsi(box->currentText());
+}
+
+void TForm1::ResetCombo(QComboBox* box) {
+    SetItemsFromAnsi(box, ToAnsi(kNone));
+    box->setCurrentIndex(0);
+}
+
+void TForm1::FormShow(QObject*) {
+    // The window manager may refuse; nothing depends on it.
+    raise();
+    activateWindow();
+}
+
+void TForm1::FormDestroy(QObject*) {
+    program.reset();
+}
+
+void TForm1::Exit1Click(QObject*) {
+    if (platform::Application != nullptr) platform::Application->Terminate();
+}
+
+void TForm1::About1Click(QObject*) {
+    if (AboutBox != nullptr) AboutBox->ShowModal();
+}
+
+void TForm1::LatestEdition1Click(QObject*) {
+    LatestEdition1->setEnabled(false);
+    switch (RunMenuEditionCheck(static_cast<QWidget*>(this))) {
+        case MenuCheckOutcome::failed:
+            platform::MessageBoxA(static_cast<QWidget*>(this), kEditionCheckFailed, "エラー",
+                                  platform::MB_OK | platform::MB_ICONERROR);
+            LatestEdition1->setEnabled(true);
+            break;
+        case MenuCheckOutcome::updateComing:
+            close();
+            break;
+        case MenuCheckOutcome::carryOn:
+            LatestEdition1->setEnabled(true);
+            break;
+    }
+}
+
+void TForm1::RadioButton1Click(QObject*) {
+    Label1->setEnabled(true);
+    ComboBox1->setEnabled(true);
+    ComboBox1->setFocus();
+    Label4->setEnabled(false);
+    Edit1->setText(QString());
+    Edit1->setEnabled(false);
+    Label5->setEnabled(false);
+    Button1->setEnabled(false);
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+}
+
+void TForm1::RadioButton2Click(QObject*) {
+    lastPrefectureIndex = 0;
+    lastCityIndex = 0;
+    Label1->setEnabled(false);
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1->setEnabled(false);
+    Label2->setEnabled(false);
+    ComboBox2->setCurrentIndex(0);
+    ComboBox2->setEnabled(false);
+    Label3->setEnabled(false);
+    ComboBox3->setCurrentIndex(0);
+    ComboBox3->setEnabled(false);
+    Label4->setEnabled(true);
+    Edit1->setEnabled(true);
+    Edit1->setFocus();
+    Label5->setEnabled(true);
+    Button1->setEnabled(false);
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+}
+
+void TForm1::ComboBox1Change(QObject*) {
+    if (ComboBox1->currentIndex() == lastPrefectureIndex) return;
+
+    lastCityIndex = 0;
+    Label2->setEnabled(false);
+    ResetCombo(ComboBox2);
+    ComboBox2->setEnabled(false);
+    Label3->setEnabled(false);
+    ResetCombo(ComboBox3);
+    ComboBox3->setEnabled(false);
+    Button1->setEnabled(false);
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+
+    if (ComboBox1->currentIndex() == 0) {
+        lastPrefectureIndex = 0;
+        return;
+    }
+    const AnsiString cities = program->ListCities(SelectedAnsi(ComboBox1));
+    SetItemsFromAnsi(ComboBox2, ToAnsi(kNone) + "\n" + cities);
+    ComboBox2->setCurrentIndex(0);
+
+    lastPrefectureIndex = ComboBox1->currentIndex();
+    Label2->setEnabled(true);
+    ComboBox2->setEnabled(true);
+}
+
+void TForm1::ComboBox2Change(QObject*) {
+    if (ComboBox2->currentIndex() == lastCityIndex) return;
+
+    Label3->setEnabled(false);
+    ResetCombo(ComboBox3);
+    ComboBox3->setEnabled(false);
+    Button1->setEnabled(false);
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+
+    if (ComboBox2->currentIndex() == 0) {
+        lastCityIndex = 0;
+        return;
+    }
+    const AnsiString entries = program->ListEntries(SelectedAnsi(ComboBox2));
+    SetItemsFromAnsi(ComboBox3, ToAnsi(kNone) + "\n" + entries);
+    ComboBox3->setCurrentIndex(0);
+
+    lastCityIndex = ComboBox2->currentIndex();
+    Label3->setEnabled(true);
+    ComboBox3->setEnabled(true);
+}
+
+void TForm1::ComboBox3Change(QObject*) {
+    Button1->setEnabled(ComboBox3->currentIndex() != 0);
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+}
+
+void TForm1::Edit1Change(QObject*) {
+    const AnsiString code = ToAnsi(Edit1->text());
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+    Button1->setEnabled(IsPostalCode(code));
+}
+
+void TForm1::Button1Click(QObject*) {
+    const AnsiString result =
+        RadioButton1->isChecked()
+            ? program->FindPostalCode(SelectedAnsi(ComboBox2), SelectedAnsi(ComboBox3))
+            : program->FindByPostalCode(ToAnsi(Edit1->text()));
+
+    Button1->setEnabled(false);
+    Label6->setEnabled(true);
+    Memo1->setEnabled(true);
+    if (result == SearchProgram::NoMatch()) {
+        Memo1->setPlainText(QString::fromUtf8(kNoMatchSentence));
+    } else {
+        // The memo keeps one paragraph per line; CR LF comes back when the text is copied.
+        Memo1->setPlainText(
+            ToQString(result).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    }
+    Button2->setEnabled(true);
+}
+
+void TForm1::Button2Click(QObject*) {
+    QString text = Memo1->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QApplication::clipboard()->setText(text);
+    platform::MessageBoxA(static_cast<QWidget*>(this), kCopiedText, "情報",
+                          platform::MB_OK | platform::MB_ICONINFORMATION);
+}

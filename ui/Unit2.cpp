@@ -1,0 +1,61 @@
+#include "ui/Unit2.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <algorithm>
+
+#include "data/AboutFile.h"
+#include "platform/Application.h"
+#include "platform/Files.h"
+#include "ui/Resources.h"
+
+TAboutBox* AboutBox = nullptr;
+
+TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
+    ui::InitResources();
+    setupUi(this);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(12);
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    ProductName->setFont(font);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(346, 248);
+    ProgramIcon->setPixmap(ui::ApplicationIcon().pixmap(32, 32));
+    connect(OKButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+
+    // The data folder lies beside the executable (start-up makes it the working directory).
+    const std::string folder = platform::Application != nullptr
+                                   ? platform::FolderOf(platform::Application->ExeName())
+                                   : std::string(".");
+    const about_file::AboutText text = about_file::Read(folder + "/data/about.dat");
+    Version->setText(QString::fromStdString(text.version));
+    Version->adjustSize();
+    Comments->setText(QString::fromStdString(text.comments));
+    ProductName->adjustSize();
+
+    // Centred on the whole desktop the first time; later showings keep where it was left.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->virtualGeometry();
+        move(desktop.x() + std::max(0, (desktop.width() - width()) / 2),
+             desktop.y() + std::max(0, (desktop.height() - height()) / 2));
+    }
+}
+
+int TAboutBox::ShowModal() {
+    OKButton->setFocus();
+    return exec();
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent* event) {
+    // No cancel button, so Esc does nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+#include "ui_Unit2.h"
+
+// The About box: icon, name, the version line and database description of data/about.dat
+// (read once, when the box is built) and the copyright line. Shown modally, closed by
+// "閉じる", Enter or the title bar; Esc leaves it open.
+class TAboutBox : public QDialog, public Ui::TAboutBox {
+    Q_OBJECT
+
+  public:
+    explicit TAboutBox(QWidget* owner);
+
+    // Shows the box modally and returns its modal result (1 when closed by "閉じる" or Enter).
+    int ShowModal();
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// The About box of the run, created by the application object after the main form.
+extern TAboutBox* AboutBox;
