@@ -1,118 +1,117 @@
 #include "data/CommaText.h"
 
-#include <cstring>
-
+#include "data/ByteScan.h"
 #include "platform/Exceptions.h"
 
-namespace {
-
-constexpr bool IsBlank(unsigned char c) { return c <= 0x20; }
-
-struct StopTable {
-    bool stop[256] = {};
-    constexpr StopTable() {
-        for (int c = 0; c <= 0x20; ++c) stop[c] = true;
-        stop[static_cast<unsigned char>(',')] = true;
-    }
-};
-constexpr StopTable kUnquotedStop;
-
-struct QuoteTable {
-    bool quote[256] = {};
-    constexpr QuoteTable() {
-        for (int c = 0; c <= 0x20; ++c) quote[c] = true;
-        quote[static_cast<unsigned char>(',')] = true;
-        quote[static_cast<unsigned char>('"')] = true;
-    }
-};
-constexpr QuoteTable kNeedsQuote;
-
-}  // namespace
-
 void CommaTextReader::Reset(std::string_view text) {
-    if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-        text = text.substr(0, static_cast<const char*>(nul) - text.data());
-    }
     text_ = text;
+    end_ = text.size();
     pos_ = 0;
     trailingEmpty_ = false;
     SkipBlanks();
 }
 
 void CommaTextReader::SkipBlanks() {
-    while (pos_ < text_.size() && IsBlank(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    // A NUL ends the text; it is found lazily, so lines are never scanned ahead of need.
+    while (pos_ < end_ && static_cast<unsigned char>(text_[pos_]) <= 0x20) {
+        if (text_[pos_] == '\0') {
+            end_ = pos_;
+            return;
+        }
+        ++pos_;
+    }
 }
 
-bool CommaTextReader::Next(std::string_view& field, std::string& scratch) {
+bool CommaTextReader::Next(std::string_view& field, bool& doubled) {
+    doubled = false;
     if (trailingEmpty_) {
         trailingEmpty_ = false;
         field = {};
         return true;
     }
-    const size_t end = text_.size();
-    if (pos_ >= end) return false;
+    if (pos_ >= end_) return false;
 
     const char* base = text_.data();
+    const char* end = base + end_;
     if (base[pos_] == '"') {
-        const size_t start = ++pos_;
-        const void* q = std::memchr(base + pos_, '"', end - pos_);
-        if (q == nullptr) {
-            field = text_.substr(start);
-            pos_ = end;
-        } else {
-            size_t close = static_cast<const char*>(q) - base;
-            if (close + 1 < end && base[close + 1] == '"') {
-                // Doubled quotes: unquote into scratch.
-                scratch.assign(base + start, close - start + 1);
-                size_t i = close + 2;
-                for (;;) {
-                    if (i >= end) break;
-                    if (base[i] == '"') {
-                        if (i + 1 < end && base[i + 1] == '"') {
-                            scratch.push_back('"');
-                            i += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    scratch.push_back(base[i++]);
-                }
-                field = scratch;
-                pos_ = i < end ? i + 1 : end;
-            } else {
-                field = text_.substr(start, close - start);
-                pos_ = close + 1;
+        const char* start = base + pos_ + 1;
+        const char* p = start;
+        for (;;) {
+            const char* q = bytescan::FindQuoteOrNul(p, end);
+            if (q == end || *q == '\0') {
+                // Never closed: the value runs to the end of the text.
+                end_ = static_cast<size_t>(q - base);
+                pos_ = end_;
+                field = std::string_view(start, static_cast<size_t>(q - start));
+                break;
             }
+            if (q + 1 < end && q[1] == '"') {
+                doubled = true;
+                p = q + 2;
+                continue;
+            }
+            field = std::string_view(start, static_cast<size_t>(q - start));
+            pos_ = static_cast<size_t>(q - base) + 1;
+            break;
         }
     } else {
-        const size_t start = pos_;
-        while (pos_ < end && !kUnquotedStop.stop[static_cast<unsigned char>(base[pos_])]) ++pos_;
-        field = text_.substr(start, pos_ - start);
+        const char* start = base + pos_;
+        const char* stop = bytescan::FindFieldStop(start, end);
+        field = std::string_view(start, static_cast<size_t>(stop - start));
+        pos_ = static_cast<size_t>(stop - base);
     }
 
     SkipBlanks();
-    if (pos_ < end && base[pos_] == ',') {
-        if (pos_ + 1 == end) trailingEmpty_ = true;
+    if (pos_ < end_ && text_[pos_] == ',') {
         ++pos_;
-        SkipBlanks();
+        if (pos_ < end_ && text_[pos_] == '\0') end_ = pos_;
+        if (pos_ == end_) {
+            trailingEmpty_ = true;  // a comma as the last character ends with an empty field
+        } else {
+            SkipBlanks();
+        }
     }
     return true;
+}
+
+bool CommaTextReader::Next(std::string_view& field, std::string& scratch) {
+    bool doubled = false;
+    if (!Next(field, doubled)) return false;
+    if (doubled) {
+        Unquote(field, scratch);
+        field = scratch;
+    }
+    return true;
+}
+
+void CommaTextReader::Unquote(std::string_view doubled, std::string& value) {
+    value.clear();
+    for (size_t i = 0; i < doubled.size(); ++i) {
+        value.push_back(doubled[i]);
+        if (doubled[i] == '"') ++i;  // the second of a pair
+    }
 }
 
 void LineFields::Reset(std::string_view line) {
     reader_.Reset(line);
     fields_.clear();
+    scratchUsed_ = 0;
     exhausted_ = false;
 }
 
 bool LineFields::ReadOne() {
     if (exhausted_) return false;
-    const size_t slot = fields_.size();
-    if (scratch_.size() <= slot) scratch_.resize(slot + 1);
     std::string_view field;
-    if (!reader_.Next(field, scratch_[slot])) {
+    bool doubled = false;
+    if (!reader_.Next(field, doubled)) {
         exhausted_ = true;
         return false;
+    }
+    if (doubled) {
+        if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
+        std::string& value = scratch_[scratchUsed_++];
+        CommaTextReader::Unquote(field, value);
+        field = value;
     }
     fields_.push_back(field);
     return true;
@@ -135,14 +134,7 @@ size_t LineFields::Count() {
 }
 
 void AppendCommaField(std::string& line, std::string_view field) {
-    bool quote = false;
-    for (unsigned char c : field) {
-        if (kNeedsQuote.quote[c]) {
-            quote = true;
-            break;
-        }
-    }
-    if (!quote) {
+    if (!bytescan::HasSplittingByte(field)) {
         line.append(field);
         return;
     }

@@ -47,12 +47,15 @@ SearchProgram::~SearchProgram() {
     platform::RemoveTree(PrefectureFolder());
 }
 
-std::string SearchProgram::PrefectureFolder() const { return baseDir + "/data/prefectures"; }
+std::string SearchProgram::PrefectureFolder() const {
+    return baseDir + "/data/prefectures";
+}
 
 bool SearchProgram::PrefecturePath(const AnsiString& prefecture, std::string& path) const {
     // The name becomes one file inside the prefecture folder and nothing else.
     const bool valid = prefecture != "." && prefecture != ".." &&
-                       prefecture.find('/') == AnsiString::npos && platform::IsValidCp932(prefecture);
+                       prefecture.find('/') == AnsiString::npos &&
+                       platform::IsValidCp932(prefecture);
     path = PrefectureFolder() + "/" + platform::Cp932ToUtf8(prefecture) + ".dat";
     return valid;
 }
@@ -89,6 +92,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
 
     LineFields fields;
     std::string line;
+    std::string entry;
     constexpr size_t kNone = static_cast<size_t>(-1);
     size_t current = kNone;
     AnsiString currentName;
@@ -125,8 +129,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             line.push_back(',');
             AppendCommaField(line, fields[4]);
             line.push_back(',');
-            std::string entry;
-            entry.reserve(fields[5].size() + fields[6].size() + 2 + fields[2].size());
+            entry.clear();
             entry.append(fields[5]).append(fields[6]).append(kFullWidthSpace).append(fields[2]);
             AppendCommaField(line, entry);
             prefectureLines.Add(line);

@@ -14,7 +14,7 @@ class Exception;
 // data/prefectures, keeps each prefecture's code range in memory and answers the lookups.
 // Arguments and results are Ansi text.
 class SearchProgram {
-public:
+  public:
     explicit SearchProgram(platform::WindowHandle ownerWindow);
     ~SearchProgram();
     SearchProgram(const SearchProgram&) = delete;
@@ -40,7 +40,7 @@ public:
     const TStringList& PrefectureLines() const { return prefectureLines; }
     const TStringList& RangeIndex() const { return rangeIndex; }
 
-private:
+  private:
     std::string PrefectureFolder() const;
     // The file of a prefecture; false when the name cannot be a file name here.
     bool PrefecturePath(const AnsiString& prefecture, std::string& path) const;

@@ -1,7 +1,6 @@
 #include "data/TStringList.h"
 
-#include <cstring>
-
+#include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "platform/CodePage.h"
 
@@ -27,7 +26,10 @@ void TStringList::Clear() {
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
-    std::string bytes = platform::ReadWholeFile(path);
+    LoadFromBytes(platform::ReadWholeFile(path));
+}
+
+void TStringList::LoadFromBytes(std::string bytes) {
     TextEncoding encoding = TextEncoding::ansi;
     const auto starts = [&bytes](std::string_view mark) { return bytes.starts_with(mark); };
     if (starts("\xEF\xBB\xBF")) {
@@ -48,28 +50,14 @@ void TStringList::LoadFromFile(const std::string& path) {
 void TStringList::IndexLines() {
     lines_.clear();
     const char* base = buffer_.data();
-    const size_t size = buffer_.size();
-    constexpr size_t kUnknown = static_cast<size_t>(-1);
-    // The next LF and the next CR before it, kept between lines so CR-only text stays linear.
-    size_t nextLf = kUnknown, nextCr = kUnknown;
-    size_t pos = 0;
-    while (pos < size) {
-        if (nextLf == kUnknown || pos > nextLf) {
-            const void* p = std::memchr(base + pos, '\n', size - pos);
-            nextLf = p ? static_cast<size_t>(static_cast<const char*>(p) - base) : size;
-        }
-        if (nextCr == kUnknown || pos > nextCr) {
-            const void* p = std::memchr(base + pos, '\r', nextLf - pos);
-            nextCr = p ? static_cast<size_t>(static_cast<const char*>(p) - base) : nextLf;
-        }
-        const size_t brk = nextCr;  // never beyond nextLf
-        if (brk >= size) {
-            lines_.push_back({pos, size - pos});  // text after the last break
-            break;
-        }
-        lines_.push_back({pos, brk - pos});
-        pos = brk + 1;
-        if (base[brk] == '\r' && pos < size && base[pos] == '\n') ++pos;
+    const char* end = base + buffer_.size();
+    const char* p = base;
+    while (p < end) {
+        const char* brk = bytescan::FindLineBreak(p, end);
+        lines_.push_back({static_cast<size_t>(p - base), static_cast<size_t>(brk - p)});
+        if (brk == end) break;  // text after the last break
+        p = brk + 1;
+        if (*brk == '\r' && p < end && *p == '\n') ++p;
     }
 }
 

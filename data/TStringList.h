@@ -13,7 +13,7 @@ enum class TextEncoding { ansi, utf8, utf16le, utf16be };
 // An ordered list of lines of Ansi text. All lines live in one buffer, so a list of the whole
 // national file costs little more than the file itself.
 class TStringList {
-public:
+  public:
     int Count() const { return static_cast<int>(lines_.size()); }
     // Raises EStringListError for an index outside 0..Count-1.
     std::string_view Strings(int index) const;
@@ -28,6 +28,8 @@ public:
     // Replaces the content by the lines of the file (byte-order marks honoured, CR, LF and
     // CR LF as breaks). Raises EFOpenError and leaves the list as it was on failure.
     void LoadFromFile(const std::string& path);
+    // The same for bytes already read.
+    void LoadFromBytes(std::string bytes);
     // Writes every line followed by CR LF, in the encoding of the last load.
     void SaveToFile(const std::string& path,
                     platform::WriteMode mode = platform::WriteMode::truncate) const;
@@ -38,7 +40,7 @@ public:
     // Every line followed by CR LF.
     std::string Text() const;
 
-private:
+  private:
     struct Span {
         size_t offset;
         size_t length;

@@ -11,7 +11,7 @@ namespace platform {
 // The application object's non-visual services. The window layer derives from it to add the
 // message loop; headless tools and tests use it as it is.
 class TApplication {
-public:
+  public:
     TApplication();
     virtual ~TApplication();
     TApplication(const TApplication&) = delete;
@@ -44,10 +44,10 @@ public:
     // Returns the presenter it replaces.
     std::unique_ptr<MessageBoxPresenter> SetPresenter(std::unique_ptr<MessageBoxPresenter> p);
 
-protected:
+  protected:
     virtual void OnTerminate() {}
 
-private:
+  private:
     std::string exeName_;
     std::string title_;
     bool terminated_ = false;

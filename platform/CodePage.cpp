@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 class Converter {
-public:
+  public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -54,7 +54,7 @@ public:
         return clean;
     }
 
-private:
+  private:
     iconv_t cd_;
 };
 
@@ -86,9 +86,8 @@ constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view ansi) {
-    return Convert("UTF-8", "CP932", ansi, kReplacementUtf8, [](std::string_view) -> size_t {
-        return 1;
-    });
+    return Convert("UTF-8", "CP932", ansi, kReplacementUtf8,
+                   [](std::string_view) -> size_t { return 1; });
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {

@@ -36,7 +36,10 @@ std::string SystemErrorText(int errorNumber) {
 
 void ThrowOpenError(std::string_view path, int errorNumber) {
     std::string message = "ファイル ";
-    message.append(path).append(" は開けません。 ").append(SystemErrorText(errorNumber)).append(" ");
+    message.append(path)
+        .append(" は開けません。 ")
+        .append(SystemErrorText(errorNumber))
+        .append(" ");
     throw EFOpenError(std::move(message));
 }
 

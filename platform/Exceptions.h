@@ -8,20 +8,20 @@ namespace platform {
 
 // The exception family the program catches and shows. Messages are UTF-8.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     const std::string& Message() const noexcept { return message_; }
     virtual const char* ClassName() const noexcept { return "Exception"; }
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 
-#define SORVINDA_EXCEPTION_CLASS(Name, Base)                             \
-    class Name : public Base {                                           \
-    public:                                                              \
-        using Base::Base;                                                \
+#define SORVINDA_EXCEPTION_CLASS(Name, Base)                              \
+    class Name : public Base {                                            \
+      public:                                                             \
+        using Base::Base;                                                 \
         const char* ClassName() const noexcept override { return #Name; } \
     };
 

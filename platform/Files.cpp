@@ -14,7 +14,7 @@ namespace platform {
 namespace {
 
 class FileDescriptor {
-public:
+  public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
@@ -24,7 +24,7 @@ public:
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_;
 };
 
@@ -39,12 +39,18 @@ std::string ReadWholeFile(const std::string& path) {
     // Readers share the file; a writer holding it exclusively keeps us out.
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(path, errno);
 
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(st.st_size));
+    std::string bytes(static_cast<size_t>(st.st_size), '\0');
     size_t used = 0;
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() + 4096);
-        const ssize_t n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        ssize_t n;
+        if (used < bytes.size()) {
+            n = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        } else {
+            // The expected size is read; look for more only in a small block, in case it grew.
+            char more[4096];
+            n = ::read(fd.get(), more, sizeof more);
+            if (n > 0) bytes.append(more, static_cast<size_t>(n));
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowOpenError(path, errno);
@@ -65,7 +71,9 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, WriteMode m
     if (::fstat(fd.get(), &st) != 0) ThrowCreateError(path, errno);
     if (!S_ISREG(st.st_mode)) ThrowCreateError(path, EACCES);
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) ThrowCreateError(path, errno);
-    if (mode == WriteMode::truncate && ::ftruncate(fd.get(), 0) != 0) {
+    // Only truncate what holds bytes: ext4 flushes a file to disk on close once it has been
+    // truncated, which would make every fresh file cost a disk write.
+    if (mode == WriteMode::truncate && st.st_size > 0 && ::ftruncate(fd.get(), 0) != 0) {
         ThrowCreateError(path, errno);
     }
     while (!bytes.empty()) {
@@ -78,7 +86,9 @@ void WriteWholeFile(const std::string& path, std::string_view bytes, WriteMode m
     }
 }
 
-bool CreateDirectory(const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }
+bool CreateDirectory(const std::string& path) {
+    return ::mkdir(path.c_str(), 0755) == 0;
+}
 
 bool PathIsDirectory(const std::string& path) {
     struct stat st {};
@@ -114,6 +124,8 @@ std::string CurrentExecutablePath() {
     return buffer;
 }
 
-bool SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool SetCurrentDirectory(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
 
 }  // namespace platform

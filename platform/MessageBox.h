@@ -26,18 +26,18 @@ struct MessageBoxRequest {
 
 // Where message boxes go: a real dialog in the window, stderr in headless tools, a list in tests.
 class MessageBoxPresenter {
-public:
+  public:
     virtual ~MessageBoxPresenter() = default;
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
 class StderrPresenter final : public MessageBoxPresenter {
-public:
+  public:
     int Show(const MessageBoxRequest& request) override;
 };
 
 class RecordingPresenter final : public MessageBoxPresenter {
-public:
+  public:
     int Show(const MessageBoxRequest& request) override {
         boxes.push_back(request);
         return IDOK;

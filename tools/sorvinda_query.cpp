@@ -33,7 +33,7 @@ void PrintUsage() {
 struct EngineFailed {};
 
 class Session {
-public:
+  public:
     explicit Session(SearchProgram& program) : program_(program) {}
 
     // Runs one query given as UTF-8 words; nullopt (with a message on stderr) for bad input.
@@ -66,7 +66,7 @@ public:
         return result;
     }
 
-private:
+  private:
     AnsiString Checked(AnsiString result) {
         // The engine has shown its exception dialog and asked the program to end.
         if (platform::Application->Terminated()) throw EngineFailed{};
@@ -95,11 +95,21 @@ std::string JsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -168,8 +178,8 @@ int main(int argc, char** argv) {
     }
     const std::string verb = args[0];
     const bool oneShot = verb == "code" || verb == "cities" || verb == "entries" || verb == "find";
-    if (!oneShot && !((verb == "prefectures" || verb == "prepare" || verb == "batch") &&
-                      args.size() == 1)) {
+    if (!oneShot &&
+        !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {
         std::cerr << "sorvinda-query: unknown command or wrong number of arguments: '" << verb
                   << "'\n";
         PrintUsage();

@@ -27,12 +27,15 @@ struct SplitCase {
 };
 
 // Cases are named; gtest need not dump their bytes.
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommaTextSplit : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(CommaTextSplit, GivesTheFieldsOfTheRule) { EXPECT_EQ(Split(GetParam().line), GetParam().fields); }
+TEST_P(CommaTextSplit, GivesTheFieldsOfTheRule) {
+    EXPECT_EQ(Split(GetParam().line), GetParam().fields);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommaTextSplit,
@@ -46,7 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"only_blanks_has_no_fields", " \t ", {}},
         SplitCase{"blanks_around_fields_dropped", "  a , b\t", {"a", "b"}},
         SplitCase{"blank_splits_unquoted_words", "a b,c", {"a", "b", "c"}},
-        SplitCase{"control_characters_are_blanks", "a\x01" "b", {"a", "b"}},
+        SplitCase{"control_characters_are_blanks",
+                  "a\x01"
+                  "b",
+                  {"a", "b"}},
         SplitCase{"full_width_space_is_ordinary", Sjis("本町　見本"), {Sjis("本町　見本")}},
         SplitCase{"quoted_keeps_commas_and_blanks", "\"a, b\",c", {"a, b", "c"}},
         SplitCase{"doubled_quotes_give_one", "\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
@@ -72,9 +78,12 @@ TEST(LineFields, ReadsLazilyButReportsTheFullSplitsIndexError) {
         size_t index;
         std::string message;
     } cases[] = {
-        {"", 7, "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..-1 です。"},
-        {"a,b", 3, "リスト インデックスが範囲外です(3)。TStringList オブジェクトの範囲は 0..1 です。"},
-        {"a,b,c,d,e", 7, "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..4 です。"},
+        {"", 7,
+         "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..-1 です。"},
+        {"a,b", 3,
+         "リスト インデックスが範囲外です(3)。TStringList オブジェクトの範囲は 0..1 です。"},
+        {"a,b,c,d,e", 7,
+         "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..4 です。"},
     };
     for (const auto& c : cases) {
         fields.Reset(c.line);
@@ -91,7 +100,9 @@ TEST(LineFields, ReadsLazilyButReportsTheFullSplitsIndexError) {
 TEST(LineFields, UnquotedFieldsSurviveLaterFields) {
     // Views of earlier quoted fields must stay valid while later fields are read.
     LineFields fields;
-    fields.Reset("\"a\"\"1\",\"b\"\"2\",\"c\"\"3\",\"d\"\"4\",\"e\"\"5\",\"f\"\"6\",\"g\"\"7\",\"h\"\"8\",\"i\"\"9\"");
+    fields.Reset(
+        "\"a\"\"1\",\"b\"\"2\",\"c\"\"3\",\"d\"\"4\",\"e\"\"5\",\"f\"\"6\",\"g\"\"7\",\"h\"\"8\","
+        "\"i\"\"9\"");
     const std::string_view first = fields[0];
     EXPECT_EQ(fields[8], "i\"9");
     EXPECT_EQ(first, "a\"1");
@@ -99,8 +110,8 @@ TEST(LineFields, UnquotedFieldsSurviveLaterFields) {
 }
 
 TEST(AppendCommaField, QuotesOnlyWhatWouldNotSplitBack) {
-    const std::vector<std::string> values = {"plain", Sjis("大手町　見本"), "a b", "a,b",
-                                             "say \"hi\"", "", "\"", "tab\there", " lead"};
+    const std::vector<std::string> values = {
+        "plain", Sjis("大手町　見本"), "a b", "a,b", "say \"hi\"", "", "\"", "tab\there", " lead"};
     for (const std::string& v : values) {
         std::string line;
         AppendCommaField(line, v);

@@ -44,7 +44,7 @@ std::vector<Office> ReferenceRead(const std::string& bytes) {
 }
 
 class NationalListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::string source = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
         std::string bytes;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -22,7 +21,7 @@ struct ToolRun {
 };
 
 class QueryToolTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ::mkdir((dir.path() + "/data").c_str(), 0755);
         WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
@@ -56,12 +55,14 @@ TEST_F(QueryToolTest, AnswersTheFourLookupsInUtf8) {
         std::string out;
     } cases[] = {
         {"code 1008791",
-         "東京都千代田区大手町２丁目３－４　見本銀行　本店\n東京都千代田区大手町２丁目３－４　見本共済会\n"
+         "東京都千代田区大手町２丁目３－４　見本銀行　本店\n東京都千代田区大手町２丁目３－４　見本"
+         "共済会\n"
          "東京都千代田区大手町２丁目３－４　見本信託株式会社\n"},
         {"code 9999999", "該当なし！\n"},
         {"prefectures", "北海道\n宮城県\n東京都\n大阪府\n福岡県\n"},
         {"cities 東京都", "千代田区\n港区\n新宿区\n"},
-        {"entries 宮城県 仙台市青葉区", "中央１丁目２－３　見本電気株式会社　仙台支店\n片平２丁目１－１　見本大学\n"},
+        {"entries 宮城県 仙台市青葉区",
+         "中央１丁目２－３　見本電気株式会社　仙台支店\n片平２丁目１－１　見本大学\n"},
         {"find 大阪府 吹田市 江坂町１丁目２３－１０１　見本鉄道株式会社", "5648790\n"},
         {"find 大阪府 吹田市 nothing", "該当なし！\n"},
         {"prepare", ""},
@@ -74,13 +75,17 @@ TEST_F(QueryToolTest, AnswersTheFourLookupsInUtf8) {
 }
 
 TEST_F(QueryToolTest, BatchPrintsOneJsonObjectPerQuery) {
-    const ToolRun run = Query("batch", "code\t1088790\ncities\t福岡県\nbogus\tx\nfind\t東京都\t港区\t芝５丁目７－１　見本証券株式会社\n");
+    const ToolRun run = Query("batch",
+                              "code\t1088790\ncities\t福岡県\nbogus\tx\nfind\t東京都\t港区\t芝５丁"
+                              "目７－１　見本証券株式会社\n");
     EXPECT_EQ(run.status, 1);  // the bogus line
     EXPECT_NE(run.err.find("bogus"), std::string::npos);
     EXPECT_EQ(run.out,
-              "{\"query\": [\"code\", \"1088790\"], \"result\": \"東京都港区芝５丁目７－１　見本証券株式会社\"}\n"
+              "{\"query\": [\"code\", \"1088790\"], \"result\": "
+              "\"東京都港区芝５丁目７－１　見本証券株式会社\"}\n"
               "{\"query\": [\"cities\", \"福岡県\"], \"result\": \"福岡市中央区\\n北九州市\\n\"}\n"
-              "{\"query\": [\"find\", \"東京都\", \"港区\", \"芝５丁目７－１　見本証券株式会社\"], \"result\": "
+              "{\"query\": [\"find\", \"東京都\", \"港区\", \"芝５丁目７－１　見本証券株式会社\"], "
+              "\"result\": "
               "\"1088790\"}\n");
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -31,7 +30,7 @@ std::vector<std::string> Lines(const TStringList& list) {
 const std::string kDialogTail = "）が発生したため、アプリケーションを終了します！";
 
 class SearchProgramTest : public ::testing::Test {
-protected:
+  protected:
     ProgramFolder folder;
 };
 
@@ -58,10 +57,12 @@ TEST_F(SearchProgramTest, BuildWritesOneFilePerPrefectureAndTheRangeIndex) {
                    "0600002,札幌市中央区,大通西２丁目　乙商事\r\n"
                    "0400001,函館市,若松町　丙銀行\r\n"
                    "0600002,函館市,若松町　丁組合\r\n"));
-    EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")), Sjis("0300001,青森市,新町１－１　戊社\r\n"));
+    EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")),
+              Sjis("0300001,青森市,新町１－１　戊社\r\n"));
     // The first record of a prefecture counts for its own range only; one record: min == max.
-    EXPECT_EQ(Lines(program.RangeIndex()),
-              (std::vector<std::string>{Sjis("0400001,0600005,北海道"), Sjis("0300001,0300001,青森県")}));
+    EXPECT_EQ(
+        Lines(program.RangeIndex()),
+        (std::vector<std::string>{Sjis("0400001,0600005,北海道"), Sjis("0300001,0300001,青森県")}));
     EXPECT_EQ(program.PrefectureLines().Count(), 1);  // the last prefecture stays loaded
 }
 
@@ -73,7 +74,8 @@ TEST_F(SearchProgramTest, DestructionRemovesTheFolderAndALeftoverIsReused) {
     {
         SearchProgram program(nullptr);
         program.BuildPrefectureFiles();
-        EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")), Sjis("0300001,青森市,新町１－１　戊社\r\n"));
+        EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")),
+                  Sjis("0300001,青森市,新町１－１　戊社\r\n"));
     }
     EXPECT_FALSE(Exists(folder.DataPath("prefectures")));
     EXPECT_TRUE(Exists(folder.DataPath("JIGYOSYO.CSV")));
@@ -84,9 +86,10 @@ TEST_F(SearchProgramTest, MissingSourceShowsDialogAndBuildsFromNothing) {
     ASSERT_EQ(folder.boxes().size(), 1u);
     const auto& box = folder.boxes()[0];
     EXPECT_EQ(box.caption, "例外 - Sorvinda");
-    EXPECT_EQ(box.text, "ファイル " + folder.DataPath("JIGYOSYO.CSV") +
-                            " は開けません。 指定されたファイルが見つかりません。 \n\n例外（EFOpenError" +
-                            kDialogTail);
+    EXPECT_EQ(box.text,
+              "ファイル " + folder.DataPath("JIGYOSYO.CSV") +
+                  " は開けません。 指定されたファイルが見つかりません。 \n\n例外（EFOpenError" +
+                  kDialogTail);
     EXPECT_EQ(box.owner, nullptr);
     EXPECT_EQ(box.flags, platform::MB_OK | platform::MB_ICONERROR);
     EXPECT_TRUE(folder.app().Terminated());
@@ -103,9 +106,11 @@ TEST_F(SearchProgramTest, ShortRecordStopsTheBuildKeepingWhatWasGathered) {
     SearchProgram program(nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     ASSERT_EQ(folder.boxes().size(), 1u);
-    EXPECT_EQ(folder.boxes()[0].text,
-              "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..4 です。\n\n例外（"
-              "EStringListError" + kDialogTail);
+    EXPECT_EQ(
+        folder.boxes()[0].text,
+        "リスト インデックスが範囲外です(7)。TStringList オブジェクトの範囲は 0..4 です。\n\n例外（"
+        "EStringListError" +
+            kDialogTail);
     EXPECT_TRUE(folder.app().Terminated());
     EXPECT_TRUE(Exists(folder.PrefectureFile("北海道")));
     EXPECT_FALSE(Exists(folder.PrefectureFile("青森県")));  // in progress: not written
@@ -118,9 +123,11 @@ TEST_F(SearchProgramTest, EmptyLineInTheSourceIsAnIndexError) {
     SearchProgram program(nullptr);
     program.BuildPrefectureFiles();
     ASSERT_EQ(folder.boxes().size(), 1u);
-    EXPECT_EQ(folder.boxes()[0].text.substr(0, 60),
-              std::string("リスト インデックスが範囲外です(3)。TStringList オブジェクトの範囲は 0..-1 です。")
-                  .substr(0, 60));
+    EXPECT_EQ(
+        folder.boxes()[0].text.substr(0, 60),
+        std::string(
+            "リスト インデックスが範囲外です(3)。TStringList オブジェクトの範囲は 0..-1 です。")
+            .substr(0, 60));
 }
 
 TEST_F(SearchProgramTest, ReadOnlyDataFolderGivesCreateError) {
@@ -156,12 +163,15 @@ TEST_F(SearchProgramTest, PrefectureInSeveralRunsGetsOneFileOneRangeOneName) {
     });
     SearchProgram program(nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
-    EXPECT_EQ(ReadFile(folder.PrefectureFile("北海道")),
-              Sjis("0600001,札幌市,北　甲\r\n0400001,函館市,若松　丙\r\n0600001,函館市,若松　丁\r\n"));
-    EXPECT_EQ(Lines(program.RangeIndex()),
-              (std::vector<std::string>{Sjis("0400001,0600001,北海道"), Sjis("0300001,0300001,青森県")}));
+    EXPECT_EQ(
+        ReadFile(folder.PrefectureFile("北海道")),
+        Sjis("0600001,札幌市,北　甲\r\n0400001,函館市,若松　丙\r\n0600001,函館市,若松　丁\r\n"));
+    EXPECT_EQ(
+        Lines(program.RangeIndex()),
+        (std::vector<std::string>{Sjis("0400001,0600001,北海道"), Sjis("0300001,0300001,青森県")}));
     EXPECT_EQ(program.ListCities(Sjis("北海道")), Sjis("札幌市\n函館市\n"));
-    EXPECT_EQ(Utf8(program.FindByPostalCode("0600001")), "北海道札幌市北　甲\r\n北海道函館市若松　丁");
+    EXPECT_EQ(Utf8(program.FindByPostalCode("0600001")),
+              "北海道札幌市北　甲\r\n北海道函館市若松　丁");
 }
 
 TEST_F(SearchProgramTest, InterruptedCityIsListedOnceWithAllItsEntries) {
@@ -186,7 +196,8 @@ TEST_F(SearchProgramTest, FieldsWithCommasBlanksAndQuotesComeBackWhole) {
     SearchProgram program(nullptr);
     program.BuildPrefectureFiles();
     EXPECT_EQ(ReadFile(folder.PrefectureFile("大阪府")),
-              Sjis("5300001,\"大阪市 北区\",\"梅田1-1　A, B \"\"C\"\"\"\r\n5640001,吹田市,江坂　見本\r\n"));
+              Sjis("5300001,\"大阪市 北区\",\"梅田1-1　A, B "
+                   "\"\"C\"\"\"\r\n5640001,吹田市,江坂　見本\r\n"));
     EXPECT_EQ(program.ListCities(Sjis("大阪府")), Sjis("大阪市 北区\n吹田市\n"));
     EXPECT_EQ(program.ListEntries(Sjis("大阪市 北区")), Sjis("梅田1-1　A, B \"C\"\n"));
     EXPECT_EQ(program.FindPostalCode(Sjis("大阪市 北区"), Sjis("梅田1-1　A, B \"C\"")), "5300001");
@@ -221,25 +232,28 @@ TEST_F(SearchProgramTest, SourceWithUtf8MarkReadsAsShiftJis) {
     folder.WriteSource(utf8);
     SearchProgram program(nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
-    EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")), Sjis("0300001,青森市,新町１－１　戊社\r\n"));
+    EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")),
+              Sjis("0300001,青森市,新町１－１　戊社\r\n"));
 }
 
 TEST_F(SearchProgramTest, InvalidBytesAndLongLinesDoNotBreakTheBuild) {
     std::string longBusiness(200000, 'x');
-    const std::string invalid = Sjis("01101,\"k\",\"") + "\x81" + Sjis("\",\"北海道\",\"札幌市\",\"") +
-                                "\xFF\xFE" + Sjis("\",\"\",\"0600009\"");
+    const std::string invalid = Sjis("01101,\"k\",\"") + "\x81" +
+                                Sjis("\",\"北海道\",\"札幌市\",\"") + "\xFF\xFE" +
+                                Sjis("\",\"\",\"0600009\"");
     folder.WriteSource(SmallList()[0] + "\r\n" + invalid + "\r\n" +
                        Record(longBusiness, "青森県", "青森市", "新町", "", "0300001") + "\r\n");
     SearchProgram program(nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     EXPECT_TRUE(folder.boxes().empty());
-    EXPECT_EQ(program.ListEntries(Sjis("青森市")).size(), longBusiness.size() + Sjis("新町　").size() + 1);
+    EXPECT_EQ(program.ListEntries(Sjis("青森市")).size(),
+              longBusiness.size() + Sjis("新町　").size() + 1);
     program.ListCities(Sjis("北海道"));
     EXPECT_EQ(program.FindPostalCode(Sjis("札幌市"), "\xFF\xFE\x81\x40\x81"), "0600009");
 }
 
 class LookupTest : public SearchProgramTest {
-protected:
+  protected:
     void SetUp() override {
         folder.WriteSourceRecords({
             Record("一", "東京都", "千代田区", "丸の内", "１", "1000005"),
@@ -277,7 +291,8 @@ TEST_F(LookupTest, CodeSearchCrossesPrefecturesInRangeOrder) {
         {"0999999", "該当なし！"},  // in no range
         {"10000051", "該当なし！"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Utf8(program->FindByPostalCode(c.code)), c.hits) << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8(program->FindByPostalCode(c.code)), c.hits) << c.code;
     EXPECT_TRUE(folder.boxes().empty());
 }
 
@@ -297,16 +312,19 @@ TEST_F(LookupTest, MissingPrefectureFileShowsDialogAndKeepsThePreviousFile) {
     std::remove(folder.PrefectureFile("神奈川県").c_str());
     EXPECT_EQ(program->ListCities(Sjis("神奈川県")), Sjis("千代田区\n港区\n"));
     ASSERT_EQ(folder.boxes().size(), 1u);
-    EXPECT_EQ(folder.boxes()[0].text, "ファイル " + folder.PrefectureFile("神奈川県") +
-                                          " は開けません。 指定されたファイルが見つかりません。 \n\n例外（"
-                                          "EFOpenError" + kDialogTail);
+    EXPECT_EQ(folder.boxes()[0].text,
+              "ファイル " + folder.PrefectureFile("神奈川県") +
+                  " は開けません。 指定されたファイルが見つかりません。 \n\n例外（"
+                  "EFOpenError" +
+                  kDialogTail);
     EXPECT_EQ(folder.boxes()[0].caption, "例外 - Sorvinda");
     EXPECT_TRUE(folder.app().Terminated());
 }
 
 TEST_F(LookupTest, MissingCandidateFileStopsTheScanWithHitsSoFar) {
     std::remove(folder.PrefectureFile("神奈川県").c_str());
-    EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")), "東京都千代田区丸の内１　一\r\n東京都港区芝　四");
+    EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")),
+              "東京都千代田区丸の内１　一\r\n東京都港区芝　四");
     ASSERT_EQ(folder.boxes().size(), 1u);
     EXPECT_NE(folder.boxes()[0].text.find("例外（EFOpenError）"), std::string::npos);
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -30,8 +29,9 @@ struct LoadCase {
 };
 
 // Cases are named; gtest need not dump their bytes.
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StringListLoad : public ::testing::TestWithParam<LoadCase> {};
 
@@ -56,15 +56,33 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"lf_cr_is_two_breaks", "a\n\rb", {"a", "", "b"}, TextEncoding::ansi},
         LoadCase{"blank_line_inside_kept", "a\r\n\r\nb\r\n", {"a", "", "b"}, TextEncoding::ansi},
         LoadCase{"only_breaks", "\r\n\r\n", {"", ""}, TextEncoding::ansi},
-        LoadCase{"nul_is_part_of_a_line", std::string("a\0b\r\nc", 6), {std::string("a\0b", 3), "c"},
+        LoadCase{"nul_is_part_of_a_line",
+                 std::string("a\0b\r\nc", 6),
+                 {std::string("a\0b", 3), "c"},
                  TextEncoding::ansi},
         LoadCase{"sjis_bytes_kept", Sjis("東京都\r\n"), {Sjis("東京都")}, TextEncoding::ansi},
-        LoadCase{"utf8_mark_skipped_and_decoded", "\xEF\xBB\xBF" "東京都\r\nx", {Sjis("東京都"), "x"},
+        LoadCase{"utf8_mark_skipped_and_decoded",
+                 "\xEF\xBB\xBF"
+                 "東京都\r\nx",
+                 {Sjis("東京都"), "x"},
                  TextEncoding::utf8},
-        LoadCase{"utf16le_mark", std::string("\xFF\xFE" "a\0\r\0\n\0" "b\0", 10), {"a", "b"},
+        LoadCase{"utf16le_mark",
+                 std::string("\xFF\xFE"
+                             "a\0\r\0\n\0"
+                             "b\0",
+                             10),
+                 {"a", "b"},
                  TextEncoding::utf16le},
-        LoadCase{"utf16be_mark", std::string("\xFE\xFF\0a\0\n\0b", 8), {"a", "b"}, TextEncoding::utf16be},
-        LoadCase{"invalid_sjis_kept_as_bytes", "\x81\r\n\xFF" "a", {"\x81", "\xFF" "a"},
+        LoadCase{"utf16be_mark",
+                 std::string("\xFE\xFF\0a\0\n\0b", 8),
+                 {"a", "b"},
+                 TextEncoding::utf16be},
+        LoadCase{"invalid_sjis_kept_as_bytes",
+                 "\x81\r\n\xFF"
+                 "a",
+                 {"\x81",
+                  "\xFF"
+                  "a"},
                  TextEncoding::ansi}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -88,7 +106,8 @@ TEST(StringList, FailedLoadKeepsTheLinesAndNamesTheFile) {
         list.LoadFromFile(missing);
         FAIL() << "no error";
     } catch (const platform::EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "ファイル " + missing + " は開けません。 指定されたファイルが見つかりません。 ");
+        EXPECT_EQ(e.Message(),
+                  "ファイル " + missing + " は開けません。 指定されたファイルが見つかりません。 ");
     }
     EXPECT_EQ(Lines(list), std::vector<std::string>{"kept"});
     EXPECT_THROW(list.LoadFromFile(dir.path()), platform::EFOpenError);  // a folder
@@ -106,11 +125,15 @@ TEST(StringList, SaveWritesCrLfAfterEveryLineInTheLoadedEncoding) {
     list.SaveToFile(path);
     EXPECT_EQ(ReadFile(path), Sjis("北海道") + "\r\nb\r\n");
 
-    WriteFile(path, "\xEF\xBB\xBF" "東京\n");
+    WriteFile(path,
+              "\xEF\xBB\xBF"
+              "東京\n");
     TStringList utf8;
     utf8.LoadFromFile(path);
     utf8.SaveToFile(path);
-    EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "東京\r\n");
+    EXPECT_EQ(ReadFile(path),
+              "\xEF\xBB\xBF"
+              "東京\r\n");
 }
 
 TEST(StringList, SaveIntoMissingFolderRaisesCreateError) {
@@ -122,7 +145,8 @@ TEST(StringList, SaveIntoMissingFolderRaisesCreateError) {
         list.SaveToFile(path);
         FAIL() << "no error";
     } catch (const platform::EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "ファイル \"" + path + "\" を作成できません。指定されたパスが見つかりません。");
+        EXPECT_EQ(e.Message(),
+                  "ファイル \"" + path + "\" を作成できません。指定されたパスが見つかりません。");
         EXPECT_STREQ(e.ClassName(), "EFCreateError");
     }
 }

@@ -28,8 +28,12 @@ TempDir::~TempDir() {
     platform::RemoveTree(path_);
 }
 
-std::string Sjis(std::string_view utf8) { return platform::Utf8ToCp932(utf8); }
-std::string Utf8(std::string_view sjis) { return platform::Cp932ToUtf8(sjis); }
+std::string Sjis(std::string_view utf8) {
+    return platform::Utf8ToCp932(utf8);
+}
+std::string Utf8(std::string_view sjis) {
+    return platform::Cp932ToUtf8(sjis);
+}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -12,14 +12,14 @@ namespace testing_support {
 
 // A temporary folder removed with everything in it at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -40,7 +40,7 @@ std::string Record(std::string_view business, std::string_view prefecture, std::
 // A program folder with data/ and an application object pointing at it; message boxes are
 // recorded instead of shown.
 class ProgramFolder {
-public:
+  public:
     ProgramFolder();
     ~ProgramFolder();
     const std::string& path() const { return dir_.path(); }
@@ -51,7 +51,7 @@ public:
     platform::TApplication& app() { return app_; }
     std::vector<platform::MessageBoxRequest>& boxes() { return recorder_->boxes; }
 
-private:
+  private:
     TempDir dir_;
     platform::TApplication app_;
     platform::RecordingPresenter* recorder_;

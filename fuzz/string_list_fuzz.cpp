@@ -1,0 +1,41 @@
+// Loads arbitrary bytes as a text list, splits every line by the comma-text rule, and checks
+// that a field written back with AppendCommaField splits back to itself.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "data/CommaText.h"
+#include "data/TStringList.h"
+#include "platform/Exceptions.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TStringList list;
+    list.LoadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    TStringList fields;
+    LineFields lazy;
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string line(list.Strings(i));
+        fields.SetCommaText(line);
+        lazy.Reset(line);
+        if (lazy.Count() != static_cast<size_t>(fields.Count())) std::abort();
+        try {
+            (void)lazy[static_cast<size_t>(fields.Count())];
+            std::abort();  // one past the end must raise the index error
+        } catch (const platform::EStringListError&) {
+        }
+        for (int f = 0; f < fields.Count(); ++f) {
+            const std::string value(fields.Strings(f));
+            if (lazy[static_cast<size_t>(f)] != value) std::abort();
+            std::string written;
+            AppendCommaField(written, value);
+            written += ",x";
+            LineFields back;
+            back.Reset(written);
+            if (back.Count() != 2 || back[0] != value || back[1] != "x") std::abort();
+        }
+    }
+    list.Text();
+    return 0;
+}
