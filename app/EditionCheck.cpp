@@ -66,6 +66,9 @@ Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& up
             // It may have answered between the tests above and its end: look once more.
             if (!platform::PathIsDirectory(handshakeFolder)) return Verdict::carryOn;
             if (platform::PathIsDirectory(updateMarker)) return Verdict::updateComing;
+            // It ended without answering. The folder is ours again, and left there it would
+            // only cancel the next check.
+            RemoveHandshakeFolder(handshakeFolder);
             return Verdict::carryOn;
         }
         PumpMessages();

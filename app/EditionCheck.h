@@ -15,7 +15,8 @@ enum class Verdict { updateComing, carryOn };
 Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& updateMarker);
 
 // As above, but also ends as carryOn once `checkerRunning` reports that the version checker
-// has ended without leaving a verdict, so a checker that dies cannot hold us forever.
+// has ended without leaving a verdict (removing its folder then), so a checker that dies
+// cannot hold us forever.
 Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& updateMarker,
                        const std::function<bool()>& checkerRunning);
 

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace apptest {
+
+// A private (0700) folder removed with everything in it at the end.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+// Sets (or with nullopt, removes) an environment variable for the scope.
+class ScopedEnv {
+  public:
+    ScopedEnv(std::string name, std::optional<std::string> value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+class ScopedCwd {
+  public:
+    explicit ScopedCwd(const std::string& path);
+    ~ScopedCwd();
+    ScopedCwd(const ScopedCwd&) = delete;
+    ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+  private:
+    std::string old_;
+};
+
+void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644);
+std::string ReadFile(const std::string& path);
+// A shell script made executable.
+void WriteScript(const std::string& path, const std::string& body);
+void MakeDirs(const std::string& path, mode_t mode = 0755);
+bool Exists(const std::string& path);
+bool IsDir(const std::string& path);
+// Copies a file keeping its permission bits.
+void CopyFile(const std::string& from, const std::string& to);
+// Makes every folder below `path` writable again so it can be removed.
+void MakeRemovable(const std::string& path);
+
+// Waits for the condition, polling, until the timeout; returns its last value.
+template <class F>
+bool WaitUntil(F&& condition, std::chrono::milliseconds timeout);
+
+// A child process with its own environment, killed if still running when dropped.
+class Process {
+  public:
+    Process(const std::string& file, const std::vector<std::string>& args,
+            const std::vector<std::string>& env, const std::string& cwd = {});
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    Process(Process&& other) noexcept;
+    // Takes charge of a process started elsewhere.
+    explicit Process(pid_t pid);
+
+    pid_t pid() const { return pid_; }
+    // The exit code, or nullopt while it runs; -signal when it died of a signal.
+    std::optional<int> Poll();
+    // Waits up to the timeout; nullopt when it still runs.
+    std::optional<int> Wait(std::chrono::milliseconds timeout);
+    void Kill();
+    // Asks it to end (SIGTERM), killing it if it has not after the timeout.
+    void Stop(std::chrono::milliseconds timeout);
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs a command to its end (at most `timeout`) and returns its stdout; nullopt on failure.
+std::optional<std::string> Capture(const std::vector<std::string>& argv,
+                                   const std::vector<std::string>& env,
+                                   std::chrono::milliseconds timeout);
+
+// The environment of this process with the given entries ("NAME=value") put in place.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& entries);
+
+template <class F>
+bool WaitUntil(F&& condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace apptest
+
+namespace apptest {
+
+// A private X server on a free display, stopped when dropped.
+class XServer {
+  public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& display() const { return display_; }
+
+  private:
+    std::optional<Process> server_;
+    std::string display_;
+};
+
+}  // namespace apptest
