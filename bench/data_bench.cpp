@@ -2,10 +2,7 @@
 // cannot avoid, measured in the same run. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +18,6 @@
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -148,6 +143,17 @@ void BM_ListCitiesTokyoReadFloor(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(file));
 }
 
+// Reading the same file as lines: the read plus finding every line break.
+void BM_ListCitiesTokyoLineFloor(benchmark::State& state) {
+    Loaded& l = SharedProgram();
+    const std::string file = l.program.BaseDir() + "/data/prefectures/東京都.dat";
+    TStringList lines;
+    for (auto _ : state) {
+        lines.LoadFromFile(file);
+        benchmark::DoNotOptimize(lines.Count());
+    }
+}
+
 void BM_FindByPostalCodeEightOffices(benchmark::State& state) {
     Loaded& l = SharedProgram();
     for (auto _ : state) benchmark::DoNotOptimize(l.program.FindByPostalCode(kEightOffices));
@@ -171,6 +177,7 @@ BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupIoFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListCitiesTokyo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListCitiesTokyoReadFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListCitiesTokyoLineFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindByPostalCodeEightOffices)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindByPostalCodeEightOfficesReadFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindByPostalCodeInNoRange)->Unit(benchmark::kMicrosecond);
@@ -190,17 +197,20 @@ class CollectingReporter : public benchmark::ConsoleReporter {
     std::map<std::string, double> seconds;
 };
 
-// Peak resident memory of a child process, in KiB.
-long PeakKiB(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+// Peak resident memory of a command, in KiB, as GNU time reports it. (The rusage of a child
+// spawned from this process would include the parent's pages it started with.)
+long PeakKiB(const std::string& command) {
+    const std::string report = "/tmp/sorvinda-bench-peak.txt";
+    const std::string line =
+        "/usr/bin/time -f %M -o " + report + " " + command + " >/dev/null 2>&1";
+    if (std::system(line.c_str()) != 0) return -1;
+    long kib = -1;
+    if (FILE* f = std::fopen(report.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kib) != 1) kib = -1;
+        std::fclose(f);
+    }
+    std::remove(report.c_str());
+    return kib;
 }
 
 }  // namespace
@@ -220,6 +230,9 @@ int main(int argc, char** argv) {
     ratio("BM_Startup", "BM_StartupIoFloor");
     ratio("BM_ListCitiesTokyo", "BM_ListCitiesTokyoReadFloor");
     ratio("BM_FindByPostalCodeEightOffices", "BM_FindByPostalCodeEightOfficesReadFloor");
+    std::printf("(reading Tokyo's file as lines alone takes %.2f of its raw read)\n",
+                reporter.seconds["BM_ListCitiesTokyoLineFloor"] /
+                    reporter.seconds["BM_ListCitiesTokyoReadFloor"]);
     if (const auto n = reporter.seconds.find("BM_FindByPostalCodeInNoRange");
         n != reporter.seconds.end()) {
         std::printf("%-36s %10.1f us  (reads no file)\n", "BM_FindByPostalCodeInNoRange",
@@ -229,8 +242,8 @@ int main(int argc, char** argv) {
     // Memory of the start-up work as a whole process, above the same process doing nothing.
     const std::string tool = SORVINDA_QUERY_TOOL;
     const Fixture& f = Shared();
-    const long baseline = PeakKiB({tool, "--help"});
-    const long peak = PeakKiB({tool, "--data", f.dir, "prepare"});
+    const long baseline = PeakKiB(tool + " --help");
+    const long peak = PeakKiB(tool + " --data " + f.dir + " prepare");
     const double sourceKiB = static_cast<double>(f.source.size()) / 1024.0;
     std::printf("%-36s peak %ld KiB, baseline %ld KiB, source %.0f KiB: ratio %.2f (limit 3.00)\n",
                 "sorvinda-query prepare", peak, baseline, sourceKiB,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -68,5 +69,32 @@ inline bool HasSplittingByte(std::string_view s) {
 }
 
 #undef SORVINDA_BLOCK
+
+// Calls found(offset) for every CR and LF of the text, in order. Works on 64-byte blocks and
+// visits only the bits that are set, so a line costs a few instructions beyond the scan.
+template <typename Found>
+inline void ForEachLineBreak(const char* text, size_t size, Found found) {
+    size_t block = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const auto mask16 = [&](const char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return static_cast<uint64_t>(static_cast<uint16_t>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
+    };
+    for (; block + 64 <= size; block += 64) {
+        const char* p = text + block;
+        uint64_t mask =
+            mask16(p) | mask16(p + 16) << 16 | mask16(p + 32) << 32 | mask16(p + 48) << 48;
+        while (mask != 0) {
+            found(block + static_cast<size_t>(__builtin_ctzll(mask)));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (size_t i = block; i < size; ++i) {
+        if (text[i] == '\r' || text[i] == '\n') found(i);
+    }
+}
 
 }  // namespace bytescan

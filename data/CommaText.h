@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "data/ByteScan.h"
 
 // The comma-text rule: fields end at a comma or a blank (bytes 1 to 32), a field may be quoted
 // with doubled quotes inside, and a NUL ends the text. Shift-JIS bytes split the same way as
@@ -51,3 +54,146 @@ class LineFields {
 void AppendCommaField(std::string& line, std::string_view field);
 
 [[noreturn]] void ThrowListIndexError(long long index, long long count);
+
+// Shortcuts for lines in the plain shape the prefecture files use, giving exactly what the full
+// split gives. A value is plain when it is not empty and holds no blank, comma or quote.
+bool IsPlainValue(std::string_view value);
+// Whether the field that starts at the first byte of `text` equals a plain value; nullopt when
+// that byte does not start an unquoted field.
+std::optional<bool> PlainFieldEquals(std::string_view text, std::string_view plainValue);
+// The text after the first field when that field is unquoted and ends directly at a comma that
+// has more text after it; nullopt otherwise.
+std::optional<std::string_view> AfterPlainFirstField(std::string_view line);
+
+// The splitting sits in the hot loop of every lookup, so it is inlined.
+
+inline void CommaTextReader::Reset(std::string_view text) {
+    text_ = text;
+    end_ = text.size();
+    pos_ = 0;
+    trailingEmpty_ = false;
+    SkipBlanks();
+}
+
+inline void CommaTextReader::SkipBlanks() {
+    // A NUL ends the text; it is found lazily, so lines are never scanned ahead of need.
+    while (pos_ < end_ && static_cast<unsigned char>(text_[pos_]) <= 0x20) {
+        if (text_[pos_] == '\0') {
+            end_ = pos_;
+            return;
+        }
+        ++pos_;
+    }
+}
+
+inline bool CommaTextReader::Next(std::string_view& field, bool& doubled) {
+    doubled = false;
+    if (trailingEmpty_) {
+        trailingEmpty_ = false;
+        field = {};
+        return true;
+    }
+    if (pos_ >= end_) return false;
+
+    const char* base = text_.data();
+    const char* end = base + end_;
+    if (base[pos_] == '"') {
+        const char* start = base + pos_ + 1;
+        const char* p = start;
+        for (;;) {
+            const char* q = bytescan::FindQuoteOrNul(p, end);
+            if (q == end || *q == '\0') {
+                // Never closed: the value runs to the end of the text.
+                end_ = static_cast<size_t>(q - base);
+                pos_ = end_;
+                field = std::string_view(start, static_cast<size_t>(q - start));
+                break;
+            }
+            if (q + 1 < end && q[1] == '"') {
+                doubled = true;
+                p = q + 2;
+                continue;
+            }
+            field = std::string_view(start, static_cast<size_t>(q - start));
+            pos_ = static_cast<size_t>(q - base) + 1;
+            break;
+        }
+    } else {
+        const char* start = base + pos_;
+        const char* stop = bytescan::FindFieldStop(start, end);
+        field = std::string_view(start, static_cast<size_t>(stop - start));
+        pos_ = static_cast<size_t>(stop - base);
+    }
+
+    SkipBlanks();
+    if (pos_ < end_ && text_[pos_] == ',') {
+        ++pos_;
+        if (pos_ < end_ && text_[pos_] == '\0') end_ = pos_;
+        if (pos_ == end_) {
+            trailingEmpty_ = true;  // a comma as the last character ends with an empty field
+        } else {
+            SkipBlanks();
+        }
+    }
+    return true;
+}
+
+inline void LineFields::Reset(std::string_view line) {
+    reader_.Reset(line);
+    fields_.clear();
+    scratchUsed_ = 0;
+    exhausted_ = false;
+}
+
+inline bool LineFields::ReadOne() {
+    if (exhausted_) return false;
+    std::string_view field;
+    bool doubled = false;
+    if (!reader_.Next(field, doubled)) {
+        exhausted_ = true;
+        return false;
+    }
+    if (doubled) {
+        if (scratchUsed_ == scratch_.size()) scratch_.emplace_back();
+        std::string& value = scratch_[scratchUsed_++];
+        CommaTextReader::Unquote(field, value);
+        field = value;
+    }
+    fields_.push_back(field);
+    return true;
+}
+
+inline std::string_view LineFields::operator[](size_t index) {
+    while (fields_.size() <= index) {
+        if (!ReadOne()) {
+            ThrowListIndexError(static_cast<long long>(index),
+                                static_cast<long long>(fields_.size()));
+        }
+    }
+    return fields_[index];
+}
+
+inline bool IsPlainValue(std::string_view value) {
+    return !value.empty() && !bytescan::HasSplittingByte(value);
+}
+
+inline std::optional<bool> PlainFieldEquals(std::string_view text, std::string_view plainValue) {
+    if (text.empty()) return std::nullopt;
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
+    // The field runs to its first blank, comma or NUL; the value holds none of them.
+    if (!text.starts_with(plainValue)) return false;
+    if (text.size() == plainValue.size()) return true;
+    const auto next = static_cast<unsigned char>(text[plainValue.size()]);
+    return next <= 0x20 || next == ',';
+}
+
+inline std::optional<std::string_view> AfterPlainFirstField(std::string_view line) {
+    if (line.empty()) return std::nullopt;
+    const auto first = static_cast<unsigned char>(line[0]);
+    if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
+    const char* end = line.data() + line.size();
+    const char* stop = bytescan::FindFieldStop(line.data(), end);
+    if (stop + 1 >= end || *stop != ',') return std::nullopt;
+    return std::string_view(stop + 1, static_cast<size_t>(end - stop - 1));
+}

@@ -165,23 +165,40 @@ AnsiString SearchProgram::ListCities(AnsiString prefecture) {
     // Each city once, at its first appearance, even when its lines are interrupted.
     AnsiString result;
     AnsiString previous;
+    bool previousPlain = false;
     std::unordered_set<AnsiString> listed;
     LineFields fields;
     for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-        fields.Reset(prefectureLines[i]);
+        const std::string_view line = prefectureLines[i];
+        if (previousPlain) {
+            // Most lines repeat the city of the line before: tell so without splitting.
+            const auto rest = AfterPlainFirstField(line);
+            if (rest && PlainFieldEquals(*rest, previous).value_or(false)) continue;
+        }
+        fields.Reset(line);
         const std::string_view city = fields[1];
         if (city == previous) continue;
         previous.assign(city);
+        previousPlain = IsPlainValue(previous);
         if (listed.insert(previous).second) result.append(city).push_back('\n');
     }
     return result;
 }
 
+// Whether field 1 of a line can be told apart from a plain city without splitting the line.
+static bool SurelyOtherCity(std::string_view line, std::string_view plainCity) {
+    const auto rest = AfterPlainFirstField(line);
+    return rest && PlainFieldEquals(*rest, plainCity) == std::optional<bool>(false);
+}
+
 AnsiString SearchProgram::ListEntries(AnsiString city) {
     AnsiString result;
+    const bool plain = IsPlainValue(city);
     LineFields fields;
     for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-        fields.Reset(prefectureLines[i]);
+        const std::string_view line = prefectureLines[i];
+        if (plain && SurelyOtherCity(line, city)) continue;
+        fields.Reset(line);
         if (fields[1] == city) result.append(fields[2]).push_back('\n');
     }
     return result;
@@ -190,8 +207,11 @@ AnsiString SearchProgram::ListEntries(AnsiString city) {
 AnsiString SearchProgram::FindPostalCode(AnsiString city, AnsiString entry) {
     AnsiString result;
     LineFields fields;
+    const bool plain = IsPlainValue(city);
     for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-        fields.Reset(prefectureLines[i]);
+        const std::string_view line = prefectureLines[i];
+        if (plain && SurelyOtherCity(line, city)) continue;
+        fields.Reset(line);
         if (fields[1] == city && fields[2] == entry) {
             result.assign(fields[0]);
             break;
@@ -203,6 +223,7 @@ AnsiString SearchProgram::FindPostalCode(AnsiString city, AnsiString entry) {
 AnsiString SearchProgram::FindByPostalCode(AnsiString postalCode) {
     AnsiString result;
     bool firstHit = true;
+    const bool plainCode = IsPlainValue(postalCode);
     try {
         LineFields range;
         LineFields fields;
@@ -214,7 +235,11 @@ AnsiString SearchProgram::FindByPostalCode(AnsiString postalCode) {
             if (!PrefecturePath(prefecture, path)) platform::ThrowOpenError(path, EINVAL);
             prefectureLines.LoadFromFile(path);
             for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-                fields.Reset(prefectureLines[i]);
+                const std::string_view line = prefectureLines[i];
+                if (plainCode && PlainFieldEquals(line, postalCode) == std::optional<bool>(false)) {
+                    continue;  // another code, told without splitting
+                }
+                fields.Reset(line);
                 if (fields[0] != postalCode) continue;
                 if (!firstHit) result.append("\r\n");
                 firstHit = false;

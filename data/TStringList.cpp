@@ -50,15 +50,15 @@ void TStringList::LoadFromBytes(std::string bytes) {
 void TStringList::IndexLines() {
     lines_.clear();
     const char* base = buffer_.data();
-    const char* end = base + buffer_.size();
-    const char* p = base;
-    while (p < end) {
-        const char* brk = bytescan::FindLineBreak(p, end);
-        lines_.push_back({static_cast<size_t>(p - base), static_cast<size_t>(brk - p)});
-        if (brk == end) break;  // text after the last break
-        p = brk + 1;
-        if (*brk == '\r' && p < end && *p == '\n') ++p;
-    }
+    const size_t size = buffer_.size();
+    size_t start = 0;
+    bytescan::ForEachLineBreak(base, size, [&](size_t brk) {
+        if (brk < start) return;  // the LF of a CR LF pair already taken
+        lines_.push_back({start, brk - start});
+        start = brk + 1;
+        if (base[brk] == '\r' && start < size && base[start] == '\n') ++start;
+    });
+    if (start < size) lines_.push_back({start, size - start});  // text after the last break
 }
 
 std::string TStringList::Text() const {

@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as a text list, splits every line by the comma-text rule, and checks
-// that a field written back with AppendCommaField splits back to itself.
+// that the lazy split and the shortcuts agree with it and that a field written back with
+// AppendCommaField splits back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)lazy[static_cast<size_t>(fields.Count())];
             std::abort();  // one past the end must raise the index error
         } catch (const platform::EStringListError&) {
+        }
+        // The shortcuts must agree with the full split for every plain value of the line.
+        const auto rest = AfterPlainFirstField(line);
+        for (int f = 0; f < fields.Count(); ++f) {
+            const std::string_view v = fields.Strings(f);
+            if (!IsPlainValue(v)) continue;
+            const auto first = PlainFieldEquals(line, v);
+            if (first && *first != (fields.Strings(0) == v)) std::abort();
+            if (rest) {
+                const auto second = PlainFieldEquals(*rest, v);
+                if (second && *second != (fields.Strings(1) == v)) std::abort();
+            }
         }
         for (int f = 0; f < fields.Count(); ++f) {
             const std::string value(fields.Strings(f));

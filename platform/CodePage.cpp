@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -46,7 +47,8 @@ class Converter {
             src += drop;
             srcLeft -= drop;
             out.resize(std::max(out.size(), used + replacement.size() + srcLeft * 2 + 16));
-            out.replace(used, replacement.size(), replacement);
+            std::copy(replacement.begin(), replacement.end(),
+                      out.begin() + static_cast<std::ptrdiff_t>(used));
             used += replacement.size();
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
