@@ -3,8 +3,12 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QObject>
+#include <QSocketNotifier>
+#include <memory>
 
 #include "app/EditionCheck.h"
+#include "app/TopLevel.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -29,36 +33,38 @@ int RefuseToStart(int& argc, char** argv, platform::InstanceLock& lock) {
     return 1;
 }
 
-void ShowEscapedException(platform::QtApplication& application) {
-    try {
-        throw;
-    } catch (const platform::Exception& e) {
-        application.ShowException(e);
-    } catch (...) {
-        try {
-            throw platform::Exception(std::string());
-        } catch (const platform::Exception& e) {
-            application.ShowException(e);
-        }
-    }
-}
-
 }  // namespace
 
 int Project1(int argc, char** argv) {
     platform::InstanceLock lock(kProductName);
     if (!lock.Created() || lock.AlreadyExists()) return RefuseToStart(argc, argv, lock);
 
+    // Before the window system starts its threads, which must not see these signals.
+    platform::TerminationRequests endRequests;
+
     platform::QtApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf8(kProductName));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVINDA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvinda"));
+
+    // A session logout or kill ends us like the Exit command, so the windows clean up after
+    // themselves.
+    std::unique_ptr<QSocketNotifier> endNotifier;
+    if (endRequests.Descriptor() >= 0) {
+        endNotifier =
+            std::make_unique<QSocketNotifier>(endRequests.Descriptor(), QSocketNotifier::Read);
+        QObject::connect(endNotifier.get(), &QSocketNotifier::activated, [&] {
+            if (endRequests.Take()) application.Terminate();
+        });
+    }
 
     // Every data path is relative to the executable's real folder, wherever we were started
     // from and whatever link led here.
     platform::SetCurrentDirectory(platform::FolderOf(application.ExeName()) + "/");
 
     if (!RunStartupEditionCheck()) return 0;
+    // Asked to end while the version checker was at work: no reason to build the windows.
+    if (application.Terminated()) return 0;
 
     try {
         application.Initialize();
@@ -69,6 +75,7 @@ int Project1(int argc, char** argv) {
     } catch (...) {
         ShowEscapedException(application);
     }
+    endNotifier.reset();
 
     // The windows go first: the main window deletes data/prefectures as it is destroyed, and a
     // copy started after the lock is released must find its own fresh folder there.

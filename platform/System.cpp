@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +190,42 @@ bool ChildHasEnded(pid_t child) {
         rc = ::waitpid(child, &status, WNOHANG);
     } while (rc < 0 && errno == EINTR);
     return rc != 0;
+}
+
+namespace {
+
+sigset_t EndRequestSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+}  // namespace
+
+TerminationRequests::TerminationRequests() {
+    const sigset_t set = EndRequestSignals();
+    if (pthread_sigmask(SIG_BLOCK, &set, &previous_) != 0) return;
+    fd_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (fd_ < 0) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+TerminationRequests::~TerminationRequests() {
+    if (fd_ < 0) return;
+    // Requests that came too late to be acted on must not kill us once unblocked.
+    Take();
+    ::close(fd_);
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+bool TerminationRequests::Take() {
+    if (fd_ < 0) return false;
+    bool any = false;
+    signalfd_siginfo info{};
+    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
+    return any;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -54,5 +55,28 @@ std::intptr_t ShellExecute(const std::string& file, pid_t* child = nullptr);
 
 // Reaps `child` when it has ended, without waiting. True once it has ended (or is not ours).
 bool ChildHasEnded(pid_t child);
+
+// The requests to end that a desktop session or a terminal sends (SIGTERM, SIGHUP, SIGINT),
+// turned into a descriptor that becomes readable, so the program can close the way the user
+// would close it instead of dying with its prefecture folder left behind. Construct it before
+// any thread starts: the signals are blocked in the constructing thread and in every thread it
+// starts later, and restored when it is dropped. Programs started through ShellExecute get the
+// default signal handling back.
+class TerminationRequests {
+  public:
+    TerminationRequests();
+    ~TerminationRequests();
+    TerminationRequests(const TerminationRequests&) = delete;
+    TerminationRequests& operator=(const TerminationRequests&) = delete;
+
+    // -1 when the descriptor could not be made; the signals then keep their default effect.
+    int Descriptor() const { return fd_; }
+    // Consumes the pending requests; true when there was one.
+    bool Take();
+
+  private:
+    int fd_ = -1;
+    sigset_t previous_{};
+};
 
 }  // namespace platform

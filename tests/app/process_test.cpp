@@ -280,6 +280,15 @@ TEST_F(ProgramTest, DataFailureAtStartShowsTheExceptionDialogThenEnds) {
     EXPECT_FALSE(apptest::Exists(Prefectures()));
 }
 
+TEST_F(ProgramTest, EndRequestFromTheSessionClosesCleanly) {
+    apptest::Process program = Start();
+    ASSERT_FALSE(WaitForWindow("Sorvinda", program.pid()).empty());
+    ASSERT_TRUE(apptest::IsDir(Prefectures()));
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.Wait(kTimeout), 0);
+    EXPECT_FALSE(apptest::Exists(Prefectures()));
+}
+
 TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
     apptest::Process first = Start();
     ASSERT_FALSE(WaitForWindow("Sorvinda", first.pid()).empty());
