@@ -185,6 +185,25 @@ TEST_F(ProgramTest, UpdateAnnouncedAtStartEndsWithoutAnyWindow) {
     EXPECT_TRUE(apptest::IsDir(Handshake() + "/update"));
 }
 
+TEST_F(ProgramTest, RealCheckerWithNewerEditionTellsTheUserAndTheProgramEnds) {
+    apptest::WriteFile(App() + "/sub_program/edition.txt", "5.1.0\nhttps://example.org/sorvinda\n");
+    apptest::Process program = Start();
+    EXPECT_EQ(program.Wait(kTimeout), 0);
+    EXPECT_FALSE(apptest::Exists(Prefectures()));
+    EXPECT_TRUE(apptest::IsDir(Handshake() + "/update"));
+    // The checker's own window stays until the user has read it.
+    const std::string notice = WaitForWindow("最新版の確認 - Sorvinda");
+    ASSERT_FALSE(notice.empty());
+    Answer(notice);
+    EXPECT_TRUE(
+        apptest::WaitUntil([&] { return Windows("最新版の確認 - Sorvinda").empty(); }, kTimeout));
+    // The next start clears the announcement's folder and runs without a check.
+    apptest::Process next = Start();
+    ASSERT_FALSE(WaitForWindow("Sorvinda", next.pid()).empty());
+    EXPECT_FALSE(apptest::Exists(Handshake()));
+    EXPECT_EQ(Exit(next), 0);
+}
+
 TEST_F(ProgramTest, PlainFileNamedUpdateIsNoAnnouncement) {
     WriteChecker(": > \"$D/update\"\nwhile [ ! -e \"$D/go\" ]; do sleep 0.05; done\nrm -r \"$D\"");
     apptest::Process program = Start();
