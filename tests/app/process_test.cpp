@@ -149,6 +149,24 @@ TEST_F(ProgramTest, SecondStartIsRefusedAndTheFirstGoesOn) {
     EXPECT_EQ(Exit(first), 0);
 }
 
+TEST_F(ProgramTest, LockThatCannotBeMadeEndsTheStart) {
+    // No private temporary directory: a shared one where a stranger's folder took our name.
+    ::chmod((root / "tmp").c_str(), 01777);
+    apptest::MakeDirs(root / ("tmp/sorvinda-" + std::to_string(::geteuid())), 0755);
+    apptest::Process program(
+        App() + "/Sorvinda", {},
+        apptest::EnvironmentWith({"DISPLAY=" + x.display(), "TMPDIR=" + root / "tmp",
+                                  "XDG_RUNTIME_DIR=" + root / "tmp/nowhere",
+                                  "QT_QPA_PLATFORM=xcb"}),
+        root / "elsewhere");
+    const std::string box = WaitForWindow("エラー", program.pid());
+    ASSERT_FALSE(box.empty());
+    EXPECT_TRUE(Windows("Sorvinda", program.pid()).empty());
+    Answer(box);
+    EXPECT_EQ(program.Wait(kTimeout), 1);
+    EXPECT_FALSE(apptest::Exists(Prefectures()));
+}
+
 TEST_F(ProgramTest, SecondStartIsRefusedWhileTheFirstIsInItsCheck) {
     WriteChecker("while [ ! -e \"$D/go\" ]; do sleep 0.05; done\nrm -r \"$D\"");
     apptest::Process first = Start();
