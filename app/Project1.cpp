@@ -39,9 +39,16 @@ int Project1(int argc, char** argv) {
     platform::InstanceLock lock(kProductName);
     if (!lock.Created() || lock.AlreadyExists()) return RefuseToStart(argc, argv, lock);
 
+    // Every data path is relative to the executable's real folder, wherever we were started
+    // from and whatever link led here.
+    platform::SetCurrentDirectory(platform::FolderOf(platform::CurrentExecutablePath()) + "/");
+
+    // No window of ours exists yet, so there is nothing to pump while the checker works, and
+    // until the check is over an interrupt may end us the usual way.
+    if (!RunStartupEditionCheck()) return 0;
+
     // Before the window system starts its threads, which must not see these signals.
     platform::TerminationRequests endRequests;
-
     platform::QtApplication application(argc, argv);
     QCoreApplication::setApplicationName(QString::fromUtf8(kProductName));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVINDA_VERSION));
@@ -57,14 +64,6 @@ int Project1(int argc, char** argv) {
             if (endRequests.Take()) application.Terminate();
         });
     }
-
-    // Every data path is relative to the executable's real folder, wherever we were started
-    // from and whatever link led here.
-    platform::SetCurrentDirectory(platform::FolderOf(application.ExeName()) + "/");
-
-    if (!RunStartupEditionCheck()) return 0;
-    // Asked to end while the version checker was at work: no reason to build the windows.
-    if (application.Terminated()) return 0;
 
     try {
         application.Initialize();
