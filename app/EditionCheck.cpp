@@ -1,5 +1,7 @@
 #include "app/EditionCheck.h"
 
+#include <chrono>
+
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/System.h"
@@ -30,7 +32,17 @@ Launch CreateFolderAndLaunch(const std::string& folder, pid_t& child) {
 }
 
 Verdict WaitForChild(const std::string& folder, const std::string& marker, pid_t child) {
-    return WaitForVerdict(folder, marker, [child] { return !platform::ChildHasEnded(child); });
+    const Verdict verdict =
+        WaitForVerdict(folder, marker, [child] { return !platform::ChildHasEnded(child); });
+    if (verdict == Verdict::carryOn) {
+        // It usually ends right after removing its folder; reaping it then leaves no dead
+        // process behind for every check from the menu. One that lingers is not waited for.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        while (!platform::ChildHasEnded(child) && std::chrono::steady_clock::now() < until) {
+            PumpMessages();
+        }
+    }
+    return verdict;
 }
 
 }  // namespace

@@ -249,6 +249,15 @@ TEST_F(HandshakeTest, LeftoverFolderFromTheMenuIsRemovedAndTheCheckRuns) {
     EXPECT_FALSE(apptest::Exists(Folder()));
 }
 
+TEST_F(HandshakeTest, CheckerThatAnsweredIsReapedNotLeftDead) {
+    WriteChecker("rm -r \"$XDG_RUNTIME_DIR/sorvinda_2\"\nsleep 0.05");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(RunMenuEditionCheck(nullptr), MenuCheckOutcome::carryOn);
+    }
+    EXPECT_TRUE(RunStartupEditionCheck());
+    EXPECT_EQ(apptest::UnreapedChildren(), 0);
+}
+
 TEST_F(HandshakeTest, LeftoverFolderThatCannotBeRemovedFailsTheMenuCheck) {
     WriteCarryOnChecker(*this);
     apptest::MakeDirs(Folder() + "/stuck");

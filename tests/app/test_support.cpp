@@ -226,6 +226,23 @@ std::optional<std::string> Capture(const std::vector<std::string>& argv,
     return out;
 }
 
+int UnreapedChildren() {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        // "pid (name) state ppid ...": the name may hold spaces, so read after the last ")".
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 1));
+        char state = 0;
+        long parent = 0;
+        fields >> state >> parent;
+        if (state == 'Z' && parent == ::getpid()) ++count;
+    }
+    return count;
+}
+
 XServer::XServer() {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -64,6 +64,9 @@ void MakeRemovable(const std::string& path);
 template <class F>
 bool WaitUntil(F&& condition, std::chrono::milliseconds timeout);
 
+// How many children of this process have ended without being reaped.
+int UnreapedChildren();
+
 // A child process with its own environment, killed if still running when dropped.
 class Process {
   public:
