@@ -13,6 +13,7 @@
 using testing_support::Exists;
 using testing_support::ListDir;
 using testing_support::ProgramFolder;
+using testing_support::Lines;
 using testing_support::ReadFile;
 using testing_support::Record;
 using testing_support::Sjis;
@@ -20,12 +21,6 @@ using testing_support::Utf8;
 using testing_support::WriteFile;
 
 namespace {
-
-std::vector<std::string> Lines(const TStringList& list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.Strings(i));
-    return lines;
-}
 
 const std::string kDialogTail = "）が発生したため、アプリケーションを終了します！";
 

@@ -8,18 +8,13 @@
 #include "platform/Exceptions.h"
 #include "test_support.h"
 
+using testing_support::Lines;
 using testing_support::ReadFile;
 using testing_support::Sjis;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::vector<std::string> Lines(const TStringList& list) {
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.Strings(i));
-    return lines;
-}
 
 struct LoadCase {
     const char* name;

@@ -66,6 +66,12 @@ std::vector<std::string> ListDir(const std::string& path) {
     return names;
 }
 
+std::vector<std::string> Lines(const TStringList& list) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.Count(); ++i) lines.emplace_back(list.Strings(i));
+    return lines;
+}
+
 std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
                    std::string_view town, std::string_view block, std::string_view code) {
     // Quoted as the list writes text fields, with quotes inside doubled.

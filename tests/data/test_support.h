@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/TStringList.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 
@@ -31,6 +32,8 @@ void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 std::vector<std::string> ListDir(const std::string& path);
+
+std::vector<std::string> Lines(const TStringList& list);
 
 // One record of the national list, 13 fields, quoted the way Japan Post writes them. Arguments
 // are UTF-8; the line is Shift-JIS without a line break.
