@@ -95,7 +95,11 @@ TEST(TempPath, WorldWritableNonStickyTmpdirIsNotUsed) {
     apptest::MakeDirs(root / "tmp", 0777);
     apptest::ScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
     apptest::ScopedEnv tmp("TMPDIR", root / "tmp");
+    // The fallback is the system's /tmp; leave it as it was found.
+    const std::string fallback = "/tmp/sorvinda-" + Uid();
+    const bool hadFallback = apptest::Exists(fallback);
     const std::string result = platform::GetTempPath();
+    if (!hadFallback) ::rmdir(fallback.c_str());
     // Others could rename entries there, so nothing of ours is made in it.
     EXPECT_EQ(result.rfind(root.path(), 0), std::string::npos) << result;
     EXPECT_FALSE(apptest::Exists(root / ("tmp/sorvinda-" + Uid())));
