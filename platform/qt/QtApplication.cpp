@@ -68,7 +68,9 @@ void QtApplication::Run() {
     // quit() before exec() is lost, so a request made while the forms were built is honoured
     // here.
     if (Terminated()) return;
+    inLoop_ = true;
     QApplication::exec();
+    inLoop_ = false;
 }
 
 void QtApplication::ProcessMessages() {
@@ -80,8 +82,10 @@ WindowHandle QtApplication::Handle() const {
 }
 
 void QtApplication::OnTerminate() {
-    // exit() leaves the loops at once; quit() would first try to close every window.
-    QCoreApplication::exit(0);
+    // exit() leaves the loops at once; quit() would first try to close every window. Outside
+    // Run, exit() would instead make every later modal loop return at once, and Run checks the
+    // request anyway.
+    if (inLoop_) QCoreApplication::exit(0);
 }
 
 void QtApplication::AdoptForm(std::unique_ptr<QWidget> form, std::function<void()> forget) {

@@ -91,6 +91,7 @@ class QtApplication : public TApplication {
         std::function<void()> forget;
     };
     std::vector<OwnedForm> forms_;
+    bool inLoop_ = false;
 };
 
 // The running QtApplication, or null (for instance in the headless tools).

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QObject>
+
+// The About box: the texts from data/about.dat, its keys and where it reopens.
+class AboutBoxTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void layout();
+    void texts_data();
+    void texts();
+    void fileReadOnlyWhenBuilt();
+    void enterClosesEscDoesNot();
+    void reopensWhereItWasLeft();
+};

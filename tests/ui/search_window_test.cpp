@@ -1,0 +1,663 @@
+#include "search_window_test.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+
+#include "platform/qt/QtApplication.h"
+#include "test_support.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "window_driver.h"
+
+using namespace ui_test;
+
+namespace {
+
+const QString kNone = QStringLiteral("（なし）");
+
+std::unique_ptr<TForm1> OpenWindow() {
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
+    return form;
+}
+
+}  // namespace
+
+void SearchWindowTest::construction_fillsPrefecturesAndStartsAtNothingChosen() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+
+    QCOMPARE(Items(form->ComboBox1), (QStringList{kNone, "北海道", "東京都"}));
+    QCOMPARE(form->ComboBox1->currentIndex(), 0);
+    QCOMPARE(Items(form->ComboBox2), QStringList{kNone});
+    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
+    QCOMPARE(form->lastPrefectureIndex, 0);
+    QCOMPARE(form->lastCityIndex, 0);
+    QVERIFY(form->program);
+    CheckStates(*form, kNothingChosen);
+    QVERIFY(form->RadioButton1->isChecked());
+    QVERIFY(!form->RadioButton2->isChecked());
+    QVERIFY(form->Edit1->text().isEmpty());
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), form->RadioButton1);
+    QVERIFY(std::filesystem::is_directory(folder.DataPath("prefectures")));
+    QVERIFY(folder.boxes().empty());
+    QVERIFY(!folder.app().Terminated());
+}
+
+void SearchWindowTest::construction_withoutPrefecturesLeavesOnlyNone() {
+    ProgramFolder folder;
+    folder.WriteSource({});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QCOMPARE(Items(form->ComboBox1), QStringList{kNone});
+    QCOMPARE(form->ComboBox1->currentIndex(), 0);
+    QVERIFY(folder.boxes().empty());
+}
+
+void SearchWindowTest::construction_withoutSourceListReportsAndAsksToEnd() {
+    ProgramFolder folder;
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QVERIFY(!folder.boxes().empty());
+    const auto& box = folder.boxes().front();
+    QCOMPARE(box.owner, nullptr);
+    QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("例外 - Sorvinda"));
+    QVERIFY(box.flags & platform::MB_ICONERROR);
+    QVERIFY(folder.app().Terminated());
+    QCOMPARE(Items(form->ComboBox1), QStringList{kNone});
+}
+
+void SearchWindowTest::windowSettings() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+
+    QCOMPARE(form->windowTitle(), QStringLiteral("Sorvinda"));
+    QCOMPARE(form->centralWidget()->size(), QSize(696, 466));
+    QCOMPARE(form->minimumSize(), form->maximumSize());
+    const Qt::WindowFlags flags = form->windowFlags();
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+    const QFont font = form->font();
+    QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
+    QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
+    QCOMPARE(font.pixelSize(), 12);
+
+    QCOMPARE(form->GroupBox1->geometry(), QRect(16, 32, 664, 378));
+    QCOMPARE(form->Button2->geometry(), QRect(544, 426, 136, 24));
+    QCOMPARE(form->Memo1->geometry(), QRect(16, 290, 632, 72));
+    QCOMPARE(form->Edit1->maxLength(), 7);
+    QVERIFY(form->Memo1->isReadOnly());
+    QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    for (QComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3}) {
+        QVERIFY(!box->isEditable());
+        QCOMPARE(box->maxVisibleItems(), 20);
+        QVERIFY(!box->testAttribute(Qt::WA_InputMethodEnabled));
+    }
+    QVERIFY(!form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
+
+    QCOMPARE(form->Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    QCOMPARE(form->About1->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    QCOMPARE(form->ToolButton1->toolTip(), QStringLiteral("終了"));
+    QCOMPARE(form->ToolButton2->toolTip(), QStringLiteral("本アプリケーションについて"));
+    QCOMPARE(form->ToolButton1->size(), QSize(24, 22));
+    QVERIFY(!form->Exit1->icon().isNull());
+    QVERIFY(!form->About1->icon().isNull());
+    QVERIFY(!QApplication::windowIcon().isNull());
+}
+
+void SearchWindowTest::destruction_removesPrefectureFolder() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QVERIFY(std::filesystem::exists(folder.DataPath("prefectures")));
+    form.reset();
+    QVERIFY(!std::filesystem::exists(folder.DataPath("prefectures")));
+    QVERIFY(std::filesystem::exists(folder.DataPath("JIGYOSYO.CSV")));
+}
+
+void SearchWindowTest::itemsFromText_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("items");
+    QTest::newRow("LF after each") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("no break at end") << QByteArray("a\nb") << QStringList{"a", "b"};
+    QTest::newRow("CR LF is one break") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QStringList{"a", "b"};
+    QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("two LF give an empty item")
+        << QByteArray("a\n\nb\n") << QStringList{"a", "", "b"};
+    QTest::newRow("empty text") << QByteArray() << QStringList{};
+    QTest::newRow("only a break") << QByteArray("\n") << QStringList{""};
+    QTest::newRow("zero byte is text")
+        << QByteArray("a\0b\n", 4) << QStringList{QString("a") + QChar(0) + "b"};
+}
+
+void SearchWindowTest::itemsFromText() {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, items);
+    QComboBox box;
+    box.addItem(QStringLiteral("old"));
+    TForm1::SetItemsFromAnsi(&box, text.toStdString());
+    QCOMPARE(Items(&box), items);
+    for (int i = 0; i < box.count(); ++i) {
+        QCOMPARE(box.itemData(i).toByteArray(), items[i].toUtf8());
+    }
+}
+
+void SearchWindowTest::locationSearch_endToEnd() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+
+    Choose(form->ComboBox1, 1);
+    CheckStates(*form, kPrefectureChosen);
+    QCOMPARE(form->lastPrefectureIndex, 1);
+    QCOMPARE(Items(form->ComboBox2), (QStringList{kNone, "札幌市中央区", "函館市"}));
+    QCOMPARE(form->ComboBox2->currentIndex(), 0);
+
+    Choose(form->ComboBox2, 1);
+    CheckStates(*form, kCityChosen);
+    QCOMPARE(form->lastCityIndex, 1);
+    QCOMPARE(Items(form->ComboBox3),
+             (QStringList{kNone, "北一条西９丁目　見本商事株式会社　札幌支店",
+                          "大通西３丁目　見本銀行　札幌支店"}));
+
+    Choose(form->ComboBox3, 2);
+    CheckStates(*form, kEntryChosen);
+
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    CheckStates(*form, kLocationDone);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608791"));
+
+    QApplication::clipboard()->clear();
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("0608791"));
+    QCOMPARE(folder.boxes().size(), std::size_t{1});
+    const auto& box = folder.boxes().front();
+    QCOMPARE(box.owner, static_cast<QWidget*>(form.get()));
+    QCOMPARE(QString::fromStdString(box.text),
+             QStringLiteral("検索結果をテキストデータとして任意の箇所に貼り付けられます！"));
+    QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("情報"));
+    QVERIFY(box.flags & platform::MB_ICONINFORMATION);
+    QVERIFY(!(box.flags & platform::MB_TOPMOST));
+}
+
+void SearchWindowTest::locationSearch_keyboardPicksNextPrefecture() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    form->ComboBox1->setFocus();
+    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
+    QCOMPARE(form->ComboBox1->currentIndex(), 1);
+    CheckStates(*form, kPrefectureChosen);
+    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
+    QCOMPARE(form->lastPrefectureIndex, 2);
+    QCOMPARE(Items(form->ComboBox2), (QStringList{kNone, "千代田区", "港区"}));
+}
+
+void SearchWindowTest::samePrefectureAgain_changesNothingAndLoadsNothing() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 1);
+    Choose(form->ComboBox2, 1);
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    CheckStates(*form, kLocationDone);
+
+    // A reload would now fail and show the exception dialog.
+    std::filesystem::remove_all(folder.DataPath("prefectures"));
+    Choose(form->ComboBox1, 1);
+    CheckStates(*form, kLocationDone);
+    QCOMPARE(form->ComboBox2->currentIndex(), 1);
+    QCOMPARE(form->ComboBox3->currentIndex(), 1);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
+    QVERIFY(folder.boxes().empty());
+
+    // The same holds for the city box.
+    Choose(form->ComboBox2, 1);
+    CheckStates(*form, kLocationDone);
+    QCOMPARE(form->ComboBox3->currentIndex(), 1);
+}
+
+void SearchWindowTest::nonePrefecture_resetsAndThenDoesNothing() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 2);
+    Choose(form->ComboBox2, 1);
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+    Choose(form->ComboBox1, 0);
+    CheckStates(*form, kNothingChosen);
+    QCOMPARE(form->lastPrefectureIndex, 0);
+    QCOMPARE(form->lastCityIndex, 0);
+    QCOMPARE(Items(form->ComboBox2), QStringList{kNone});
+    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+
+    form->Memo1->setPlainText(QStringLiteral("marker"));
+    Choose(form->ComboBox1, 0);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("marker"));
+}
+
+void SearchWindowTest::otherPrefectureAfterCity_resetsLaterBoxes() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 1);
+    Choose(form->ComboBox2, 2);
+    QCOMPARE(Items(form->ComboBox3).size(), 2);
+
+    Choose(form->ComboBox1, 2);
+    CheckStates(*form, kPrefectureChosen);
+    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
+    QCOMPARE(form->ComboBox3->currentIndex(), 0);
+    QCOMPARE(Items(form->ComboBox2), (QStringList{kNone, "千代田区", "港区"}));
+    QCOMPARE(form->ComboBox2->currentIndex(), 0);
+    QCOMPARE(form->lastCityIndex, 0);
+
+    // The entries now come from the new prefecture's file.
+    Choose(form->ComboBox2, 1);
+    QCOMPARE(Items(form->ComboBox3),
+             (QStringList{kNone, "大手町１丁目　見本物産株式会社", "大手町２丁目　見本生命保険",
+                          "大手町３丁目　見本重工業"}));
+}
+
+void SearchWindowTest::noneCity_returnsToPrefectureChosen() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 1);
+    Choose(form->ComboBox2, 1);
+    Choose(form->ComboBox3, 1);
+    Choose(form->ComboBox2, 0);
+    CheckStates(*form, kPrefectureChosen);
+    QCOMPARE(form->lastCityIndex, 0);
+    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
+}
+
+void SearchWindowTest::entryChoice_noneTurnsSearchOffAndSameEntryAgainClearsResult() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 1);
+    Choose(form->ComboBox2, 1);
+    Choose(form->ComboBox3, 1);
+    Choose(form->ComboBox3, 0);
+    CheckStates(*form, kCityChosen);
+
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    CheckStates(*form, kLocationDone);
+    Choose(form->ComboBox3, 1);
+    CheckStates(*form, kEntryChosen);
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+}
+
+void SearchWindowTest::locationSearch_nameThatDoesNotRoundTripStillFinds() {
+    // 0x8790 (NEC's "≒") converts to the same character as 0x81E0 and comes back as that.
+    const std::string city = std::string("\x87\x90", 2) + Sjis("市");
+    ProgramFolder folder;
+    folder.WriteSource(
+        {RecordSjis(Sjis("見本工業"), Sjis("東京都"), city, Sjis("本町"), Sjis("１"), "1000001")});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 1);
+    QCOMPARE(form->ComboBox2->itemText(1), QStringLiteral("≒市"));
+    Choose(form->ComboBox2, 1);
+    QCOMPARE(Items(form->ComboBox3), (QStringList{kNone, "本町１　見本工業"}));
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("1000001"));
+}
+
+void SearchWindowTest::prefectureFileMissing_showsExceptionDialogAndAsksToEnd() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    std::filesystem::remove(folder.DataPath("prefectures/北海道.dat"));
+
+    Choose(form->ComboBox1, 1);
+    QCOMPARE(folder.boxes().size(), std::size_t{1});
+    const auto& box = folder.boxes().front();
+    QCOMPARE(box.owner, static_cast<QWidget*>(form.get()));
+    QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("例外 - Sorvinda"));
+    QVERIFY(QString::fromStdString(box.text).endsWith(
+        QStringLiteral("）が発生したため、アプリケーションを終了します！")));
+    QVERIFY(folder.app().Terminated());
+    // The handler carries on with what the lookup returned.
+    CheckStates(*form, kPrefectureChosen);
+    QCOMPARE(form->ComboBox2->itemText(0), kNone);
+    QCOMPARE(form->ComboBox2->currentIndex(), 0);
+    QVERIFY(folder.escaped().empty());
+}
+
+void SearchWindowTest::codeTest_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("searchOn");
+    QTest::newRow("seven digits") << "1234567" << true;
+    QTest::newRow("seven zeros") << "0000000" << true;
+    QTest::newRow("eight digits keep seven") << "12345678" << true;
+    QTest::newRow("six digits") << "123456" << false;
+    QTest::newRow("letter among them") << "12a4567" << false;
+    QTest::newRow("hyphen") << "100-879" << false;
+    QTest::newRow("space at end") << "123456 " << false;
+}
+
+void SearchWindowTest::codeTest() {
+    QFETCH(QString, typed);
+    QFETCH(bool, searchOn);
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    CheckStates(*form, kCodeIncomplete);
+    QCOMPARE(QApplication::focusWidget(), form->Edit1);
+    QTest::keyClicks(form->Edit1, typed);
+    QCOMPARE(form->Button1->isEnabled(), searchOn);
+    QVERIFY(form->Edit1->text().size() <= 7);
+
+    // Taking a character away always fails the test again.
+    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
+    CheckStates(*form, kCodeIncomplete);
+}
+
+void SearchWindowTest::codeField_fromCodeRaisesChangeButNotForSameText() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+
+    // Full-width digits are fourteen bytes and fail at the first.
+    form->Edit1->setText(QStringLiteral("１２３４５６７"));
+    QVERIFY(!form->Button1->isEnabled());
+    form->Edit1->setText(QStringLiteral("1008791"));
+    QVERIFY(form->Button1->isEnabled());
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    CheckStates(*form, kCodeDone);
+
+    form->Edit1->setText(QStringLiteral("1008791"));
+    CheckStates(*form, kCodeDone);
+    QVERIFY(!form->Memo1->toPlainText().isEmpty());
+}
+
+void SearchWindowTest::codeSearch_severalOfficesOnePerLineCopiedWithCrLf() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(form->Edit1, QStringLiteral("1008791"));
+    CheckStates(*form, kCodeComplete);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    CheckStates(*form, kCodeDone);
+
+    const QStringList hits{"東京都千代田区大手町１丁目　見本物産株式会社",
+                           "東京都千代田区大手町２丁目　見本生命保険",
+                           "東京都千代田区大手町３丁目　見本重工業"};
+    QCOMPARE(form->Memo1->document()->blockCount(), 3);
+    QCOMPARE(form->Memo1->toPlainText(), hits.join('\n'));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), hits.join(QStringLiteral("\r\n")));
+}
+
+void SearchWindowTest::codeSearch_noMatchShowsSentenceAndCopiesIt() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(form->Edit1, QStringLiteral("9999999"));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    const QString sentence = QStringLiteral("該当するデータが見つかりませんでした！");
+    QCOMPARE(form->Memo1->toPlainText(), sentence);
+    CheckStates(*form, kCodeDone);
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(QApplication::clipboard()->text(), sentence);
+}
+
+void SearchWindowTest::switchingSearches_resetsEverything() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 2);
+    Choose(form->ComboBox2, 1);
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    CheckStates(*form, kCodeIncomplete);
+    QCOMPARE(form->lastPrefectureIndex, 0);
+    QCOMPARE(form->lastCityIndex, 0);
+    for (QComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3}) {
+        QCOMPARE(box->currentIndex(), 0);
+    }
+    // The later boxes keep their items until a prefecture is chosen again.
+    QCOMPARE(form->ComboBox2->count(), 3);
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    QVERIFY(form->RadioButton2->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(form->RadioButton1->focusPolicy() & Qt::TabFocus));
+
+    QTest::keyClicks(form->Edit1, QStringLiteral("1058790"));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("東京都港区芝公園４丁目　見本電機"));
+
+    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+    CheckStates(*form, kNothingChosen);
+    QCOMPARE(QApplication::focusWidget(), form->ComboBox1);
+    QVERIFY(form->Edit1->text().isEmpty());
+    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    QCOMPARE(form->ComboBox1->currentIndex(), 0);
+
+    // Back in the code search, the field starts empty.
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QVERIFY(form->Edit1->text().isEmpty());
+    CheckStates(*form, kCodeIncomplete);
+}
+
+void SearchWindowTest::clickingCheckedRadio_changesNothing() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Choose(form->ComboBox1, 1);
+    Choose(form->ComboBox2, 1);
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
+    CheckStates(*form, kLocationDone);
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
+
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(form->Edit1, QStringLiteral("10087"));
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("10087"));
+    CheckStates(*form, kCodeIncomplete);
+}
+
+void SearchWindowTest::popupItems_followFocusSelectionAndClipboard() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+
+    // Focus on a control that is not an edit control.
+    QApplication::clipboard()->setText(QStringLiteral("1008791"));
+    QCOMPARE(QApplication::focusWidget(), form->RadioButton1);
+    QVERIFY(!form->PopupPaste1->isEnabled());
+    QVERIFY(!form->PopupCopy1->isEnabled());
+
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form->Edit1);
+    QVERIFY(form->PopupPaste1->isEnabled());
+    QApplication::clipboard()->clear();
+    QVERIFY(!form->PopupPaste1->isEnabled());
+    QApplication::clipboard()->setText(QStringLiteral("x"));
+    QVERIFY(form->PopupPaste1->isEnabled());
+
+    QTest::keyClicks(form->Edit1, QStringLiteral("1008791"));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->Memo1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form->Memo1);
+    QVERIFY(!form->PopupCopy1->isEnabled());
+    QVERIFY(!form->PopupPaste1->isEnabled());  // the memo is read-only
+    QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(form->PopupCopy1->isEnabled());
+
+    form->PopupCopy1->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("東京都千代田区大手町１丁目　見本物産株式会社"));
+}
+
+void SearchWindowTest::popupMenus_offerOnlyTheirOneItem() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QApplication::clipboard()->setText(QStringLiteral("1"));
+
+    QStringList offered;
+    bool enabled = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) offered << a->text();
+            enabled = menu->actions().value(0) && menu->actions().value(0)->isEnabled();
+            menu->close();
+        }
+    });
+    const QPoint at = form->Edit1->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->Edit1->mapToGlobal(at));
+    QApplication::sendEvent(form->Edit1, &event);
+    QCOMPARE(offered, QStringList{"貼り付け(&P)"});
+    QVERIFY(enabled);
+    QVERIFY(form->Edit1->text().isEmpty());
+
+    form->Edit1->setText(QStringLiteral("1008791"));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    offered.clear();
+    QTimer::singleShot(0, form.get(), [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* a : menu->actions()) offered << a->text();
+            menu->close();
+        }
+    });
+    QWidget* viewport = form->Memo1->viewport();
+    const QPoint memoAt = viewport->rect().center();
+    QContextMenuEvent memoEvent(QContextMenuEvent::Mouse, memoAt, viewport->mapToGlobal(memoAt));
+    QApplication::sendEvent(viewport, &memoEvent);
+    QCOMPARE(offered, QStringList{"コピー(&C)"});
+}
+
+void SearchWindowTest::pasteThroughPopup_raisesCodeChange() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QApplication::clipboard()->setText(QStringLiteral("1008791"));
+    form->PopupPaste1->trigger();
+    QCOMPARE(form->Edit1->text(), QStringLiteral("1008791"));
+    CheckStates(*form, kCodeComplete);
+}
+
+void SearchWindowTest::shortcuts_exitFromCodeField() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(form->Edit1, QStringLiteral("100"));
+    QVERIFY(!folder.app().Terminated());
+    QTest::keyClick(form->Edit1, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(folder.app().Terminated());
+    // The window itself stays; the loop ends and start-up destroys it.
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->Edit1->text(), QStringLiteral("100"));
+}
+
+void SearchWindowTest::shortcuts_aboutFromCodeFieldAndMemo() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TAboutBox about(nullptr);
+    AboutBox = &about;
+
+    int opened = 0;
+    const auto closeWhenShown = [&] {
+        QTimer::singleShot(0, &about, [&] {
+            if (QApplication::activeModalWidget() == &about) {
+                ++opened;
+                QTest::keyClick(&about, Qt::Key_Return);
+            } else {
+                about.done(0);
+            }
+        });
+    };
+
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(form->Edit1, QStringLiteral("1008791"));
+    form->Edit1->selectAll();
+    closeWhenShown();
+    QTest::keyClick(form->Edit1, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(opened, 1);
+    QCOMPARE(form->Edit1->text(), QStringLiteral("1008791"));
+
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    form->Memo1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form->Memo1);
+    closeWhenShown();
+    QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(opened, 2);
+    QVERIFY(!form->Memo1->textCursor().hasSelection());
+    AboutBox = nullptr;
+}
+
+void SearchWindowTest::toolButtons_exitAndAbout() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TAboutBox about(nullptr);
+    AboutBox = &about;
+    bool shown = false;
+    QTimer::singleShot(0, &about, [&] {
+        shown = QApplication::activeModalWidget() == &about;
+        about.OKButton->click();
+    });
+    QTest::mouseClick(form->ToolButton2, Qt::LeftButton);
+    QVERIFY(shown);
+    AboutBox = nullptr;
+
+    QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
+    QVERIFY(folder.app().Terminated());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+// The main window: construction, layout settings, the search workflow, the edit actions and
+// the menu shortcuts, driven with keys and clicks.
+class SearchWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void construction_fillsPrefecturesAndStartsAtNothingChosen();
+    void construction_withoutPrefecturesLeavesOnlyNone();
+    void construction_withoutSourceListReportsAndAsksToEnd();
+    void windowSettings();
+    void destruction_removesPrefectureFolder();
+    void itemsFromText_data();
+    void itemsFromText();
+
+    void locationSearch_endToEnd();
+    void locationSearch_keyboardPicksNextPrefecture();
+    void samePrefectureAgain_changesNothingAndLoadsNothing();
+    void nonePrefecture_resetsAndThenDoesNothing();
+    void otherPrefectureAfterCity_resetsLaterBoxes();
+    void noneCity_returnsToPrefectureChosen();
+    void entryChoice_noneTurnsSearchOffAndSameEntryAgainClearsResult();
+    void locationSearch_nameThatDoesNotRoundTripStillFinds();
+    void prefectureFileMissing_showsExceptionDialogAndAsksToEnd();
+
+    void codeTest_data();
+    void codeTest();
+    void codeField_fromCodeRaisesChangeButNotForSameText();
+    void codeSearch_severalOfficesOnePerLineCopiedWithCrLf();
+    void codeSearch_noMatchShowsSentenceAndCopiesIt();
+    void switchingSearches_resetsEverything();
+    void clickingCheckedRadio_changesNothing();
+
+    void popupItems_followFocusSelectionAndClipboard();
+    void popupMenus_offerOnlyTheirOneItem();
+    void pasteThroughPopup_raisesCodeChange();
+
+    void shortcuts_exitFromCodeField();
+    void shortcuts_aboutFromCodeFieldAndMemo();
+    void toolButtons_exitAndAbout();
+};

@@ -1,0 +1,92 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/CodePage.h"
+#include "platform/qt/QtApplication.h"
+
+namespace ui_test {
+
+std::string Sjis(std::string_view utf8) {
+    return platform::Utf8ToCp932(utf8);
+}
+
+std::string RecordSjis(std::string_view business, std::string_view prefecture,
+                       std::string_view city, std::string_view town, std::string_view block,
+                       std::string_view code) {
+    const auto quoted = [](std::string_view sjis) { return "\"" + std::string(sjis) + "\""; };
+    return "13101," + quoted(Sjis("ｶﾅ")) + "," + quoted(business) + "," + quoted(prefecture) + "," +
+           quoted(city) + "," + quoted(town) + "," + quoted(block) + "," + quoted(code) +
+           ",\"100  \"," + quoted(Sjis("見本")) + ",0,0,0";
+}
+
+std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
+                   std::string_view town, std::string_view block, std::string_view code) {
+    return RecordSjis(Sjis(business), Sjis(prefecture), Sjis(city), Sjis(town), Sjis(block), code);
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+ProgramFolder::ProgramFolder() : previous_(platform::Application) {
+    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
+    dir_.setAutoRemove(true);
+    const std::string data = path() + "/data";
+    if (!QDir().mkpath(QString::fromStdString(data))) throw std::runtime_error("no data folder");
+
+    platform::Application = nullptr;
+    app_ = std::make_unique<platform::TApplication>();
+    platform::Application = app_.get();
+    app_->SetExeName(path() + "/Sorvinda");
+    app_->SetTitle("Sorvinda");
+    auto recorder = std::make_unique<platform::RecordingPresenter>();
+    recorder_ = recorder.get();
+    app_->SetPresenter(std::move(recorder));
+
+    auto escaped = std::make_unique<platform::RecordingPresenter>();
+    escaped_ = escaped.get();
+    previousPresenter_ = platform::QtApp()->SetPresenter(std::move(escaped));
+}
+
+ProgramFolder::~ProgramFolder() {
+    platform::QtApp()->SetPresenter(std::move(previousPresenter_));
+    platform::Application = previous_;
+}
+
+std::string ProgramFolder::path() const {
+    return dir_.path().toStdString();
+}
+
+std::string ProgramFolder::DataPath(std::string_view rest) const {
+    return path() + "/data/" + std::string(rest);
+}
+
+void ProgramFolder::WriteSource(const std::vector<std::string>& records) const {
+    std::string bytes;
+    for (const std::string& r : records) bytes += r + "\r\n";
+    WriteFile(DataPath("JIGYOSYO.CSV"), bytes);
+}
+
+void ProgramFolder::WriteAbout(std::string_view bytes) const {
+    WriteFile(DataPath("about.dat"), bytes);
+}
+
+std::vector<std::string> SampleRecords() {
+    return {
+        Record("見本商事株式会社　札幌支店", "北海道", "札幌市中央区", "北一条西", "９丁目",
+               "0608790"),
+        Record("見本銀行　札幌支店", "北海道", "札幌市中央区", "大通西", "３丁目", "0608791"),
+        Record("見本保険　函館支社", "北海道", "函館市", "若松町", "１２－５", "0408790"),
+        Record("見本物産株式会社", "東京都", "千代田区", "大手町", "１丁目", "1008791"),
+        Record("見本生命保険", "東京都", "千代田区", "大手町", "２丁目", "1008791"),
+        Record("見本重工業", "東京都", "千代田区", "大手町", "３丁目", "1008791"),
+        Record("見本電機", "東京都", "港区", "芝公園", "４丁目", "1058790"),
+    };
+}
+
+}  // namespace ui_test
