@@ -326,6 +326,21 @@ TEST_F(ProgramTest, EndRequestFromTheSessionClosesCleanly) {
     EXPECT_FALSE(apptest::Exists(Prefectures()));
 }
 
+TEST_F(ProgramTest, OtherThrownValueDuringStartShowsTheStandardDisplayThenEnds) {
+    // A list far larger than the memory the program may use: the allocation fails with a
+    // value outside the platform's exception family, which nothing below the entry catches.
+    ASSERT_EQ(::truncate((App() + "/data/JIGYOSYO.CSV").c_str(), 1LL << 40), 0);
+    apptest::Process program("/bin/sh",
+                             {"-c", "ulimit -v 8388608 && exec \"$0\"", App() + "/Sorvinda"},
+                             Environment(), root / "elsewhere");
+    const std::string box = WaitForWindow("Sorvinda", program.pid());
+    ASSERT_FALSE(box.empty());
+    EXPECT_TRUE(Windows("例外 - Sorvinda", program.pid()).empty());
+    Answer(box);
+    EXPECT_EQ(program.Wait(kTimeout), 0);
+    EXPECT_FALSE(apptest::Exists(Prefectures()));
+}
+
 TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
     apptest::Process first = Start();
     ASSERT_FALSE(WaitForWindow("Sorvinda", first.pid()).empty());
