@@ -23,4 +23,12 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
+    font.setPixelSize(12);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 }  // namespace ui

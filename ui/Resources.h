@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 
 namespace ui {
@@ -9,5 +10,8 @@ void InitResources();
 
 // The application icon in all its sizes.
 QIcon ApplicationIcon();
+
+// "ＭＳ Ｐゴシック" at 12 px, falling back to the closest Japanese font the system has.
+QFont WindowFont();
 
 }  // namespace ui

@@ -63,6 +63,8 @@ bool IsPostalCode(const AnsiString& code) {
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     ui::InitResources();
+    // The font first, so the components take it as they are made rather than all over again.
+    setFont(ui::WindowFont());
     setupUi(this);
     SetUpLook();
     ConnectEvents();
@@ -83,11 +85,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::SetUpLook() {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
-    font.setPixelSize(12);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
+    const QFont font = ui::WindowFont();
     Label5->setFont(font);
     MainMenu1->setFont(font);
     PopupMenu1->setFont(font);

@@ -14,14 +14,9 @@ TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     ui::InitResources();
+    setFont(ui::WindowFont());
     setupUi(this);
-
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
-    font.setPixelSize(12);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
-    ProductName->setFont(font);
+    ProductName->setFont(ui::WindowFont());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(346, 248);

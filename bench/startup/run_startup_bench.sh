@@ -1,0 +1,47 @@
+#!/bin/bash
+# Time from process start to the first exposure of the main window, with the national list,
+# against a bare Qt window of the same size; both measured alternately in the same run.
+#   run_startup_bench.sh <startup_probe> <national list> [runs]
+# Without a display it re-runs itself under xvfb-run.
+set -euo pipefail
+
+probe=$1
+national=$2
+runs=${3:-15}
+
+if [[ -z "${DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" != offscreen ]]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+mkdir -p "$folder/data"
+cp "$national" "$folder/data/JIGYOSYO.CSV"
+
+measure() {
+    local start shown
+    start=$(date +%s%N)
+    shown=$("$probe" "$@" 2>/dev/null | head -n 1)
+    echo $(((shown - start) / 1000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# One warm-up of each, so both start with the libraries and the list in the page cache.
+measure bare >/dev/null
+measure form "$folder" >/dev/null
+
+bare=()
+form=()
+for ((i = 0; i < runs; i++)); do
+    bare+=("$(measure bare)")
+    form+=("$(measure form "$folder")")
+done
+
+bare_median=$(printf '%s\n' "${bare[@]}" | median)
+form_median=$(printf '%s\n' "${form[@]}" | median)
+printf 'runs per variant: %d\n' "$runs"
+printf 'bare window shown:   median %6d us\n' "$bare_median"
+printf 'search window shown: median %6d us (national list, %s lines)\n' "$form_median" \
+    "$(wc -l <"$national")"
+awk -v f="$form_median" -v b="$bare_median" 'BEGIN { printf "ratio search/bare: %.2f\n", f / b }'
