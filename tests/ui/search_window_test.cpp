@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -660,4 +663,62 @@ void SearchWindowTest::toolButtons_exitAndAbout() {
 
     QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
     QVERIFY(folder.app().Terminated());
+}
+
+void SearchWindowTest::latestEdition_data() {
+    QTest::addColumn<QByteArray>("checker");  // the version checker's script; empty: none
+    QTest::addColumn<bool>("errorBox");
+    QTest::addColumn<bool>("windowOpen");
+    QTest::addColumn<bool>("itemEnabled");
+    const QByteArray folder = "\"$XDG_RUNTIME_DIR/sorvinda_2\"";
+    QTest::newRow("checker missing") << QByteArray() << true << true << true;
+    QTest::newRow("no newer edition") << "#!/bin/sh\nrm -r " + folder + "\n"
+                                      << false << true << true;
+    QTest::newRow("update coming") << "#!/bin/sh\nmkdir " + folder + "/update\n"
+                                   << false << false << false;
+}
+
+void SearchWindowTest::latestEdition() {
+    QFETCH(QByteArray, checker);
+    QFETCH(bool, errorBox);
+    QFETCH(bool, windowOpen);
+    QFETCH(bool, itemEnabled);
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    if (!checker.isEmpty()) {
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder.path() + "/sub_program")));
+        QFile script(QString::fromStdString(folder.path() + "/sub_program/version_checker"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(checker);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                              QFileDevice::ExeOwner);
+    }
+    // The handshake happens in a private temporary folder of the test's own, and the checker
+    // is started relative to the working directory, which start-up makes the program folder.
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QString savedDir = QDir::currentPath();
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QDir::setCurrent(QString::fromStdString(folder.path()));
+
+    auto form = OpenWindow();
+    QVERIFY(form);
+    form->LatestEdition1->trigger();
+
+    QDir::setCurrent(savedDir);
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+
+    QCOMPARE(folder.boxes().size(), std::size_t(errorBox ? 1 : 0));
+    if (errorBox) {
+        const auto& box = folder.boxes().front();
+        QCOMPARE(QString::fromStdString(box.text),
+                 QStringLiteral("問題が発生したため、「最新版の確認と更新」処理を中止します！"));
+        QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("エラー"));
+        QCOMPARE(box.owner, static_cast<QWidget*>(form.get()));
+        QVERIFY(box.flags & platform::MB_ICONERROR);
+    }
+    QCOMPARE(form->isVisible(), windowOpen);
+    QCOMPARE(form->LatestEdition1->isEnabled(), itemEnabled);
 }

@@ -41,4 +41,6 @@ class SearchWindowTest : public QObject {
     void shortcuts_exitFromCodeField();
     void shortcuts_aboutFromCodeFieldAndMemo();
     void toolButtons_exitAndAbout();
+    void latestEdition_data();
+    void latestEdition();
 };
