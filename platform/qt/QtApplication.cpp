@@ -8,12 +8,8 @@
 
 namespace platform {
 
-namespace {
-QtApplication* running = nullptr;
-}
-
 QtApplication* QtApp() {
-    return running;
+    return dynamic_cast<QtApplication*>(Application);
 }
 
 // QApplication with the one catch-all for exceptions that escape event handlers, and the
@@ -44,7 +40,6 @@ class QtApplication::GuardedApplication final : public QApplication {
 QtApplication::QtApplication(int& argc, char** argv)
     : qt_(std::make_unique<GuardedApplication>(argc, argv, *this)),
       handleWindow_(std::make_unique<QWidget>()) {
-    if (running == nullptr) running = this;
     // The main form decides when the loop ends, not the count of visible windows.
     QApplication::setQuitOnLastWindowClosed(false);
     handleWindow_->setObjectName(QStringLiteral("ApplicationWindow"));
@@ -56,7 +51,6 @@ QtApplication::~QtApplication() {
     handleWindow_.reset();
     // Boxes shown after this point have no window system left to show them.
     SetPresenter(nullptr);
-    if (running == this) running = nullptr;
 }
 
 void QtApplication::Initialize() {

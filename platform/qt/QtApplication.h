@@ -94,7 +94,7 @@ class QtApplication : public TApplication {
     bool inLoop_ = false;
 };
 
-// The running QtApplication, or null (for instance in the headless tools).
+// The application object when it is a QtApplication, else null (the headless tools).
 QtApplication* QtApp();
 
 }  // namespace platform

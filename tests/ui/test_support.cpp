@@ -33,7 +33,8 @@ void WriteFile(const std::string& path, std::string_view bytes) {
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-ProgramFolder::ProgramFolder() : previous_(platform::Application) {
+ProgramFolder::ProgramFolder() : previous_(platform::Application), qt_(platform::QtApp()) {
+    if (qt_ == nullptr) throw std::runtime_error("no Qt application object");
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
     dir_.setAutoRemove(true);
     const std::string data = path() + "/data";
@@ -50,11 +51,11 @@ ProgramFolder::ProgramFolder() : previous_(platform::Application) {
 
     auto escaped = std::make_unique<platform::RecordingPresenter>();
     escaped_ = escaped.get();
-    previousPresenter_ = platform::QtApp()->SetPresenter(std::move(escaped));
+    previousPresenter_ = qt_->SetPresenter(std::move(escaped));
 }
 
 ProgramFolder::~ProgramFolder() {
-    platform::QtApp()->SetPresenter(std::move(previousPresenter_));
+    qt_->SetPresenter(std::move(previousPresenter_));
     platform::Application = previous_;
 }
 

@@ -9,6 +9,10 @@
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 
+namespace platform {
+class QtApplication;
+}
+
 namespace ui_test {
 
 // UTF-8 source text to Shift-JIS bytes.
@@ -49,6 +53,7 @@ class ProgramFolder {
   private:
     QTemporaryDir dir_;
     platform::TApplication* previous_;
+    platform::QtApplication* qt_;
     std::unique_ptr<platform::TApplication> app_;
     platform::RecordingPresenter* recorder_;
     platform::RecordingPresenter* escaped_;
