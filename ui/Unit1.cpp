@@ -105,6 +105,10 @@ void TForm1::SetUpLook() {
                        static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(Edit1)}) {
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
+    // A drop-down of 20 rows: styles that show the whole list as a popup ignore the row count.
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) {
+        box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    }
     // The unchecked radio button is no tab stop.
     RadioButton2->setFocusPolicy(Qt::ClickFocus);
 

@@ -111,6 +111,18 @@ void SearchWindowTest::windowSettings() {
     }
     QVERIFY(!form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
 
+    // The drop-down shows 20 rows of a longer list.
+    std::string many;
+    for (int i = 0; i < 48; ++i) many += "p" + std::to_string(i) + "\n";
+    TForm1::SetItemsFromAnsi(form->ComboBox1, many);
+    form->ComboBox1->showPopup();
+    QAbstractItemView* view = form->ComboBox1->view();
+    QTRY_VERIFY(view->isVisible());
+    const int row = view->sizeHintForRow(0);
+    QVERIFY(view->height() >= 19 * row);
+    QVERIFY(view->height() <= 21 * row);
+    form->ComboBox1->hidePopup();
+
     QCOMPARE(form->Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
     QCOMPARE(form->About1->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
     QCOMPARE(form->ToolButton1->toolTip(), QStringLiteral("終了"));
