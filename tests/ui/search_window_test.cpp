@@ -734,3 +734,36 @@ void SearchWindowTest::latestEdition() {
     QCOMPARE(form->isVisible(), windowOpen);
     QCOMPARE(form->LatestEdition1->isEnabled(), itemEnabled);
 }
+
+void SearchWindowTest::nationalList_bothSearches() {
+    const std::string national = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
+    if (!std::filesystem::exists(national)) QSKIP("the national list is not beside the project");
+    ProgramFolder folder;
+    std::filesystem::copy_file(national, folder.DataPath("JIGYOSYO.CSV"));
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QCOMPARE(form->ComboBox1->count(), 48);
+    QCOMPARE(form->ComboBox1->itemText(13), QStringLiteral("東京都"));
+
+    Choose(form->ComboBox1, 13);
+    QVERIFY(form->ComboBox2->count() > 20);
+    Choose(form->ComboBox2, 1);
+    QVERIFY(form->ComboBox3->count() > 1);
+    Choose(form->ComboBox3, 1);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    const QString code = form->Memo1->toPlainText();
+    QCOMPARE(code.size(), 7);
+
+    // The code found leads back to the office chosen.
+    const QString place = form->ComboBox1->currentText() + form->ComboBox2->currentText() +
+                          form->ComboBox3->currentText();
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(form->Edit1, code);
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QVERIFY(form->Memo1->toPlainText().split('\n').contains(place));
+
+    form->Edit1->setText(QStringLiteral("1038203"));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(form->Memo1->document()->blockCount(), 8);
+    QVERIFY(folder.boxes().empty());
+}

@@ -43,4 +43,5 @@ class SearchWindowTest : public QObject {
     void toolButtons_exitAndAbout();
     void latestEdition_data();
     void latestEdition();
+    void nationalList_bothSearches();
 };
