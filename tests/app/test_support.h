@@ -8,21 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "TestFiles.h"
+
 namespace apptest {
 
-// A private (0700) folder removed with everything in it at the end.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
+using testfiles::Exists;
+using testfiles::IsDir;
+using testfiles::MakeRemovable;
+using testfiles::ReadFile;
+using testfiles::TempDir;
+using testfiles::WriteFile;
 
 // Sets (or with nullopt, removes) an environment variable for the scope.
 class ScopedEnv {
@@ -48,17 +43,11 @@ class ScopedCwd {
     std::string old_;
 };
 
-void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0644);
-std::string ReadFile(const std::string& path);
 // A shell script made executable.
 void WriteScript(const std::string& path, const std::string& body);
 void MakeDirs(const std::string& path, mode_t mode = 0755);
-bool Exists(const std::string& path);
-bool IsDir(const std::string& path);
 // Copies a file keeping its permission bits.
 void CopyFile(const std::string& from, const std::string& to);
-// Makes every folder below `path` writable again so it can be removed.
-void MakeRemovable(const std::string& path);
 
 // Waits for the condition, polling, until the timeout; returns its last value.
 template <class F>

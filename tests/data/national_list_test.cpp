@@ -9,6 +9,7 @@
 #include "data/SearchProgram.h"
 #include "test_support.h"
 
+using testing_support::Exists;
 using testing_support::ProgramFolder;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -47,12 +48,8 @@ class NationalListTest : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string source = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
-        std::string bytes;
-        try {
-            bytes = ReadFile(source);
-        } catch (const std::exception&) {
-            GTEST_SKIP() << "national list not found at " << source;
-        }
+        if (!Exists(source)) GTEST_SKIP() << "national list not found at " << source;
+        const std::string bytes = ReadFile(source);
         WriteFile(folder.DataPath("JIGYOSYO.CSV"), bytes);
         offices = ReferenceRead(bytes);
         for (const Office& o : offices) {

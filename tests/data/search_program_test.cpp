@@ -11,9 +11,9 @@
 #include "test_support.h"
 
 using testing_support::Exists;
+using testing_support::Lines;
 using testing_support::ListDir;
 using testing_support::ProgramFolder;
-using testing_support::Lines;
 using testing_support::ReadFile;
 using testing_support::Record;
 using testing_support::Sjis;

@@ -5,40 +5,23 @@
 #include <string_view>
 #include <vector>
 
+#include "TestFiles.h"
 #include "data/TStringList.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 
 namespace testing_support {
 
-// A temporary folder removed with everything in it at the end of the test.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-// UTF-8 source text to Shift-JIS bytes and back.
-std::string Sjis(std::string_view utf8);
-std::string Utf8(std::string_view sjis);
-
-void WriteFile(const std::string& path, std::string_view bytes);
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
-std::vector<std::string> ListDir(const std::string& path);
+using testfiles::Exists;
+using testfiles::ListDir;
+using testfiles::ReadFile;
+using testfiles::Record;
+using testfiles::Sjis;
+using testfiles::TempDir;
+using testfiles::Utf8;
+using testfiles::WriteFile;
 
 std::vector<std::string> Lines(const TStringList& list);
-
-// One record of the national list, 13 fields, quoted the way Japan Post writes them. Arguments
-// are UTF-8; the line is Shift-JIS without a line break.
-std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
-                   std::string_view town, std::string_view block, std::string_view code);
 
 // A program folder with data/ and an application object pointing at it; message boxes are
 // recorded instead of shown.

@@ -9,30 +9,6 @@
 
 namespace ui_test {
 
-std::string Sjis(std::string_view utf8) {
-    return platform::Utf8ToCp932(utf8);
-}
-
-std::string RecordSjis(std::string_view business, std::string_view prefecture,
-                       std::string_view city, std::string_view town, std::string_view block,
-                       std::string_view code) {
-    const auto quoted = [](std::string_view sjis) { return "\"" + std::string(sjis) + "\""; };
-    return "13101," + quoted(Sjis("ｶﾅ")) + "," + quoted(business) + "," + quoted(prefecture) + "," +
-           quoted(city) + "," + quoted(town) + "," + quoted(block) + "," + quoted(code) +
-           ",\"100  \"," + quoted(Sjis("見本")) + ",0,0,0";
-}
-
-std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
-                   std::string_view town, std::string_view block, std::string_view code) {
-    return RecordSjis(Sjis(business), Sjis(prefecture), Sjis(city), Sjis(town), Sjis(block), code);
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 ProgramFolder::ProgramFolder() : previous_(platform::Application), qt_(platform::QtApp()) {
     if (qt_ == nullptr) throw std::runtime_error("no Qt application object");
     if (!dir_.isValid()) throw std::runtime_error("no temporary folder");

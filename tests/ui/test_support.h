@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TestFiles.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 
@@ -15,19 +16,10 @@ class QtApplication;
 
 namespace ui_test {
 
-// UTF-8 source text to Shift-JIS bytes.
-std::string Sjis(std::string_view utf8);
-
-// One line of Japan Post's list (13 fields), Shift-JIS, no line break; arguments in UTF-8.
-std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
-                   std::string_view town, std::string_view block, std::string_view code);
-
-// The same from fields that already are Shift-JIS bytes.
-std::string RecordSjis(std::string_view business, std::string_view prefecture,
-                       std::string_view city, std::string_view town, std::string_view block,
-                       std::string_view code);
-
-void WriteFile(const std::string& path, std::string_view bytes);
+using testfiles::Record;
+using testfiles::RecordSjis;
+using testfiles::Sjis;
+using testfiles::WriteFile;
 
 // A program folder in a temporary directory, made the program's folder for the test: a plain
 // application object with that executable path stands in for the running one (so a requested

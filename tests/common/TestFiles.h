@@ -1,0 +1,49 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Files, folders and list records for the tests of every part of the program.
+namespace testfiles {
+
+// A private temporary folder (under $TEST_TMP_BASE or /tmp) removed with everything in it,
+// read-only parts included, at the end of the test.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+// The whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+bool IsDir(const std::string& path);
+std::vector<std::string> ListDir(const std::string& path);
+// Makes every folder below `path` writable again so it can be removed.
+void MakeRemovable(const std::string& path);
+
+// UTF-8 to Shift-JIS bytes and back.
+std::string Sjis(std::string_view utf8);
+std::string Utf8(std::string_view sjis);
+
+// One record of the national list (13 fields, text quoted with quotes doubled, Shift-JIS, no
+// line break), from fields already in Shift-JIS.
+std::string RecordSjis(std::string_view business, std::string_view prefecture,
+                       std::string_view city, std::string_view town, std::string_view block,
+                       std::string_view code);
+// The same from UTF-8 fields.
+std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
+                   std::string_view town, std::string_view block, std::string_view code);
+
+}  // namespace testfiles
