@@ -256,6 +256,13 @@ AnsiString TForm1::SelectedAnsi(const QComboBox* box) {
     return ToAnsi(box->currentText());
 }
 
+void TForm1::ClearResult() {
+    Label6->setEnabled(false);
+    Memo1->setPlainText(QString());
+    Memo1->setEnabled(false);
+    Button2->setEnabled(false);
+}
+
 void TForm1::ResetCombo(QComboBox* box) {
     SetItemsFromAnsi(box, ToAnsi(kNone));
     box->setCurrentIndex(0);
@@ -305,10 +312,7 @@ void TForm1::RadioButton1Click(QObject*) {
     Edit1->setEnabled(false);
     Label5->setEnabled(false);
     Button1->setEnabled(false);
-    Label6->setEnabled(false);
-    Memo1->setPlainText(QString());
-    Memo1->setEnabled(false);
-    Button2->setEnabled(false);
+    ClearResult();
 }
 
 void TForm1::RadioButton2Click(QObject*) {
@@ -328,10 +332,7 @@ void TForm1::RadioButton2Click(QObject*) {
     Edit1->setFocus();
     Label5->setEnabled(true);
     Button1->setEnabled(false);
-    Label6->setEnabled(false);
-    Memo1->setPlainText(QString());
-    Memo1->setEnabled(false);
-    Button2->setEnabled(false);
+    ClearResult();
 }
 
 void TForm1::ComboBox1Change(QObject*) {
@@ -345,10 +346,7 @@ void TForm1::ComboBox1Change(QObject*) {
     ResetCombo(ComboBox3);
     ComboBox3->setEnabled(false);
     Button1->setEnabled(false);
-    Label6->setEnabled(false);
-    Memo1->setPlainText(QString());
-    Memo1->setEnabled(false);
-    Button2->setEnabled(false);
+    ClearResult();
 
     if (ComboBox1->currentIndex() == 0) {
         lastPrefectureIndex = 0;
@@ -370,10 +368,7 @@ void TForm1::ComboBox2Change(QObject*) {
     ResetCombo(ComboBox3);
     ComboBox3->setEnabled(false);
     Button1->setEnabled(false);
-    Label6->setEnabled(false);
-    Memo1->setPlainText(QString());
-    Memo1->setEnabled(false);
-    Button2->setEnabled(false);
+    ClearResult();
 
     if (ComboBox2->currentIndex() == 0) {
         lastCityIndex = 0;
@@ -390,18 +385,12 @@ void TForm1::ComboBox2Change(QObject*) {
 
 void TForm1::ComboBox3Change(QObject*) {
     Button1->setEnabled(ComboBox3->currentIndex() != 0);
-    Label6->setEnabled(false);
-    Memo1->setPlainText(QString());
-    Memo1->setEnabled(false);
-    Button2->setEnabled(false);
+    ClearResult();
 }
 
 void TForm1::Edit1Change(QObject*) {
     const AnsiString code = ToAnsi(Edit1->text());
-    Label6->setEnabled(false);
-    Memo1->setPlainText(QString());
-    Memo1->setEnabled(false);
-    Button2->setEnabled(false);
+    ClearResult();
     Button1->setEnabled(IsPostalCode(code));
 }
 

@@ -54,6 +54,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ConnectEvents();
     void SetUpLook();
     void ResetCombo(QComboBox* box);
+    // The result caption, the memo (emptied) and the copy button off.
+    void ClearResult();
     void UpdateEditActions();
     QWidget* EditTarget() const;
     void ShowPopup(QWidget* control, QMenu* menu, const QPoint& position);
