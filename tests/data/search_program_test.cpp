@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -92,6 +95,31 @@ TEST_F(SearchProgramTest, MissingSourceShowsDialogAndBuildsFromNothing) {
     EXPECT_EQ(program.BuildPrefectureFiles(), "");
     EXPECT_EQ(ReadFile(folder.DataPath("prefectures/.dat")), "");
     EXPECT_EQ(Lines(program.RangeIndex()), std::vector<std::string>{",,"});
+}
+
+TEST_F(SearchProgramTest, EmptySourceBuildsNothing) {
+    folder.WriteSource("");
+    SearchProgram program(nullptr);
+    EXPECT_EQ(program.BuildPrefectureFiles(), "");
+    EXPECT_TRUE(folder.boxes().empty());
+    EXPECT_EQ(Lines(program.RangeIndex()), std::vector<std::string>{",,"});
+    EXPECT_EQ(program.FindByPostalCode("1000001"), SearchProgram::NoMatch());
+}
+
+TEST_F(SearchProgramTest, SourceLockedByAWriterCannotBeOpened) {
+    folder.WriteSourceRecords(SmallList());
+    const int writer = ::open(folder.DataPath("JIGYOSYO.CSV").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    SearchProgram program(nullptr);
+    ::close(writer);
+    ASSERT_EQ(folder.boxes().size(), 1u);
+    EXPECT_EQ(
+        folder.boxes()[0].text,
+        "ファイル " + folder.DataPath("JIGYOSYO.CSV") +
+            " は開けません。 プロセスはファイルにアクセスできません。別のプロセスが使用中です。 "
+            "\n\n例外（EFOpenError" +
+            kDialogTail);
+    EXPECT_EQ(program.BuildPrefectureFiles(), "");
 }
 
 TEST_F(SearchProgramTest, ShortRecordStopsTheBuildKeepingWhatWasGathered) {
