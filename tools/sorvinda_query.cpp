@@ -1,4 +1,5 @@
 // Command-line front end over the postal data engine, for scripts and for checking whole lists.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -32,6 +33,12 @@ void PrintUsage() {
 
 struct EngineFailed {};
 
+// The window searches only for seven ASCII digits; so does the tool.
+bool IsPostalCode(const AnsiString& code) {
+    return code.size() == 7 &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 class Session {
   public:
     explicit Session(SearchProgram& program) : program_(program) {}
@@ -51,6 +58,9 @@ class Session {
         const auto arity = [&](size_t n) { return args.size() == n; };
         AnsiString result;
         if (verb == "code" && arity(1)) {
+            if (!IsPostalCode(args[0])) {
+                return Fail("'" + query[1] + "' is not a postal code of 7 digits without hyphen");
+            }
             result = Checked(program_.FindByPostalCode(args[0]));
         } else if (verb == "cities" && arity(1)) {
             result = Checked(program_.ListCities(args[0]));

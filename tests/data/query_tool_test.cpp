@@ -90,7 +90,8 @@ TEST_F(QueryToolTest, BatchPrintsOneJsonObjectPerQuery) {
 }
 
 TEST_F(QueryToolTest, BadUseAndEngineFailures) {
-    for (const std::string args : {"", "code", "code 1 2", "frobnicate", "cities 😀"}) {
+    for (const std::string args : {"", "code", "code 1 2", "code 100879", "code 100-8791",
+                                   "code １００８７９１", "frobnicate", "cities 😀"}) {
         const ToolRun run = Query(args);
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_FALSE(run.err.empty()) << args;
