@@ -230,9 +230,7 @@ void SearchWindowTest::samePrefectureAgain_changesNothingAndLoadsNothing() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    Choose(form->ComboBox1, 1);
-    Choose(form->ComboBox2, 1);
-    Choose(form->ComboBox3, 1);
+    ChooseEntry(*form, 1, 1, 1);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     CheckStates(*form, kLocationDone);
 
@@ -256,9 +254,7 @@ void SearchWindowTest::nonePrefecture_resetsAndThenDoesNothing() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    Choose(form->ComboBox1, 2);
-    Choose(form->ComboBox2, 1);
-    Choose(form->ComboBox3, 1);
+    ChooseEntry(*form, 2, 1, 1);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
 
     Choose(form->ComboBox1, 0);
@@ -303,9 +299,7 @@ void SearchWindowTest::noneCity_returnsToPrefectureChosen() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    Choose(form->ComboBox1, 1);
-    Choose(form->ComboBox2, 1);
-    Choose(form->ComboBox3, 1);
+    ChooseEntry(*form, 1, 1, 1);
     Choose(form->ComboBox2, 0);
     CheckStates(*form, kPrefectureChosen);
     QCOMPARE(form->lastCityIndex, 0);
@@ -317,9 +311,7 @@ void SearchWindowTest::entryChoice_noneTurnsSearchOffAndSameEntryAgainClearsResu
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    Choose(form->ComboBox1, 1);
-    Choose(form->ComboBox2, 1);
-    Choose(form->ComboBox3, 1);
+    ChooseEntry(*form, 1, 1, 1);
     Choose(form->ComboBox3, 0);
     CheckStates(*form, kCityChosen);
 
@@ -426,8 +418,7 @@ void SearchWindowTest::codeSearch_severalOfficesOnePerLineCopiedWithCrLf() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QTest::keyClicks(form->Edit1, QStringLiteral("1008791"));
+    TypeCode(*form, QStringLiteral("1008791"));
     CheckStates(*form, kCodeComplete);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     CheckStates(*form, kCodeDone);
@@ -446,8 +437,7 @@ void SearchWindowTest::codeSearch_noMatchShowsSentenceAndCopiesIt() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QTest::keyClicks(form->Edit1, QStringLiteral("9999999"));
+    TypeCode(*form, QStringLiteral("9999999"));
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     const QString sentence = QStringLiteral("該当するデータが見つかりませんでした！");
     QCOMPARE(form->Memo1->toPlainText(), sentence);
@@ -461,9 +451,7 @@ void SearchWindowTest::switchingSearches_resetsEverything() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    Choose(form->ComboBox1, 2);
-    Choose(form->ComboBox2, 1);
-    Choose(form->ComboBox3, 1);
+    ChooseEntry(*form, 2, 1, 1);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
 
     QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
@@ -501,16 +489,13 @@ void SearchWindowTest::clickingCheckedRadio_changesNothing() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    Choose(form->ComboBox1, 1);
-    Choose(form->ComboBox2, 1);
-    Choose(form->ComboBox3, 1);
+    ChooseEntry(*form, 1, 1, 1);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
     CheckStates(*form, kLocationDone);
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
 
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QTest::keyClicks(form->Edit1, QStringLiteral("10087"));
+    TypeCode(*form, QStringLiteral("10087"));
     QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
     QCOMPARE(form->Edit1->text(), QStringLiteral("10087"));
     CheckStates(*form, kCodeIncomplete);
@@ -607,8 +592,7 @@ void SearchWindowTest::shortcuts_exitFromCodeField() {
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QTest::keyClicks(form->Edit1, QStringLiteral("100"));
+    TypeCode(*form, QStringLiteral("100"));
     QVERIFY(!folder.app().Terminated());
     QTest::keyClick(form->Edit1, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(folder.app().Terminated());
@@ -637,8 +621,7 @@ void SearchWindowTest::shortcuts_aboutFromCodeFieldAndMemo() {
         });
     };
 
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QTest::keyClicks(form->Edit1, QStringLiteral("1008791"));
+    TypeCode(*form, QStringLiteral("1008791"));
     form->Edit1->selectAll();
     closeWhenShown();
     QTest::keyClick(form->Edit1, Qt::Key_A, Qt::ControlModifier);
@@ -757,8 +740,7 @@ void SearchWindowTest::nationalList_bothSearches() {
     // The code found leads back to the office chosen.
     const QString place = form->ComboBox1->currentText() + form->ComboBox2->currentText() +
                           form->ComboBox3->currentText();
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QTest::keyClicks(form->Edit1, code);
+    TypeCode(*form, code);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QVERIFY(form->Memo1->toPlainText().split('\n').contains(place));
 

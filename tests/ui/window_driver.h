@@ -23,6 +23,19 @@ inline void Choose(QComboBox* box, int index) {
     QTRY_VERIFY(!view->isVisible());
 }
 
+// Picks a prefecture, a city and an entry by their item indexes, one box after the other.
+inline void ChooseEntry(TForm1& f, int prefecture, int city, int entry) {
+    Choose(f.ComboBox1, prefecture);
+    Choose(f.ComboBox2, city);
+    Choose(f.ComboBox3, entry);
+}
+
+// Switches to the code search and types into the code field.
+inline void TypeCode(TForm1& f, const QString& code) {
+    QTest::mouseClick(f.RadioButton2, Qt::LeftButton);
+    QTest::keyClicks(f.Edit1, code);
+}
+
 inline QStringList Items(const QComboBox* box) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
