@@ -6,6 +6,6 @@ bash scripts/setup.sh
 bash scripts/build.sh
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: running under xvfb-run (nothing will be visible)." >&2
-  exec xvfb-run -a build/Sorvinda/Sorvinda
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" build/Sorvinda/Sorvinda
 fi
 exec build/Sorvinda/Sorvinda

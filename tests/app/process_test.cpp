@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 
@@ -90,14 +91,28 @@ class ProgramTest : public ::testing::Test {
 
     void Keys(const std::string& window, const std::vector<std::string>& keys) const {
         apptest::Capture({"xdotool", "windowfocus", "--sync", window}, Environment(), 10s);
+        // A window just mapped may not take keys yet.
+        std::this_thread::sleep_for(100ms);
         for (const auto& key : keys) {
             apptest::Capture({"xdotool", "key", key}, Environment(), 10s);
             std::this_thread::sleep_for(150ms);
         }
     }
 
-    // Answers a message box with its OK button.
-    void Answer(const std::string& box) const { Keys(box, {"Return"}); }
+    bool Gone(const std::string& window) const {
+        const auto ids = Windows(".*");
+        return std::find(ids.begin(), ids.end(), window) == ids.end();
+    }
+
+    // Answers a message box with its OK button, again if a key was lost on a busy machine.
+    void Answer(const std::string& box) const {
+        apptest::WaitUntil(
+            [&] {
+                Keys(box, {"Return"});
+                return apptest::WaitUntil([&] { return Gone(box); }, 2s);
+            },
+            kTimeout);
+    }
 
     void UseMenu(pid_t pid, const std::vector<std::string>& keys) const {
         const std::string main = WaitForWindow("Sorvinda", pid);
@@ -109,8 +124,13 @@ class ProgramTest : public ::testing::Test {
     std::optional<int> Exit(apptest::Process& program) const {
         const std::string main = WaitForWindow("Sorvinda", program.pid());
         if (main.empty()) return std::nullopt;
-        Keys(main, {"ctrl+e"});
-        return program.Wait(kTimeout);
+        apptest::WaitUntil(
+            [&] {
+                if (!Gone(main)) Keys(main, {"ctrl+e"});
+                return program.Wait(3s).has_value();
+            },
+            kTimeout);
+        return program.Poll();
     }
 
     TempDir root;

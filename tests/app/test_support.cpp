@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -194,16 +195,22 @@ int UnreapedChildren() {
     return count;
 }
 
-XServer::XServer() {
+namespace {
+
+// Starts Xvfb on the given display and waits until it says it is ready; nullopt when it
+// could not take that display.
+std::optional<Process> StartXvfb(int number) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    // Xvfb picks a free display itself and writes its number to the descriptor given.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv{"Xvfb", "-displayfd",  "3",         "-screen",
-                                  "0",    "1024x768x24", "-nolisten", "tcp"};
+    std::vector<std::string> argv{"Xvfb",        ":" + std::to_string(number),
+                                  "-displayfd",  "3",
+                                  "-screen",     "0",
+                                  "1024x768x24", "-nolisten",
+                                  "tcp",         "-noreset"};
     std::vector<std::string> env = EnvironmentWith({});
     auto argvP = Pointers(argv);
     auto envP = Pointers(env);
@@ -215,15 +222,15 @@ XServer::XServer() {
         ::close(fds[0]);
         throw std::runtime_error("cannot start Xvfb");
     }
-    server_.emplace(pid);
-    std::string number;
+    Process server(pid);
+    std::string said;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         char buffer[32];
         const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
         if (n > 0) {
-            number.append(buffer, n);
+            said.append(buffer, n);
         } else if (n == 0) {
             break;
         } else {
@@ -231,8 +238,37 @@ XServer::XServer() {
         }
     }
     ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
-    display_ = ":" + number.substr(0, number.find('\n'));
+    if (said.find('\n') == std::string::npos) {
+        server.Stop(std::chrono::seconds(5));
+        return std::nullopt;
+    }
+    return server;
+}
+
+}  // namespace
+
+XServer::XServer() {
+    // Tests run side by side, each with its own server; numbers are drawn from a wide range
+    // so two tests seldom race for the same one. The server must not reset when its last
+    // client leaves (a killed copy, a finished xdotool): a program connecting during the
+    // reset is refused.
+    std::mt19937 draw(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> numbers(100, 30000);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int number = numbers(draw);
+        auto server = StartXvfb(number);
+        if (!server) continue;
+        const std::string display = ":" + std::to_string(number);
+        if (!Capture({"xdotool", "getdisplaygeometry"}, EnvironmentWith({"DISPLAY=" + display}),
+                     std::chrono::seconds(10))) {
+            server->Stop(std::chrono::seconds(5));
+            continue;
+        }
+        server_.emplace(std::move(*server));
+        display_ = display;
+        return;
+    }
+    throw std::runtime_error("Xvfb did not start");
 }
 
 XServer::~XServer() {
