@@ -1,8 +1,15 @@
 #include "data/TStringList.h"
 
+#include <algorithm>
+
 #include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "platform/CodePage.h"
+#include "platform/Memory.h"
+
+namespace {
+constexpr size_t kLargeText = size_t{1} << 20;
+}  // namespace
 
 std::string_view TStringList::Strings(int index) const {
     if (index < 0 || index >= Count()) ThrowListIndexError(index, Count());
@@ -16,13 +23,29 @@ void TStringList::Add(std::string_view line) {
         Add(std::string(line));
         return;
     }
+    // Lines are kept as they will be saved, so saving a list made line by line copies nothing.
+    const size_t needed = buffer_.size() + line.size() + 2;
+    if (needed > buffer_.capacity()) {
+        buffer_.reserve(std::max(needed, buffer_.capacity() * 2));
+        platform::PopulatePages(buffer_.data() + buffer_.size(),
+                                buffer_.capacity() - buffer_.size());
+    }
+    if (lines_.size() == lines_.capacity()) ReserveLines(std::max<size_t>(16, lines_.size() * 2));
     lines_.push_back({buffer_.size(), line.size()});
-    buffer_.append(line);
+    buffer_.append(line).append("\r\n");
+}
+
+void TStringList::ReserveLines(size_t count) {
+    if (count <= lines_.capacity()) return;
+    lines_.reserve(count);
+    platform::PopulatePages(lines_.data() + lines_.size(),
+                            (lines_.capacity() - lines_.size()) * sizeof(Span));
 }
 
 void TStringList::Clear() {
     buffer_.clear();
     lines_.clear();
+    savedForm_ = true;
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
@@ -51,17 +74,37 @@ void TStringList::IndexLines() {
     lines_.clear();
     const char* base = buffer_.data();
     const size_t size = buffer_.size();
+    if (size >= kLargeText) {
+        // Counting first lets a large list take all its memory at once. Reserving for the
+        // commoner break kind is exact for files that use one kind throughout.
+        size_t crs = 0;
+        size_t lfs = 0;
+        bytescan::ForEachLineBreak(base, size,
+                                   [&](size_t brk) { ++(base[brk] == '\r' ? crs : lfs); });
+        ReserveLines(std::max(crs, lfs) + 1);
+    }
+
+    bool crlfOnly = true;
     size_t start = 0;
     bytescan::ForEachLineBreak(base, size, [&](size_t brk) {
         if (brk < start) return;  // the LF of a CR LF pair already taken
         lines_.push_back({start, brk - start});
         start = brk + 1;
-        if (base[brk] == '\r' && start < size && base[start] == '\n') ++start;
+        if (base[brk] == '\r' && start < size && base[start] == '\n') {
+            ++start;
+        } else {
+            crlfOnly = false;
+        }
     });
-    if (start < size) lines_.push_back({start, size - start});  // text after the last break
+    if (start < size) {
+        lines_.push_back({start, size - start});  // text after the last break
+        crlfOnly = false;
+    }
+    savedForm_ = crlfOnly;
 }
 
 std::string TStringList::Text() const {
+    if (savedForm_) return buffer_;
     std::string text;
     text.reserve(buffer_.size() + lines_.size() * 2);
     for (const Span& s : lines_) {
@@ -74,7 +117,11 @@ std::string TStringList::Text() const {
 void TStringList::SaveToFile(const std::string& path, platform::WriteMode mode) const {
     switch (encoding_) {
         case TextEncoding::ansi:
-            platform::WriteWholeFile(path, Text(), mode);
+            if (savedForm_) {
+                platform::WriteWholeFile(path, buffer_, mode);
+            } else {
+                platform::WriteWholeFile(path, Text(), mode);
+            }
             break;
         case TextEncoding::utf8:
             platform::WriteWholeFile(path, "\xEF\xBB\xBF" + platform::Cp932ToUtf8(Text()), mode);

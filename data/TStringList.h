@@ -46,8 +46,11 @@ class TStringList {
         size_t length;
     };
     void IndexLines();
+    void ReserveLines(size_t count);
 
     std::string buffer_;
     std::vector<Span> lines_;
     TextEncoding encoding_ = TextEncoding::ansi;
+    // The buffer is exactly the saved text: every line followed by CR LF, nothing else.
+    bool savedForm_ = true;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/Exceptions.h"
+#include "platform/Memory.h"
 
 namespace platform {
 namespace {
@@ -39,7 +40,10 @@ std::string ReadWholeFile(const std::string& path) {
     // Readers share the file; a writer holding it exclusively keeps us out.
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(path, errno);
 
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    PopulatePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<size_t>(st.st_size));
     size_t used = 0;
     for (;;) {
         ssize_t n;
