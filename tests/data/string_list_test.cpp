@@ -131,6 +131,33 @@ TEST(StringList, SaveWritesCrLfAfterEveryLineInTheLoadedEncoding) {
               "東京\r\n");
 }
 
+// Whatever breaks the file had, a saved list has CR LF after every line, also after lines
+// added to a loaded list.
+TEST(StringList, SaveAfterLoadAndAddUsesCrLfThroughout) {
+    struct Case {
+        std::string loaded;
+        std::string saved;
+    };
+    const std::vector<Case> cases = {
+        {"a\r\nb\r\n", "a\r\nb\r\nc\r\n"},
+        {"a\nb\n", "a\r\nb\r\nc\r\n"},
+        {"a\rb", "a\r\nb\r\nc\r\n"},
+        {"a\r\nb", "a\r\nb\r\nc\r\n"},
+        {"a\r\n\nb\r\n", "a\r\n\r\nb\r\nc\r\n"},
+        {"", "c\r\n"},
+    };
+    TempDir dir;
+    const std::string path = dir.path() + "/list.txt";
+    for (const Case& c : cases) {
+        TStringList list;
+        list.LoadFromBytes(c.loaded);
+        list.Add("c");
+        EXPECT_EQ(list.Text(), c.saved) << c.loaded;
+        list.SaveToFile(path);
+        EXPECT_EQ(ReadFile(path), c.saved) << c.loaded;
+    }
+}
+
 TEST(StringList, SaveIntoMissingFolderRaisesCreateError) {
     TempDir dir;
     TStringList list;
