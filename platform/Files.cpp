@@ -41,9 +41,12 @@ std::string ReadWholeFile(const std::string& path) {
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(path, errno);
 
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    PopulatePages(bytes.data(), bytes.capacity());
-    bytes.resize(static_cast<size_t>(st.st_size));
+    const auto size = static_cast<size_t>(st.st_size);
+    if (size >= kLargeBuffer) {
+        bytes.reserve(size + kLargeBufferSlack);
+        PopulatePages(bytes.data(), size, bytes.capacity());
+    }
+    bytes.resize(size);
     size_t used = 0;
     for (;;) {
         ssize_t n;

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #ifndef MADV_POPULATE_WRITE
@@ -11,14 +12,29 @@
 
 namespace platform {
 
-void PopulatePages(void* data, std::size_t bytes) {
+namespace {
+
+void* Address(std::uintptr_t value) {
+    return reinterpret_cast<void*>(value);
+}
+
+}  // namespace
+
+void PopulatePages(void* data, std::size_t bytes, std::size_t capacity) {
     // Smaller buffers mostly reuse memory freed before, which has its pages already.
-    if (data == nullptr || bytes < (1u << 20)) return;
-    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (data == nullptr || bytes < kLargeBuffer) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const auto end = begin + bytes;
+    // Huge pages only where a whole one lies inside the buffer, so nothing else is affected.
+    constexpr std::uintptr_t huge = kLargeBufferSlack;
+    const std::uintptr_t hugeBegin = (begin + huge - 1) & ~(huge - 1);
+    const std::uintptr_t hugeEnd = (begin + std::max(bytes, capacity)) & ~(huge - 1);
+    if (hugeBegin < hugeEnd) ::madvise(Address(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
     // Every page from the first to the last byte holds part of the buffer, so all are ours.
-    const auto first = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
-    ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = begin & ~(page - 1);
+    const std::uintptr_t last = (end + page - 1) & ~(page - 1);
+    ::madvise(Address(first), last - first, MADV_POPULATE_WRITE);
 }
 
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
 #include "ui/Unit2.h"
 
@@ -106,9 +107,8 @@ void TForm1::SetUpLook() {
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
     }
     // A drop-down of 20 rows: styles that show the whole list as a popup ignore the row count.
-    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) {
-        box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
-    }
+    auto* listPopups = new ListPopupStyle(this);
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) box->setStyle(listPopups);
     // The unchecked radio button is no tab stop.
     RadioButton2->setFocusPolicy(Qt::ClickFocus);
 
