@@ -65,6 +65,11 @@ std::optional<bool> PlainFieldEquals(std::string_view text, std::string_view pla
 // has more text after it; nullopt otherwise.
 std::optional<std::string_view> AfterPlainFirstField(std::string_view line);
 
+// The first `count` fields of a line in the shape lists usually have: every field unquoted, or
+// quoted without doubled quotes, and directly followed by a comma. Gives exactly what the full
+// split gives for those fields; false when the line needs the full split.
+bool SplitSimpleFields(std::string_view line, size_t count, std::string_view* fields);
+
 // The splitting sits in the hot loop of every lookup, so it is inlined.
 
 inline void CommaTextReader::Reset(std::string_view text) {
@@ -196,4 +201,29 @@ inline std::optional<std::string_view> AfterPlainFirstField(std::string_view lin
     const char* stop = bytescan::FindFieldStop(line.data(), end);
     if (stop + 1 >= end || *stop != ',') return std::nullopt;
     return std::string_view(stop + 1, static_cast<size_t>(end - stop - 1));
+}
+
+inline bool SplitSimpleFields(std::string_view line, size_t count, std::string_view* fields) {
+    const char* p = line.data();
+    const char* end = p + line.size();
+    for (size_t i = 0; i < count; ++i) {
+        // Blanks before a field, a NUL or a missing field are left to the full split.
+        if (p == end || static_cast<unsigned char>(*p) <= 0x20) return false;
+        if (*p == '"') {
+            const char* start = p + 1;
+            const char* quote = bytescan::FindQuoteOrNul(start, end);
+            if (quote == end || *quote == '\0') return false;
+            if (quote + 1 < end && quote[1] == '"') return false;  // doubled quotes
+            fields[i] = std::string_view(start, static_cast<size_t>(quote - start));
+            p = quote + 1;
+        } else {
+            const char* stop = bytescan::FindFieldStop(p, end);
+            fields[i] = std::string_view(p, static_cast<size_t>(stop - p));
+            p = stop;
+        }
+        if (i + 1 == count) return true;  // what follows does not change the fields read
+        if (p == end || *p != ',') return false;
+        ++p;
+    }
+    return count == 0;
 }

@@ -91,6 +91,10 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     };
 
     LineFields fields;
+    std::string_view simple[8];
+    bool isSimple = false;
+    // Fields are read in the same order either way, so a short line fails at the same field.
+    const auto field = [&](size_t index) { return isSimple ? simple[index] : fields[index]; };
     std::string line;
     std::string entry;
     constexpr size_t kNone = static_cast<size_t>(-1);
@@ -99,8 +103,9 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     try {
         platform::CreateDirectory(PrefectureFolder());
         for (size_t i = 0; i < static_cast<size_t>(sourceLines.Count()); ++i) {
-            fields.Reset(sourceLines[i]);
-            const std::string_view prefecture = fields[3];
+            isSimple = SplitSimpleFields(sourceLines[i], 8, simple);
+            if (!isSimple) fields.Reset(sourceLines[i]);
+            const std::string_view prefecture = field(3);
             bool added = false;
             if (prefecture != currentName) {
                 if (current != kNone) {
@@ -115,7 +120,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             }
 
             PrefectureRange& range = prefectures[current];
-            const std::string_view code = fields[7];
+            const std::string_view code = field(7);
             if (range.minimum.empty() && range.maximum.empty()) {
                 range.minimum.assign(code);
                 range.maximum.assign(code);
@@ -127,10 +132,10 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             line.clear();
             AppendCommaField(line, code);
             line.push_back(',');
-            AppendCommaField(line, fields[4]);
+            AppendCommaField(line, field(4));
             line.push_back(',');
             entry.clear();
-            entry.append(fields[5]).append(fields[6]).append(kFullWidthSpace).append(fields[2]);
+            entry.append(field(5)).append(field(6)).append(kFullWidthSpace).append(field(2));
             AppendCommaField(line, entry);
             prefectureLines.Add(line);
         }

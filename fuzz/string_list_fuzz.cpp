@@ -1,6 +1,6 @@
 // Loads arbitrary bytes as a text list, splits every line by the comma-text rule, and checks
-// that the lazy split and the shortcuts agree with it and that a field written back with
-// AppendCommaField splits back to itself.
+// that the lazy split, the shortcuts and the split of usual lines agree with it, and that a
+// field written back with AppendCommaField splits back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (rest) {
                 const auto second = PlainFieldEquals(*rest, v);
                 if (second && *second != (fields.Strings(1) == v)) std::abort();
+            }
+        }
+        // The shortcut for usual lines gives the same fields or declines.
+        std::string_view simple[8];
+        for (size_t count = 1; count <= 8; ++count) {
+            if (!SplitSimpleFields(line, count, simple)) continue;
+            if (static_cast<size_t>(fields.Count()) < count) std::abort();
+            for (size_t f = 0; f < count; ++f) {
+                if (simple[f] != fields.Strings(static_cast<int>(f))) std::abort();
             }
         }
         for (int f = 0; f < fields.Count(); ++f) {

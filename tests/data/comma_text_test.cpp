@@ -37,6 +37,17 @@ TEST_P(CommaTextSplit, GivesTheFieldsOfTheRule) {
     EXPECT_EQ(Split(GetParam().line), GetParam().fields);
 }
 
+// The shortcut for usual lines either gives the fields of the full split or declines.
+TEST_P(CommaTextSplit, SimpleSplitAgreesOrDeclines) {
+    const std::vector<std::string> full = Split(GetParam().line);
+    for (size_t count = 1; count <= 4; ++count) {
+        std::string_view fields[4];
+        if (!SplitSimpleFields(GetParam().line, count, fields)) continue;
+        ASSERT_GE(full.size(), count);
+        for (size_t i = 0; i < count; ++i) EXPECT_EQ(fields[i], full[i]) << count << ":" << i;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommaTextSplit,
     ::testing::Values(
@@ -65,6 +76,28 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"blank_before_comma_after_quote", "\"a\" ,b", {"a", "b"}},
         SplitCase{"sjis_trail_byte_0x5c_is_ordinary", Sjis("表示,能"), {Sjis("表示"), Sjis("能")}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SimpleSplit, TakesUsualRecordsAndLeavesTheRestToTheFullSplit) {
+    std::string_view fields[8];
+    const std::string record = Sjis(
+        "13101,\"ﾆﾎﾝｼﾖｳｼﾞ\",\"日本商事　株式会社\",\"東京都\",\"千代田区\",\"大手町\","
+        "\"１丁目１－１\",\"1008791\",\"100  \",\"銀座\",0,0,0");
+    ASSERT_TRUE(SplitSimpleFields(record, 8, fields));
+    EXPECT_EQ(fields[0], "13101");
+    EXPECT_EQ(fields[3], Sjis("東京都"));
+    EXPECT_EQ(fields[5], Sjis("大手町"));
+    EXPECT_EQ(fields[7], "1008791");
+    ASSERT_TRUE(SplitSimpleFields("a,\"\",,d", 4, fields));
+    EXPECT_EQ(fields[1], "");
+    EXPECT_EQ(fields[2], "");
+    EXPECT_EQ(fields[3], "d");
+
+    for (const std::string& line :
+         std::vector<std::string>{"a,b", "a,b,", " a,b,c", "a b,c,d", "\"a\"\"b\",c,d",
+                                  "\"a\" ,b,c", "a, b,c", "\"abc", std::string("a,\0,c", 5)}) {
+        EXPECT_FALSE(SplitSimpleFields(line, 3, fields)) << line;
+    }
+}
 
 TEST(LineFields, ReadsLazilyButReportsTheFullSplitsIndexError) {
     LineFields fields;
