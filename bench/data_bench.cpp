@@ -173,23 +173,48 @@ void BM_FindByPostalCodeInNoRange(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(l.program.FindByPostalCode(kInNoRange));
 }
 
-BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StartupIoFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListCitiesTokyo)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListCitiesTokyoReadFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListCitiesTokyoLineFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindByPostalCodeEightOffices)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindByPostalCodeEightOfficesReadFloor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindByPostalCodeInNoRange)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Startup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartupIoFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListCitiesTokyo)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListCitiesTokyoReadFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListCitiesTokyoLineFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindByPostalCodeEightOffices)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindByPostalCodeEightOfficesReadFloor)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FindByPostalCodeInNoRange)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
-// Collects the mean time per iteration of each benchmark for the ratios.
+// Collects the time per iteration of each benchmark for the ratios.
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        // The median of the repetitions: the machine is shared, and one slow repetition
+        // should not decide a ratio.
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.error_occurred == false) {
-                seconds[r.benchmark_name()] =
+            const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if ((single || median) && !r.error_occurred) {
+                seconds[r.run_name.function_name] =
                     r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
             }
         }

@@ -7,10 +7,6 @@
 #include "platform/CodePage.h"
 #include "platform/Memory.h"
 
-namespace {
-constexpr size_t kLargeText = size_t{1} << 20;
-}  // namespace
-
 std::string_view TStringList::Strings(int index) const {
     if (index < 0 || index >= Count()) ThrowListIndexError(index, Count());
     return (*this)[static_cast<size_t>(index)];
@@ -74,16 +70,6 @@ void TStringList::IndexLines() {
     lines_.clear();
     const char* base = buffer_.data();
     const size_t size = buffer_.size();
-    if (size >= kLargeText) {
-        // Counting first lets a large list take all its memory at once. Reserving for the
-        // commoner break kind is exact for files that use one kind throughout.
-        size_t crs = 0;
-        size_t lfs = 0;
-        bytescan::ForEachLineBreak(base, size,
-                                   [&](size_t brk) { ++(base[brk] == '\r' ? crs : lfs); });
-        ReserveLines(std::max(crs, lfs) + 1);
-    }
-
     bool crlfOnly = true;
     size_t start = 0;
     bytescan::ForEachLineBreak(base, size, [&](size_t brk) {
