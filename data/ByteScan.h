@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -70,30 +71,50 @@ inline bool HasSplittingByte(std::string_view s) {
 
 #undef SORVINDA_BLOCK
 
-// Calls found(offset) for every CR and LF of the text, in order. Works on 64-byte blocks and
-// visits only the bits that are set, so a line costs a few instructions beyond the scan.
+namespace detail {
+// The CR and LF bits of `blocks` blocks of 64 bytes, with the widest vectors the processor has.
+void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
+// The same with the vectors every processor of the kind has, for comparison.
+void LineBreakMasksPlain(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
+}  // namespace detail
+
+// Calls found(offset, pair) for every line break of the text, in order: a CR, an LF, or a CR LF
+// pair, which is reported once, at its CR, with `pair` set. Works on 64-byte blocks and visits
+// only the bits that are set, so a line costs a few instructions beyond the scan.
 template <typename Found>
 inline void ForEachLineBreak(const char* text, size_t size, Found found) {
-    size_t block = 0;
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    const auto mask16 = [&](const char* p) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        return static_cast<uint64_t>(static_cast<uint16_t>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)))));
-    };
-    for (; block + 64 <= size; block += 64) {
-        const char* p = text + block;
-        uint64_t mask =
-            mask16(p) | mask16(p + 16) << 16 | mask16(p + 32) << 32 | mask16(p + 48) << 48;
-        while (mask != 0) {
-            found(block + static_cast<size_t>(__builtin_ctzll(mask)));
-            mask &= mask - 1;
+    constexpr size_t kBatch = 64;  // blocks whose masks are made in one go
+    uint64_t crs[kBatch];
+    uint64_t lfs[kBatch];
+    bool crBefore = false;  // the byte before the current one is a CR
+    const size_t blocks = size / 64;
+    for (size_t first = 0; first < blocks; first += kBatch) {
+        const size_t count = std::min(kBatch, blocks - first);
+        detail::LineBreakMasks(text + first * 64, count, crs, lfs);
+        for (size_t b = 0; b < count; ++b) {
+            const size_t offset = (first + b) * 64;
+            const uint64_t cr = crs[b];
+            const uint64_t lf = lfs[b];
+            // An LF right after a CR belongs to the pair already reported.
+            uint64_t breaks = cr | (lf & ~((cr << 1) | (crBefore ? 1u : 0u)));
+            crBefore = (cr >> 63) != 0;
+            const bool lfNext = offset + 64 < size && text[offset + 64] == '\n';
+            const uint64_t pairs = cr & ((lf >> 1) | (lfNext ? uint64_t{1} << 63 : 0));
+            while (breaks != 0) {
+                const uint64_t bit = breaks & (~breaks + 1);
+                found(offset + static_cast<size_t>(__builtin_ctzll(breaks)), (pairs & bit) != 0);
+                breaks &= breaks - 1;
+            }
         }
     }
-#endif
-    for (size_t i = block; i < size; ++i) {
-        if (text[i] == '\r' || text[i] == '\n') found(i);
+    for (size_t i = blocks * 64; i < size; ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            found(i, i + 1 < size && text[i + 1] == '\n');
+        } else if (c == '\n' && !crBefore) {
+            found(i, false);
+        }
+        crBefore = c == '\r';
     }
 }
 

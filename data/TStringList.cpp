@@ -72,15 +72,10 @@ void TStringList::IndexLines() {
     const size_t size = buffer_.size();
     bool crlfOnly = true;
     size_t start = 0;
-    bytescan::ForEachLineBreak(base, size, [&](size_t brk) {
-        if (brk < start) return;  // the LF of a CR LF pair already taken
+    bytescan::ForEachLineBreak(base, size, [&](size_t brk, bool pair) {
         lines_.push_back({start, brk - start});
-        start = brk + 1;
-        if (base[brk] == '\r' && start < size && base[start] == '\n') {
-            ++start;
-        } else {
-            crlfOnly = false;
-        }
+        start = brk + (pair ? 2 : 1);
+        crlfOnly = crlfOnly && pair;
     });
     if (start < size) {
         lines_.push_back({start, size - start});  // text after the last break

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/ByteScan.h"
 #include "data/TStringList.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
@@ -90,6 +92,78 @@ TEST(StringList, LongCrOnlyTextLoadsEveryLine) {
     list.LoadFromFile(dir.path() + "/f");
     EXPECT_EQ(list.Count(), 50000);
     EXPECT_EQ(list.Strings(49999), "line");
+}
+
+// Breaks are found sixteen and sixty-four bytes at a time; a CR LF pair split across such a
+// block, or a run of breaks, must still cut the text as a byte-by-byte reading does.
+TEST(StringList, BreaksAcrossScanBlocksCutLikeAByteByByteReading) {
+    const auto reference = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::string line;
+        size_t i = 0;
+        for (; i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') {
+                line.push_back(text[i]);
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+        if (!line.empty()) lines.push_back(line);
+        return lines;
+    };
+    uint32_t state = 12345;
+    const char alphabet[] = {'a', 'b', '\r', '\n', '\r', 'c'};
+    for (int round = 0; round < 400; ++round) {
+        std::string text(static_cast<size_t>(round % 200), 'x');
+        for (char& c : text) {
+            state = state * 1103515245u + 12345u;
+            c = alphabet[(state >> 16) % sizeof alphabet];
+        }
+        TStringList list;
+        list.LoadFromBytes(text);
+        ASSERT_EQ(Lines(list), reference(text)) << "round " << round;
+    }
+    for (size_t at = 0; at < 140; ++at) {
+        const std::string text = std::string(at, 'a') + "\r\nb\r\r\n\n";
+        TStringList list;
+        list.LoadFromBytes(text);
+        ASSERT_EQ(Lines(list), reference(text)) << "pair at " << at;
+    }
+}
+
+// The processor picks one way of finding breaks; the other must agree with a plain reading.
+TEST(LineBreakMasks, EveryWayMarksExactlyTheCrAndLfBytes) {
+    std::string text(64 * 9, 'a');
+    uint32_t state = 99;
+    for (char& c : text) {
+        state = state * 1103515245u + 12345u;
+        const unsigned pick = (state >> 16) % 7;
+        c = pick == 0   ? '\r'
+            : pick == 1 ? '\n'
+            : pick == 2 ? '\x8D'
+                        : static_cast<char>(0x20 + pick);
+    }
+    text[63] = '\r';
+    text[64] = '\n';
+    uint64_t expectedCr[9] = {};
+    uint64_t expectedLf[9] = {};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') expectedCr[i / 64] |= uint64_t{1} << (i % 64);
+        if (text[i] == '\n') expectedLf[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    using Maker = void (*)(const char*, size_t, uint64_t*, uint64_t*);
+    for (Maker make :
+         {Maker{bytescan::detail::LineBreakMasks}, Maker{bytescan::detail::LineBreakMasksPlain}}) {
+        uint64_t cr[9] = {};
+        uint64_t lf[9] = {};
+        make(text.data(), 9, cr, lf);
+        for (int b = 0; b < 9; ++b) {
+            EXPECT_EQ(cr[b], expectedCr[b]) << b;
+            EXPECT_EQ(lf[b], expectedLf[b]) << b;
+        }
+    }
 }
 
 TEST(StringList, FailedLoadKeepsTheLinesAndNamesTheFile) {
