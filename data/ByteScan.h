@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -70,6 +71,33 @@ inline bool HasSplittingByte(std::string_view s) {
 }
 
 #undef SORVINDA_BLOCK
+
+// Whether two byte runs of the same length are equal. Values compared in the lookups are a few
+// bytes long, where a library call costs more than the comparison.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+    const auto load8 = [](const char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    const auto load4 = [](const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    if (n >= 8) {
+        // Whole words, then the last word again, overlapping what was compared.
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            if (load8(a + i) != load8(b + i)) return false;
+        }
+        return load8(a + n - 8) == load8(b + n - 8);
+    }
+    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
 
 namespace detail {
 // The CR and LF bits of `blocks` blocks of 64 bytes, with the widest vectors the processor has.

@@ -187,7 +187,10 @@ inline std::optional<bool> PlainFieldEquals(std::string_view text, std::string_v
     const auto first = static_cast<unsigned char>(text[0]);
     if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
     // The field runs to its first blank, comma or NUL; the value holds none of them.
-    if (!text.starts_with(plainValue)) return false;
+    if (text.size() < plainValue.size() ||
+        !bytescan::SameBytes(text.data(), plainValue.data(), plainValue.size())) {
+        return false;
+    }
     if (text.size() == plainValue.size()) return true;
     const auto next = static_cast<unsigned char>(text[plainValue.size()]);
     return next <= 0x20 || next == ',';

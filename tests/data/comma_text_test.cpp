@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "data/TStringList.h"
 #include "platform/Exceptions.h"
@@ -96,6 +97,18 @@ TEST(SimpleSplit, TakesUsualRecordsAndLeavesTheRestToTheFullSplit) {
          std::vector<std::string>{"a,b", "a,b,", " a,b,c", "a b,c,d", "\"a\"\"b\",c,d",
                                   "\"a\" ,b,c", "a, b,c", "\"abc", std::string("a,\0,c", 5)}) {
         EXPECT_FALSE(SplitSimpleFields(line, 3, fields)) << line;
+    }
+}
+
+TEST(SameBytes, FindsADifferenceAtAnyPlaceOfAnyLength) {
+    for (size_t n = 0; n <= 24; ++n) {
+        const std::string a(n, 'x');
+        EXPECT_TRUE(bytescan::SameBytes(a.data(), std::string(n, 'x').data(), n)) << n;
+        for (size_t at = 0; at < n; ++at) {
+            std::string b = a;
+            b[at] = '\x81';
+            EXPECT_FALSE(bytescan::SameBytes(a.data(), b.data(), n)) << n << " at " << at;
+        }
     }
 }
 
