@@ -10,7 +10,10 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShowEvent>
+#include <exception>
+#include <memory>
 #include <string_view>
+#include <thread>
 
 #include "app/EditionCheck.h"
 #include "data/SearchProgram.h"
@@ -60,20 +63,76 @@ bool IsPostalCode(const AnsiString& code) {
     return true;
 }
 
+// While it lives, message boxes are held back instead of shown; Release shows them.
+class HeldBoxes {
+  public:
+    HeldBoxes() : app_(platform::Application) {
+        if (app_ != nullptr) {
+            shown_ = app_->SetPresenter(std::make_unique<platform::RecordingPresenter>());
+        }
+    }
+    ~HeldBoxes() {
+        if (shown_) app_->SetPresenter(std::move(shown_));
+    }
+    HeldBoxes(const HeldBoxes&) = delete;
+    HeldBoxes& operator=(const HeldBoxes&) = delete;
+
+    // Puts the real presenter back and shows the held boxes in their order.
+    void Release() {
+        if (!shown_) return;
+        const auto held = app_->SetPresenter(std::move(shown_));
+        for (const auto& box : static_cast<platform::RecordingPresenter&>(*held).boxes) {
+            app_->Presenter().Show(box);
+        }
+    }
+
+  private:
+    platform::TApplication* app_;
+    std::unique_ptr<platform::MessageBoxPresenter> shown_;
+};
+
+// Runs `background` on a second thread while `foreground` runs on this one. The boxes the
+// background raises are shown here once both are done, in their order, and what it throws is
+// thrown here, so to the user and the caller it is as if both had run one after the other.
+template <class Background, class Foreground>
+void Alongside(Background&& background, Foreground&& foreground) {
+    HeldBoxes boxes;
+    std::exception_ptr failure;
+    {
+        std::jthread worker([&] {
+            try {
+                background();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        foreground();
+    }
+    boxes.Release();
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     ui::InitResources();
-    // The font first, so the components take it as they are made rather than all over again.
-    setFont(ui::WindowFont());
-    setupUi(this);
-    SetUpLook();
-    ConnectEvents();
-
     lastPrefectureIndex = 0;
     lastCityIndex = 0;
-    program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this));
-    const AnsiString names = program->BuildPrefectureFiles();
+    AnsiString names;
+    // The list is loaded and the prefecture files are built while the widgets are made.
+    Alongside(
+        [this, &names] {
+            program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this));
+            names = program->BuildPrefectureFiles();
+        },
+        [this] {
+            // The font first, so the components take it as they are made rather than all over
+            // again.
+            setFont(ui::WindowFont());
+            setupUi(this);
+            SetUpLook();
+            ConnectEvents();
+        });
     SetItemsFromAnsi(ComboBox1, ToAnsi(kNone) + "\n" + names);
     ComboBox1->setCurrentIndex(0);
 

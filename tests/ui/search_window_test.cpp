@@ -1,5 +1,7 @@
 #include "search_window_test.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
@@ -78,6 +81,26 @@ void SearchWindowTest::construction_withoutSourceListReportsAndAsksToEnd() {
     QVERIFY(box.flags & platform::MB_ICONERROR);
     QVERIFY(folder.app().Terminated());
     QCOMPARE(Items(form->ComboBox1), QStringList{kNone});
+}
+
+void SearchWindowTest::construction_otherFailureReachesTheCallerAndBoxesShowAgain() {
+    ProgramFolder folder;
+    // A list far larger than memory: its buffer cannot be had, which the data layer does not
+    // catch, so the failure must reach whoever made the window.
+    folder.WriteSource({});
+    QCOMPARE(::truncate(folder.DataPath("JIGYOSYO.CSV").c_str(), 1LL << 40), 0);
+    bool failed = false;
+    try {
+        TForm1 form(nullptr);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    QVERIFY(failed);
+    QVERIFY(folder.boxes().empty());
+    QVERIFY(!folder.app().Terminated());
+    // Boxes go where they went before the window was made.
+    platform::MessageBoxA(nullptr, "text", "caption", platform::MB_OK);
+    QCOMPARE(folder.boxes().size(), size_t{1});
 }
 
 void SearchWindowTest::windowSettings() {

@@ -11,6 +11,7 @@ class SearchWindowTest : public QObject {
     void construction_fillsPrefecturesAndStartsAtNothingChosen();
     void construction_withoutPrefecturesLeavesOnlyNone();
     void construction_withoutSourceListReportsAndAsksToEnd();
+    void construction_otherFailureReachesTheCallerAndBoxesShowAgain();
     void windowSettings();
     void destruction_removesPrefectureFolder();
     void itemsFromText_data();
