@@ -64,6 +64,9 @@ std::string ReadWholeFile(const std::string& path) {
         }
         if (n == 0) break;
         used += static_cast<size_t>(n);
+        // All the size announced is read: that is the file as it stood. Only a file that
+        // announces no size (as some system files do) is read on until its end.
+        if (size > 0 && used == size) break;
     }
     bytes.resize(used);
     return bytes;

@@ -166,6 +166,14 @@ TEST(LineBreakMasks, EveryWayMarksExactlyTheCrAndLfBytes) {
     }
 }
 
+TEST(StringList, FileThatAnnouncesNoSizeIsReadToItsEnd) {
+    // System files such as this one report a size of 0 yet have lines.
+    TStringList list;
+    list.LoadFromFile("/proc/self/status");
+    ASSERT_GT(list.Count(), 5);
+    EXPECT_TRUE(list.Strings(0).starts_with("Name:"));
+}
+
 TEST(StringList, FailedLoadKeepsTheLinesAndNamesTheFile) {
     TempDir dir;
     TStringList list;
