@@ -97,19 +97,26 @@ class HeldBoxes {
 template <class Background, class Foreground>
 void Alongside(Background&& background, Foreground&& foreground) {
     HeldBoxes boxes;
-    std::exception_ptr failure;
+    std::exception_ptr backgroundFailure;
+    std::exception_ptr foregroundFailure;
     {
         std::jthread worker([&] {
             try {
                 background();
             } catch (...) {
-                failure = std::current_exception();
+                backgroundFailure = std::current_exception();
             }
         });
-        foreground();
+        try {
+            foreground();
+        } catch (...) {
+            foregroundFailure = std::current_exception();
+        }
     }
+    // Whatever failed, the boxes already raised are not lost.
     boxes.Release();
-    if (failure) std::rethrow_exception(failure);
+    if (foregroundFailure) std::rethrow_exception(foregroundFailure);
+    if (backgroundFailure) std::rethrow_exception(backgroundFailure);
 }
 
 }  // namespace
