@@ -61,13 +61,40 @@ inline const char* FindQuoteOrNul(const char* p, const char* end) {
                      [](unsigned char c) { return c == '"' || c == 0; });
 }
 
-// Whether a value holds anything that would split it: a blank, a comma or a quote.
+// Whether any byte of an eight-byte word is a blank (0 to 32), a comma or a quote. Exact: a
+// borrow can only mark bytes after a byte that truly matches.
+inline bool WordHasSplittingByte(uint64_t word) {
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    const auto below = [&](uint64_t w, uint64_t n) { return (w - ones * n) & ~w & highs; };
+    return (below(word, 0x21) | below(word ^ (ones * ','), 1) | below(word ^ (ones * '"'), 1)) != 0;
+}
+
+// Whether a value holds anything that would split it: a blank, a comma or a quote. Values are
+// mostly shorter than a vector, so their last bytes are looked at in overlapping words.
 inline bool HasSplittingByte(std::string_view s) {
-    const char* end = s.data() + s.size();
-    return FindFirst(
-               s.data(), end,
-               SORVINDA_BLOCK(_mm_or_si128(_mm_or_si128(AtMostSpace(v), Eq(v, ',')), Eq(v, '"'))),
-               [](unsigned char c) { return c <= 0x20 || c == ',' || c == '"'; }) != end;
+    const char* p = s.data();
+    const size_t n = s.size();
+    if (n >= 16) {
+        const char* end = p + n;
+        const char* stop = FindFirst(
+            p, end - n % 16,
+            SORVINDA_BLOCK(_mm_or_si128(_mm_or_si128(AtMostSpace(v), Eq(v, ',')), Eq(v, '"'))),
+            [](unsigned char c) { return c <= 0x20 || c == ',' || c == '"'; });
+        if (stop != end - n % 16) return true;
+        return n % 16 != 0 && HasSplittingByte(std::string_view(end - 16, 16));
+    }
+    const auto load8 = [](const char* q) {
+        uint64_t v;
+        std::memcpy(&v, q, 8);
+        return v;
+    };
+    if (n >= 8) return WordHasSplittingByte(load8(p)) || WordHasSplittingByte(load8(p + n - 8));
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (c <= 0x20 || c == ',' || c == '"') return true;
+    }
+    return false;
 }
 
 #undef SORVINDA_BLOCK

@@ -100,6 +100,26 @@ TEST(SimpleSplit, TakesUsualRecordsAndLeavesTheRestToTheFullSplit) {
     }
 }
 
+// Values are checked a vector, a word or a byte at a time depending on their length; every way
+// must find each splitting byte at every place, and nothing in bytes that only look alike.
+TEST(HasSplittingByte, FindsEachSplittingByteAtAnyPlaceOfAnyLength) {
+    const std::string lookAlikes =
+        "\xA0\xAC\xA2\x81\x40\x7F\xFFx";  // 0x40: full-width blank's trail
+    for (size_t n = 0; n <= 40; ++n) {
+        std::string value;
+        for (size_t i = 0; i < n; ++i) value.push_back(lookAlikes[i % lookAlikes.size()]);
+        EXPECT_FALSE(bytescan::HasSplittingByte(value)) << n;
+        for (size_t at = 0; at < n; ++at) {
+            for (const char c : {' ', '\t', '\0', '\x01', ',', '"', '\x20'}) {
+                std::string marked = value;
+                marked[at] = c;
+                EXPECT_TRUE(bytescan::HasSplittingByte(marked))
+                    << n << " at " << at << " byte " << static_cast<int>(c);
+            }
+        }
+    }
+}
+
 TEST(SameBytes, FindsADifferenceAtAnyPlaceOfAnyLength) {
     for (size_t n = 0; n <= 24; ++n) {
         const std::string a(n, 'x');
