@@ -30,11 +30,26 @@ const AnsiString& SearchProgram::NoMatch() {
     return text;
 }
 
-SearchProgram::SearchProgram(platform::WindowHandle owner) : ownerWindow(owner) {
-    baseDir = platform::FolderOf(platform::Application ? platform::Application->ExeName()
-                                                       : platform::CurrentExecutablePath());
+namespace {
+
+std::string ProgramFolder() {
+    return platform::FolderOf(platform::Application ? platform::Application->ExeName()
+                                                    : platform::CurrentExecutablePath());
+}
+
+}  // namespace
+
+DataPlaces SearchProgram::PlacesBeside(const std::string& programFolder) {
+    return {programFolder + "/data/JIGYOSYO.CSV", programFolder + "/data/prefectures"};
+}
+
+SearchProgram::SearchProgram(platform::WindowHandle owner)
+    : SearchProgram(owner, PlacesBeside(ProgramFolder())) {}
+
+SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
+    : ownerWindow(owner), baseDir(ProgramFolder()), places(std::move(where)) {
     try {
-        sourceLines.LoadFromFile(baseDir + "/data/JIGYOSYO.CSV");
+        sourceLines.LoadFromFile(places.sourceList);
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, nullptr);
     }
@@ -48,7 +63,7 @@ SearchProgram::~SearchProgram() {
 }
 
 std::string SearchProgram::PrefectureFolder() const {
-    return baseDir + "/data/prefectures";
+    return places.workFolder;
 }
 
 bool SearchProgram::PrefecturePath(const AnsiString& prefecture, std::string& path) const {

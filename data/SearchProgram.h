@@ -10,12 +10,20 @@ namespace platform {
 class Exception;
 }
 
+// Where a run reads the national list and writes its prefecture files.
+struct DataPlaces {
+    std::string sourceList;  // the list file
+    std::string workFolder;  // the prefecture folder: made by the build, removed at the end
+};
+
 // The postal data of one run: loads the national list, writes one file per prefecture under
 // data/prefectures, keeps each prefecture's code range in memory and answers the lookups.
 // Arguments and results are Ansi text.
 class SearchProgram {
   public:
+    // Reads the list beside the program: data/JIGYOSYO.CSV, prefecture files in data/prefectures.
     explicit SearchProgram(platform::WindowHandle ownerWindow);
+    SearchProgram(platform::WindowHandle ownerWindow, DataPlaces places);
     ~SearchProgram();
     SearchProgram(const SearchProgram&) = delete;
     SearchProgram& operator=(const SearchProgram&) = delete;
@@ -35,7 +43,11 @@ class SearchProgram {
 
     static const AnsiString& NoMatch();
 
+    // The places a program folder gives: <folder>/data/JIGYOSYO.CSV and <folder>/data/prefectures.
+    static DataPlaces PlacesBeside(const std::string& programFolder);
+
     const std::string& BaseDir() const { return baseDir; }
+    const DataPlaces& Places() const { return places; }
     const TStringList& SourceLines() const { return sourceLines; }
     const TStringList& PrefectureLines() const { return prefectureLines; }
     const TStringList& RangeIndex() const { return rangeIndex; }
@@ -48,6 +60,7 @@ class SearchProgram {
 
     platform::WindowHandle ownerWindow;
     std::string baseDir;  // native path of the program folder, no trailing separator
+    DataPlaces places;
     TStringList sourceLines;
     TStringList prefectureLines;
     TStringList rangeIndex;

@@ -160,6 +160,24 @@ void InstanceLock::Close() {
     fd_ = -1;
 }
 
+FolderLock::FolderLock(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int rc;
+    do {
+        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        owned_ = true;
+    } else if (errno == EWOULDBLOCK) {
+        heldElsewhere_ = true;
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing gives the lock up
+}
+
 std::intptr_t ShellExecute(const std::string& file, pid_t* child) {
     if (file.empty()) return kFileNotFound;
     posix_spawnattr_t attributes;

@@ -39,6 +39,30 @@ class InstanceLock {
     bool owned_ = false;
 };
 
+// An exclusive flock on a folder's own descriptor: held by the copy that writes its working
+// files there, for that copy's whole life, whoever the user and whatever the environment. No
+// file is made for it and it dies with the process, so a killed copy leaves nothing to clean.
+class FolderLock {
+  public:
+    // Tries to take the lock at once; never waits. A symbolic link is not a folder of ours.
+    explicit FolderLock(const std::string& folder);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // True while this object holds the lock.
+    bool Owned() const { return owned_; }
+    // True when another process holds it.
+    bool HeldElsewhere() const { return heldElsewhere_; }
+    // The folder's descriptor while it is open (-1 otherwise).
+    int Descriptor() const { return fd_; }
+
+  private:
+    int fd_ = -1;
+    bool owned_ = false;
+    bool heldElsewhere_ = false;
+};
+
 // The user's own temporary directory, ending in "/": $XDG_RUNTIME_DIR when it is a private
 // directory of this user, else $TMPDIR (or /tmp) when that is private, else a private folder
 // "sorvinda-<uid>" made inside it. Empty when none can be had safely.

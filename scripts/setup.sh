@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xvfb xauth xdotool x11-utils
-  clang libclang-rt-14-dev time
+  clang libclang-rt-14-dev time ccache
+  libicu-dev libzip-dev qt6-svg-dev desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
