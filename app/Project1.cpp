@@ -5,10 +5,10 @@
 #include <QGuiApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <exception>
 #include <memory>
 
-#include "app/EditionCheck.h"
-#include "app/TopLevel.h"
+#include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
@@ -72,7 +72,7 @@ int Project1(int argc, char** argv) {
         application.CreateForm(AboutBox);
         application.Run();
     } catch (...) {
-        ShowEscapedException(application);
+        application.HandleException(std::current_exception());
     }
     endNotifier.reset();
 

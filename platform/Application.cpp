@@ -24,6 +24,20 @@ void TApplication::ShowException(const Exception& e) {
     MessageBoxA(Handle(), ExceptionDisplayText(e.Message()), title_, MB_OK | MB_ICONERROR);
 }
 
+void TApplication::HandleException(std::exception_ptr error) noexcept {
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception& e) {
+            ShowException(e);
+        } catch (...) {
+            ShowException(Exception(std::string()));
+        }
+    } catch (...) {
+        // Showing the box failed as well; there is nobody left to tell.
+    }
+}
+
 std::unique_ptr<MessageBoxPresenter> TApplication::SetPresenter(
     std::unique_ptr<MessageBoxPresenter> p) {
     std::swap(p, presenter_);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,10 @@ class TApplication {
     virtual ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
+
+    // Start-up's first step on the object. Everything the forms need is ready once the object
+    // is made, so there is nothing left to do here.
+    void Initialize() {}
 
     // Full path of the executable. Tools and tests may point it elsewhere, which moves the
     // program folder that every data path is relative to.
@@ -39,6 +44,11 @@ class TApplication {
     // The standard exception display: the message (with "." added where it ends in a
     // character above "."), the title as caption, the error icon.
     void ShowException(const Exception& e);
+
+    // The one place where an exception that escaped (an event handler, the making of the
+    // windows, the message loop) is shown: a platform exception with ShowException as it is,
+    // any other thrown value as an Exception with empty text. Never throws.
+    void HandleException(std::exception_ptr error) noexcept;
 
     MessageBoxPresenter& Presenter() { return *presenter_; }
     // Returns the presenter it replaces.

@@ -133,21 +133,6 @@ InstanceLock::~InstanceLock() {
     Close();
 }
 
-InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      alreadyExists_(std::exchange(other.alreadyExists_, false)),
-      owned_(std::exchange(other.owned_, false)) {}
-
-InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
-    if (this != &other) {
-        Close();
-        fd_ = std::exchange(other.fd_, -1);
-        alreadyExists_ = std::exchange(other.alreadyExists_, false);
-        owned_ = std::exchange(other.owned_, false);
-    }
-    return *this;
-}
-
 void InstanceLock::Release() {
     if (owned_) ::flock(fd_, LOCK_UN);
     owned_ = false;

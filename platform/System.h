@@ -19,8 +19,6 @@ class InstanceLock {
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
-    InstanceLock(InstanceLock&& other) noexcept;
-    InstanceLock& operator=(InstanceLock&& other) noexcept;
 
     // False when the lock file could not be made or opened (no handle).
     bool Created() const { return fd_ >= 0; }

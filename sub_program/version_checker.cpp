@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "app/EditionCheck.h"
+#include "edition/EditionCheck.h"
+#include "edition/EditionFile.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
-#include "sub_program/EditionFile.h"
 
 namespace {
 

@@ -53,11 +53,6 @@ QtApplication::~QtApplication() {
     SetPresenter(nullptr);
 }
 
-void QtApplication::Initialize() {
-    // Everything the forms need is ready once the constructor has run; the call stays so the
-    // start-up sequence reads as it always has.
-}
-
 void QtApplication::Run() {
     // quit() before exec() is lost, so a request made while the forms were built is honoured
     // here.
@@ -97,20 +92,6 @@ void QtApplication::DestroyForms() {
 
 QWidget* QtApplication::MainForm() const {
     return forms_.empty() ? nullptr : forms_.front().widget.get();
-}
-
-void QtApplication::HandleException(std::exception_ptr error) noexcept {
-    try {
-        try {
-            std::rethrow_exception(error);
-        } catch (const Exception& e) {
-            ShowException(e);
-        } catch (...) {
-            ShowException(Exception(std::string()));
-        }
-    } catch (...) {
-        // Showing the box failed as well; there is nobody left to tell.
-    }
 }
 
 }  // namespace platform

@@ -33,9 +33,6 @@ class QtApplication : public TApplication {
     QtApplication(int& argc, char** argv);
     ~QtApplication() override;
 
-    // Application-wide settings that must precede the first form.
-    void Initialize();
-
     // Runs the message loop until Terminate(). A request made before (for instance while the
     // main form was being built) makes it return at once.
     void Run();
@@ -62,12 +59,9 @@ class QtApplication : public TApplication {
 
     QWidget* MainForm() const;
 
-    // The one place where an exception that escaped an event handler is shown: a platform
-    // exception as it is, anything else as an Exception with empty text. The loop goes on.
-    void HandleException(std::exception_ptr error) noexcept;
-
-    // Runs a handler and shows what escapes it; used where a handler is called from inside
-    // Qt's own code, which exceptions must not unwind through.
+    // Runs a handler and shows what escapes it (HandleException); used where a handler is
+    // called from inside Qt's own code, which exceptions must not unwind through. The loop goes
+    // on.
     template <class F>
     void Guard(F&& handler) noexcept {
         try {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/EditionCheck.h"
+#include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "test_support.h"
 
@@ -46,6 +46,11 @@ class HandshakeTest : public ::testing::Test {
     apptest::ScopedCwd cwd{root / "app"};
     PumpingApplication application;
 };
+
+// A checker that never ends: only the folders end the wait.
+bool CheckerStillRuns() {
+    return true;
+}
 
 void WriteAnnouncingChecker(HandshakeTest& t) {
     t.WriteChecker("mkdir \"$XDG_RUNTIME_DIR/sorvinda_2/update\"");
@@ -129,7 +134,7 @@ TEST_F(HandshakeTest, WaitPumpsMessagesUntilTheAnswerArrives) {
     application.onPump = [this](int pump) {
         if (pump == 50) apptest::MakeDirs(Marker());
     };
-    EXPECT_EQ(WaitForVerdict(Folder(), Marker()), Verdict::updateComing);
+    EXPECT_EQ(WaitForVerdict(Folder(), Marker(), CheckerStillRuns), Verdict::updateComing);
     EXPECT_EQ(application.pumps, 50);
 }
 
@@ -143,7 +148,7 @@ TEST_F(HandshakeTest, FolderGoneWinsOverAMarkerMadeBefore) {
             std::filesystem::remove_all(Folder());
         }
     };
-    EXPECT_EQ(WaitForVerdict(Folder(), Marker()), Verdict::carryOn);
+    EXPECT_EQ(WaitForVerdict(Folder(), Marker(), CheckerStillRuns), Verdict::carryOn);
 }
 
 TEST_F(HandshakeTest, CheckerThatEndsWithoutAnsweringEndsTheWaitAndItsFolder) {
@@ -193,7 +198,7 @@ TEST_P(EditionCheckTest, AtStart) {
 TEST_P(EditionCheckTest, FromTheMenu) {
     const auto& c = GetParam();
     c.prepare(*this);
-    EXPECT_EQ(RunMenuEditionCheck(nullptr), c.menu);
+    EXPECT_EQ(RunMenuEditionCheck(), c.menu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,7 +249,7 @@ TEST_F(HandshakeTest, LeftoverFolderAtStartIsRemovedAndNoCheckRuns) {
 TEST_F(HandshakeTest, LeftoverFolderFromTheMenuIsRemovedAndTheCheckRuns) {
     WriteCarryOnChecker(*this);
     apptest::MakeDirs(Folder() + "/update");
-    EXPECT_EQ(RunMenuEditionCheck(nullptr), MenuCheckOutcome::carryOn);
+    EXPECT_EQ(RunMenuEditionCheck(), MenuCheckOutcome::carryOn);
     EXPECT_TRUE(CheckerRan());
     EXPECT_FALSE(apptest::Exists(Folder()));
 }
@@ -252,7 +257,7 @@ TEST_F(HandshakeTest, LeftoverFolderFromTheMenuIsRemovedAndTheCheckRuns) {
 TEST_F(HandshakeTest, CheckerThatAnsweredIsReapedNotLeftDead) {
     WriteChecker("rm -r \"$XDG_RUNTIME_DIR/sorvinda_2\"\nsleep 0.05");
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(RunMenuEditionCheck(nullptr), MenuCheckOutcome::carryOn);
+        ASSERT_EQ(RunMenuEditionCheck(), MenuCheckOutcome::carryOn);
     }
     EXPECT_TRUE(RunStartupEditionCheck());
     EXPECT_EQ(apptest::UnreapedChildren(), 0);
@@ -264,7 +269,7 @@ TEST_F(HandshakeTest, LeftoverFolderThatCannotBeRemovedFailsTheMenuCheck) {
     apptest::WriteFile(Folder() + "/stuck/file", "");
     ::chmod((Folder() + "/stuck").c_str(), 0500);
     if (::access((Folder() + "/stuck").c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
-    EXPECT_EQ(RunMenuEditionCheck(nullptr), MenuCheckOutcome::failed);
+    EXPECT_EQ(RunMenuEditionCheck(), MenuCheckOutcome::failed);
     EXPECT_FALSE(CheckerRan());
 }
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "sub_program/EditionFile.h"
+#include "edition/EditionFile.h"
 #include "test_support.h"
 
 namespace {

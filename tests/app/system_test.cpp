@@ -142,14 +142,6 @@ TEST_F(InstanceLockTest, SecondHolderSeesItAlreadyExistsUntilReleasedOrClosed) {
     EXPECT_TRUE(platform::InstanceLock("Sorvinda").Owned());
 }
 
-TEST_F(InstanceLockTest, MovedLockKeepsHoldingIt) {
-    platform::InstanceLock first("Sorvinda");
-    platform::InstanceLock moved(std::move(first));
-    EXPECT_FALSE(first.Created());
-    EXPECT_TRUE(moved.Owned());
-    EXPECT_TRUE(platform::InstanceLock("Sorvinda").AlreadyExists());
-}
-
 TEST_F(InstanceLockTest, PlantedSymlinkOrNoTempDirMeansNoHandle) {
     apptest::WriteFile(root / "target", "");
     ::symlink((root / "target").c_str(), (root / "xdg/Sorvinda.lock").c_str());

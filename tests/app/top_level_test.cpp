@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
-#include "app/TopLevel.h"
+#include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"
@@ -33,7 +34,7 @@ TEST_P(TopLevelTest, ShowsWhatEscapedWithTheTitleAsCaption) {
         GetParam().raise();
         FAIL() << "nothing was thrown";
     } catch (...) {
-        ShowEscapedException(application);
+        application.HandleException(std::current_exception());
     }
     ASSERT_EQ(boxes->boxes.size(), 1u);
     EXPECT_EQ(boxes->boxes[0].text, GetParam().text);

@@ -1,4 +1,4 @@
-#include "sub_program/EditionFile.h"
+#include "edition/EditionFile.h"
 
 #include <algorithm>
 #include <charconv>

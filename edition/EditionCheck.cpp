@@ -1,4 +1,4 @@
-#include "app/EditionCheck.h"
+#include "edition/EditionCheck.h"
 
 #include <chrono>
 
@@ -65,10 +65,6 @@ int RemoveHandshakeFolder(const std::string& handshakeFolder) {
     return platform::RemoveTree(handshakeFolder);
 }
 
-Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& updateMarker) {
-    return WaitForVerdict(handshakeFolder, updateMarker, [] { return true; });
-}
-
 Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& updateMarker,
                        const std::function<bool()>& checkerRunning) {
     for (;;) {
@@ -101,7 +97,7 @@ bool RunStartupEditionCheck() {
     return WaitForChild(folder, UpdateMarkerPath(folder), child) != Verdict::updateComing;
 }
 
-MenuCheckOutcome RunMenuEditionCheck([[maybe_unused]] platform::WindowHandle owner) {
+MenuCheckOutcome RunMenuEditionCheck() {
     const std::string folder = HandshakeFolderPath();
     if (folder.empty()) return MenuCheckOutcome::failed;
     if (platform::PathIsDirectory(folder) && RemoveHandshakeFolder(folder) != 0) {
