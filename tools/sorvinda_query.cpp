@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -32,12 +33,6 @@ void PrintUsage() {
 }
 
 struct EngineFailed {};
-
-// The window searches only for seven ASCII digits; so does the tool.
-bool IsPostalCode(const AnsiString& code) {
-    return code.size() == 7 &&
-           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 class Session {
   public:

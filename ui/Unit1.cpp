@@ -10,16 +10,16 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QShowEvent>
-#include <exception>
 #include <memory>
 #include <string_view>
-#include <thread>
 
-#include "app/EditionCheck.h"
+#include "data/PostalCode.h"
 #include "data/SearchProgram.h"
+#include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
@@ -54,71 +54,6 @@ AnsiString ToAnsi(const QString& text) {
     return platform::Utf8ToCp932(text.toStdString());
 }
 
-// The code test: the first seven bytes are ASCII digits.
-bool IsPostalCode(const AnsiString& code) {
-    if (code.size() < 7) return false;
-    for (std::size_t i = 0; i < 7; ++i) {
-        if (code[i] < '0' || code[i] > '9') return false;
-    }
-    return true;
-}
-
-// While it lives, message boxes are held back instead of shown; Release shows them.
-class HeldBoxes {
-  public:
-    HeldBoxes() : app_(platform::Application) {
-        if (app_ != nullptr) {
-            shown_ = app_->SetPresenter(std::make_unique<platform::RecordingPresenter>());
-        }
-    }
-    ~HeldBoxes() {
-        if (shown_) app_->SetPresenter(std::move(shown_));
-    }
-    HeldBoxes(const HeldBoxes&) = delete;
-    HeldBoxes& operator=(const HeldBoxes&) = delete;
-
-    // Puts the real presenter back and shows the held boxes in their order.
-    void Release() {
-        if (!shown_) return;
-        const auto held = app_->SetPresenter(std::move(shown_));
-        for (const auto& box : static_cast<platform::RecordingPresenter&>(*held).boxes) {
-            app_->Presenter().Show(box);
-        }
-    }
-
-  private:
-    platform::TApplication* app_;
-    std::unique_ptr<platform::MessageBoxPresenter> shown_;
-};
-
-// Runs `background` on a second thread while `foreground` runs on this one. The boxes the
-// background raises are shown here once both are done, in their order, and what it throws is
-// thrown here, so to the user and the caller it is as if both had run one after the other.
-template <class Background, class Foreground>
-void Alongside(Background&& background, Foreground&& foreground) {
-    HeldBoxes boxes;
-    std::exception_ptr backgroundFailure;
-    std::exception_ptr foregroundFailure;
-    {
-        std::jthread worker([&] {
-            try {
-                background();
-            } catch (...) {
-                backgroundFailure = std::current_exception();
-            }
-        });
-        try {
-            foreground();
-        } catch (...) {
-            foregroundFailure = std::current_exception();
-        }
-    }
-    // Whatever failed, the boxes already raised are not lost.
-    boxes.Release();
-    if (foregroundFailure) std::rethrow_exception(foregroundFailure);
-    if (backgroundFailure) std::rethrow_exception(backgroundFailure);
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
@@ -126,8 +61,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     lastPrefectureIndex = 0;
     lastCityIndex = 0;
     AnsiString names;
-    // The list is loaded and the prefecture files are built while the widgets are made.
-    Alongside(
+    // The list is loaded and the prefecture files are built while the widgets are made; the
+    // widgets are not touched from the loading side, Application not from this one.
+    platform::Alongside(
         [this, &names] {
             program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this));
             names = program->BuildPrefectureFiles();
@@ -184,36 +120,35 @@ void TForm1::SetUpLook() {
     UpdateEditActions();
 }
 
+void TForm1::Dispatch(Handler handler, QObject* sender) {
+    Guarded([this, handler, sender] { (this->*handler)(sender); });
+}
+
+template <class Control, class Signal>
+void TForm1::Route(Control* control, Signal signal, Handler handler) {
+    connect(control, signal, this, [this, control, handler] { Dispatch(handler, control); });
+}
+
 void TForm1::ConnectEvents() {
-    connect(ComboBox1, &QComboBox::activated, this,
-            [this] { Guarded([this] { ComboBox1Change(ComboBox1); }); });
-    connect(ComboBox2, &QComboBox::activated, this,
-            [this] { Guarded([this] { ComboBox2Change(ComboBox2); }); });
-    connect(ComboBox3, &QComboBox::activated, this,
-            [this] { Guarded([this] { ComboBox3Change(ComboBox3); }); });
-    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
-        RadioButton1->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-        if (checked) Guarded([this] { RadioButton1Click(RadioButton1); });
-    });
-    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
-        RadioButton2->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-        if (checked) Guarded([this] { RadioButton2Click(RadioButton2); });
-    });
-    connect(Edit1, &QLineEdit::textChanged, this,
-            [this] { Guarded([this] { Edit1Change(Edit1); }); });
-    connect(Button1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button1Click(Button1); }); });
-    connect(Button2, &QPushButton::clicked, this,
-            [this] { Guarded([this] { Button2Click(Button2); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { Guarded([this] { Exit1Click(Exit1); }); });
-    connect(ToolButton1, &QToolButton::clicked, this,
-            [this] { Guarded([this] { Exit1Click(ToolButton1); }); });
-    connect(About1, &QAction::triggered, this,
-            [this] { Guarded([this] { About1Click(About1); }); });
-    connect(ToolButton2, &QToolButton::clicked, this,
-            [this] { Guarded([this] { About1Click(ToolButton2); }); });
-    connect(LatestEdition1, &QAction::triggered, this,
-            [this] { Guarded([this] { LatestEdition1Click(LatestEdition1); }); });
+    Route(ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
+    Route(ComboBox2, &QComboBox::activated, &TForm1::ComboBox2Change);
+    Route(ComboBox3, &QComboBox::activated, &TForm1::ComboBox3Change);
+    Route(Edit1, &QLineEdit::textChanged, &TForm1::Edit1Change);
+    Route(Button1, &QPushButton::clicked, &TForm1::Button1Click);
+    Route(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    Route(Exit1, &QAction::triggered, &TForm1::Exit1Click);
+    Route(ToolButton1, &QToolButton::clicked, &TForm1::Exit1Click);
+    Route(About1, &QAction::triggered, &TForm1::About1Click);
+    Route(ToolButton2, &QToolButton::clicked, &TForm1::About1Click);
+    Route(LatestEdition1, &QAction::triggered, &TForm1::LatestEdition1Click);
+    // A radio button is clicked when it becomes checked; only the checked one is a tab stop.
+    for (const auto& [button, handler] : {std::pair{RadioButton1, &TForm1::RadioButton1Click},
+                                          std::pair{RadioButton2, &TForm1::RadioButton2Click}}) {
+        connect(button, &QRadioButton::toggled, this, [this, button, handler](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            if (checked) Dispatch(handler, button);
+        });
+    }
 
     // The standard edit actions and the pop-up items bound to them.
     connect(EditCopy1, &QAction::triggered, this, [this] {
@@ -329,6 +264,11 @@ void TForm1::ClearResult() {
     Button2->setEnabled(false);
 }
 
+void TForm1::EnableStep(QWidget* label, QWidget* control, bool on) {
+    label->setEnabled(on);
+    control->setEnabled(on);
+}
+
 void TForm1::ResetCombo(QComboBox* box) {
     SetItemsFromAnsi(box, ToAnsi(kNone));
     box->setCurrentIndex(0);
@@ -354,7 +294,7 @@ void TForm1::About1Click(QObject*) {
 
 void TForm1::LatestEdition1Click(QObject*) {
     LatestEdition1->setEnabled(false);
-    switch (RunMenuEditionCheck(static_cast<QWidget*>(this))) {
+    switch (RunMenuEditionCheck()) {
         case MenuCheckOutcome::failed:
             platform::MessageBoxA(static_cast<QWidget*>(this), kEditionCheckFailed, "エラー",
                                   platform::MB_OK | platform::MB_ICONERROR);
@@ -370,8 +310,7 @@ void TForm1::LatestEdition1Click(QObject*) {
 }
 
 void TForm1::RadioButton1Click(QObject*) {
-    Label1->setEnabled(true);
-    ComboBox1->setEnabled(true);
+    EnableStep(Label1, ComboBox1, true);
     ComboBox1->setFocus();
     Label4->setEnabled(false);
     Edit1->setText(QString());
@@ -393,8 +332,7 @@ void TForm1::RadioButton2Click(QObject*) {
     Label3->setEnabled(false);
     ComboBox3->setCurrentIndex(0);
     ComboBox3->setEnabled(false);
-    Label4->setEnabled(true);
-    Edit1->setEnabled(true);
+    EnableStep(Label4, Edit1, true);
     Edit1->setFocus();
     Label5->setEnabled(true);
     Button1->setEnabled(false);
@@ -423,8 +361,7 @@ void TForm1::ComboBox1Change(QObject*) {
     ComboBox2->setCurrentIndex(0);
 
     lastPrefectureIndex = ComboBox1->currentIndex();
-    Label2->setEnabled(true);
-    ComboBox2->setEnabled(true);
+    EnableStep(Label2, ComboBox2, true);
 }
 
 void TForm1::ComboBox2Change(QObject*) {
@@ -445,8 +382,7 @@ void TForm1::ComboBox2Change(QObject*) {
     ComboBox3->setCurrentIndex(0);
 
     lastCityIndex = ComboBox2->currentIndex();
-    Label3->setEnabled(true);
-    ComboBox3->setEnabled(true);
+    EnableStep(Label3, ComboBox3, true);
 }
 
 void TForm1::ComboBox3Change(QObject*) {
@@ -457,7 +393,7 @@ void TForm1::ComboBox3Change(QObject*) {
 void TForm1::Edit1Change(QObject*) {
     const AnsiString code = ToAnsi(Edit1->text());
     ClearResult();
-    Button1->setEnabled(IsPostalCode(code));
+    Button1->setEnabled(StartsWithPostalCode(code));
 }
 
 void TForm1::Button1Click(QObject*) {

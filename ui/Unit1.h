@@ -51,8 +51,18 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    using Handler = void (TForm1::*)(QObject* Sender);
+    // Runs a handler for the control that raised its event; what escapes it is shown by the
+    // application object, so no exception unwinds through Qt.
+    void Dispatch(Handler handler, QObject* sender);
+    // Connects a control's signal to its handler, the control as sender.
+    template <class Control, class Signal>
+    void Route(Control* control, Signal signal, Handler handler);
     void ConnectEvents();
     void SetUpLook();
+    // A control and its caption on or off together, caption first: one group of the window's
+    // enabled states (prefecture, city, entry, code).
+    static void EnableStep(QWidget* label, QWidget* control, bool on);
     void ResetCombo(QComboBox* box);
     // The result caption, the memo (emptied) and the copy button off.
     void ClearResult();

@@ -36,59 +36,73 @@ std::unique_ptr<TForm1> OpenWindow() {
 
 }  // namespace
 
-void SearchWindowTest::construction_fillsPrefecturesAndStartsAtNothingChosen() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
+SearchWindowTest::SearchWindowTest() = default;
+SearchWindowTest::~SearchWindowTest() = default;
 
-    QCOMPARE(Items(form->ComboBox1), (QStringList{kNone, "北海道", "東京都"}));
-    QCOMPARE(form->ComboBox1->currentIndex(), 0);
-    QCOMPARE(Items(form->ComboBox2), QStringList{kNone});
-    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
-    QCOMPARE(form->lastPrefectureIndex, 0);
-    QCOMPARE(form->lastCityIndex, 0);
-    QVERIFY(form->program);
-    CheckStates(*form, kNothingChosen);
-    QVERIFY(form->RadioButton1->isChecked());
-    QVERIFY(!form->RadioButton2->isChecked());
-    QVERIFY(form->Edit1->text().isEmpty());
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
-    QTRY_COMPARE(QApplication::focusWidget(), form->RadioButton1);
-    QVERIFY(std::filesystem::is_directory(folder.DataPath("prefectures")));
-    QVERIFY(folder.boxes().empty());
-    QVERIFY(!folder.app().Terminated());
+void SearchWindowTest::init() {
+    folder_ = std::make_unique<ProgramFolder>();
+    folder_->WriteSource(SampleRecords());
+    form_ = OpenWindow();
+    QVERIFY(form_);
+}
+
+void SearchWindowTest::cleanup() {
+    // The window first: it removes its prefecture files from the folder.
+    form_.reset();
+    folder_.reset();
+}
+
+bool SearchWindowTest::Reopen(const std::function<void(ProgramFolder&)>& prepare) {
+    form_.reset();
+    prepare(*folder_);
+    form_ = OpenWindow();
+    return form_ != nullptr;
+}
+
+void SearchWindowTest::construction_fillsPrefecturesAndStartsAtNothingChosen() {
+    QCOMPARE(Items(form_->ComboBox1), (QStringList{kNone, "北海道", "東京都"}));
+    QCOMPARE(form_->ComboBox1->currentIndex(), 0);
+    QCOMPARE(Items(form_->ComboBox2), QStringList{kNone});
+    QCOMPARE(Items(form_->ComboBox3), QStringList{kNone});
+    QCOMPARE(form_->lastPrefectureIndex, 0);
+    QCOMPARE(form_->lastCityIndex, 0);
+    QVERIFY(form_->program);
+    CheckStates(*form_, kNothingChosen);
+    QVERIFY(form_->RadioButton1->isChecked());
+    QVERIFY(!form_->RadioButton2->isChecked());
+    QVERIFY(form_->Edit1->text().isEmpty());
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());
+    QTRY_COMPARE(QApplication::focusWidget(), form_->RadioButton1);
+    QVERIFY(std::filesystem::is_directory(folder_->DataPath("prefectures")));
+    QVERIFY(folder_->boxes().empty());
+    QVERIFY(!folder_->app().Terminated());
 }
 
 void SearchWindowTest::construction_withoutPrefecturesLeavesOnlyNone() {
-    ProgramFolder folder;
-    folder.WriteSource({});
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QCOMPARE(Items(form->ComboBox1), QStringList{kNone});
-    QCOMPARE(form->ComboBox1->currentIndex(), 0);
-    QVERIFY(folder.boxes().empty());
+    QVERIFY(Reopen([](ProgramFolder& folder) { folder.WriteSource({}); }));
+    QCOMPARE(Items(form_->ComboBox1), QStringList{kNone});
+    QCOMPARE(form_->ComboBox1->currentIndex(), 0);
+    QVERIFY(folder_->boxes().empty());
 }
 
 void SearchWindowTest::construction_withoutSourceListReportsAndAsksToEnd() {
-    ProgramFolder folder;
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QVERIFY(!folder.boxes().empty());
-    const auto& box = folder.boxes().front();
+    QVERIFY(Reopen(
+        [](ProgramFolder& folder) { std::filesystem::remove(folder.DataPath("JIGYOSYO.CSV")); }));
+    QVERIFY(!folder_->boxes().empty());
+    const auto& box = folder_->boxes().front();
     QCOMPARE(box.owner, nullptr);
     QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("例外 - Sorvinda"));
     QVERIFY(box.flags & platform::MB_ICONERROR);
-    QVERIFY(folder.app().Terminated());
-    QCOMPARE(Items(form->ComboBox1), QStringList{kNone});
+    QVERIFY(folder_->app().Terminated());
+    QCOMPARE(Items(form_->ComboBox1), QStringList{kNone});
 }
 
 void SearchWindowTest::construction_otherFailureReachesTheCallerAndBoxesShowAgain() {
-    ProgramFolder folder;
+    form_.reset();
     // A list far larger than memory: its buffer cannot be had, which the data layer does not
     // catch, so the failure must reach whoever made the window.
-    folder.WriteSource({});
-    QCOMPARE(::truncate(folder.DataPath("JIGYOSYO.CSV").c_str(), 1LL << 40), 0);
+    folder_->WriteSource({});
+    QCOMPARE(::truncate(folder_->DataPath("JIGYOSYO.CSV").c_str(), 1LL << 40), 0);
     bool failed = false;
     try {
         TForm1 form(nullptr);
@@ -96,75 +110,66 @@ void SearchWindowTest::construction_otherFailureReachesTheCallerAndBoxesShowAgai
         failed = true;
     }
     QVERIFY(failed);
-    QVERIFY(folder.boxes().empty());
-    QVERIFY(!folder.app().Terminated());
+    QVERIFY(folder_->boxes().empty());
+    QVERIFY(!folder_->app().Terminated());
     // Boxes go where they went before the window was made.
     platform::MessageBoxA(nullptr, "text", "caption", platform::MB_OK);
-    QCOMPARE(folder.boxes().size(), size_t{1});
+    QCOMPARE(folder_->boxes().size(), size_t{1});
 }
 
 void SearchWindowTest::windowSettings() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-
-    QCOMPARE(form->windowTitle(), QStringLiteral("Sorvinda"));
-    QCOMPARE(form->centralWidget()->size(), QSize(696, 466));
-    QCOMPARE(form->minimumSize(), form->maximumSize());
-    const Qt::WindowFlags flags = form->windowFlags();
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Sorvinda"));
+    QCOMPARE(form_->centralWidget()->size(), QSize(696, 466));
+    QCOMPARE(form_->minimumSize(), form_->maximumSize());
+    const Qt::WindowFlags flags = form_->windowFlags();
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
-    const QFont font = form->font();
+    const QFont font = form_->font();
     QCOMPARE(font.families().value(0), QStringLiteral("ＭＳ Ｐゴシック"));
     QVERIFY(font.families().contains(QStringLiteral("IPAPGothic")));
     QCOMPARE(font.pixelSize(), 12);
 
-    QCOMPARE(form->GroupBox1->geometry(), QRect(16, 32, 664, 378));
-    QCOMPARE(form->Button2->geometry(), QRect(544, 426, 136, 24));
-    QCOMPARE(form->Memo1->geometry(), QRect(16, 290, 632, 72));
-    QCOMPARE(form->Edit1->maxLength(), 7);
-    QVERIFY(form->Memo1->isReadOnly());
-    QCOMPARE(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
-    for (QComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3}) {
+    QCOMPARE(form_->GroupBox1->geometry(), QRect(16, 32, 664, 378));
+    QCOMPARE(form_->Button2->geometry(), QRect(544, 426, 136, 24));
+    QCOMPARE(form_->Memo1->geometry(), QRect(16, 290, 632, 72));
+    QCOMPARE(form_->Edit1->maxLength(), 7);
+    QVERIFY(form_->Memo1->isReadOnly());
+    QCOMPARE(form_->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    for (QComboBox* box : {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3}) {
         QVERIFY(!box->isEditable());
         QCOMPARE(box->maxVisibleItems(), 20);
         QVERIFY(!box->testAttribute(Qt::WA_InputMethodEnabled));
     }
-    QVERIFY(!form->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(!form_->Edit1->testAttribute(Qt::WA_InputMethodEnabled));
 
     // The drop-down shows 20 rows of a longer list.
     std::string many;
     for (int i = 0; i < 48; ++i) many += "p" + std::to_string(i) + "\n";
-    TForm1::SetItemsFromAnsi(form->ComboBox1, many);
-    form->ComboBox1->showPopup();
-    QAbstractItemView* view = form->ComboBox1->view();
+    TForm1::SetItemsFromAnsi(form_->ComboBox1, many);
+    form_->ComboBox1->showPopup();
+    QAbstractItemView* view = form_->ComboBox1->view();
     QTRY_VERIFY(view->isVisible());
     const int row = view->sizeHintForRow(0);
     QVERIFY(view->height() >= 19 * row);
     QVERIFY(view->height() <= 21 * row);
-    form->ComboBox1->hidePopup();
+    form_->ComboBox1->hidePopup();
 
-    QCOMPARE(form->Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
-    QCOMPARE(form->About1->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
-    QCOMPARE(form->ToolButton1->toolTip(), QStringLiteral("終了"));
-    QCOMPARE(form->ToolButton2->toolTip(), QStringLiteral("本アプリケーションについて"));
-    QCOMPARE(form->ToolButton1->size(), QSize(24, 22));
-    QVERIFY(!form->Exit1->icon().isNull());
-    QVERIFY(!form->About1->icon().isNull());
+    QCOMPARE(form_->Exit1->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    QCOMPARE(form_->About1->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
+    QCOMPARE(form_->ToolButton1->toolTip(), QStringLiteral("終了"));
+    QCOMPARE(form_->ToolButton2->toolTip(), QStringLiteral("本アプリケーションについて"));
+    QCOMPARE(form_->ToolButton1->size(), QSize(24, 22));
+    QVERIFY(!form_->Exit1->icon().isNull());
+    QVERIFY(!form_->About1->icon().isNull());
     QVERIFY(!QApplication::windowIcon().isNull());
 }
 
 void SearchWindowTest::destruction_removesPrefectureFolder() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QVERIFY(std::filesystem::exists(folder.DataPath("prefectures")));
-    form.reset();
-    QVERIFY(!std::filesystem::exists(folder.DataPath("prefectures")));
-    QVERIFY(std::filesystem::exists(folder.DataPath("JIGYOSYO.CSV")));
+    QVERIFY(std::filesystem::exists(folder_->DataPath("prefectures")));
+    form_.reset();
+    QVERIFY(!std::filesystem::exists(folder_->DataPath("prefectures")));
+    QVERIFY(std::filesystem::exists(folder_->DataPath("JIGYOSYO.CSV")));
 }
 
 void SearchWindowTest::itemsFromText_data() {
@@ -196,37 +201,32 @@ void SearchWindowTest::itemsFromText() {
 }
 
 void SearchWindowTest::locationSearch_endToEnd() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
+    Choose(form_->ComboBox1, 1);
+    CheckStates(*form_, kPrefectureChosen);
+    QCOMPARE(form_->lastPrefectureIndex, 1);
+    QCOMPARE(Items(form_->ComboBox2), (QStringList{kNone, "札幌市中央区", "函館市"}));
+    QCOMPARE(form_->ComboBox2->currentIndex(), 0);
 
-    Choose(form->ComboBox1, 1);
-    CheckStates(*form, kPrefectureChosen);
-    QCOMPARE(form->lastPrefectureIndex, 1);
-    QCOMPARE(Items(form->ComboBox2), (QStringList{kNone, "札幌市中央区", "函館市"}));
-    QCOMPARE(form->ComboBox2->currentIndex(), 0);
-
-    Choose(form->ComboBox2, 1);
-    CheckStates(*form, kCityChosen);
-    QCOMPARE(form->lastCityIndex, 1);
-    QCOMPARE(Items(form->ComboBox3),
+    Choose(form_->ComboBox2, 1);
+    CheckStates(*form_, kCityChosen);
+    QCOMPARE(form_->lastCityIndex, 1);
+    QCOMPARE(Items(form_->ComboBox3),
              (QStringList{kNone, "北一条西９丁目　見本商事株式会社　札幌支店",
                           "大通西３丁目　見本銀行　札幌支店"}));
 
-    Choose(form->ComboBox3, 2);
-    CheckStates(*form, kEntryChosen);
+    Choose(form_->ComboBox3, 2);
+    CheckStates(*form_, kEntryChosen);
 
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    CheckStates(*form, kLocationDone);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608791"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    CheckStates(*form_, kLocationDone);
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("0608791"));
 
     QApplication::clipboard()->clear();
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("0608791"));
-    QCOMPARE(folder.boxes().size(), std::size_t{1});
-    const auto& box = folder.boxes().front();
-    QCOMPARE(box.owner, static_cast<QWidget*>(form.get()));
+    QCOMPARE(folder_->boxes().size(), std::size_t{1});
+    const auto& box = folder_->boxes().front();
+    QCOMPARE(box.owner, static_cast<QWidget*>(form_.get()));
     QCOMPARE(QString::fromStdString(box.text),
              QStringLiteral("検索結果をテキストデータとして任意の箇所に貼り付けられます！"));
     QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("情報"));
@@ -235,154 +235,125 @@ void SearchWindowTest::locationSearch_endToEnd() {
 }
 
 void SearchWindowTest::locationSearch_keyboardPicksNextPrefecture() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    form->ComboBox1->setFocus();
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    QCOMPARE(form->ComboBox1->currentIndex(), 1);
-    CheckStates(*form, kPrefectureChosen);
-    QTest::keyClick(form->ComboBox1, Qt::Key_Down);
-    QCOMPARE(form->lastPrefectureIndex, 2);
-    QCOMPARE(Items(form->ComboBox2), (QStringList{kNone, "千代田区", "港区"}));
+    form_->ComboBox1->setFocus();
+    QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+    QCOMPARE(form_->ComboBox1->currentIndex(), 1);
+    CheckStates(*form_, kPrefectureChosen);
+    QTest::keyClick(form_->ComboBox1, Qt::Key_Down);
+    QCOMPARE(form_->lastPrefectureIndex, 2);
+    QCOMPARE(Items(form_->ComboBox2), (QStringList{kNone, "千代田区", "港区"}));
 }
 
 void SearchWindowTest::samePrefectureAgain_changesNothingAndLoadsNothing() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    ChooseEntry(*form, 1, 1, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    CheckStates(*form, kLocationDone);
+    ChooseEntry(*form_, 1, 1, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    CheckStates(*form_, kLocationDone);
 
     // A reload would now fail and show the exception dialog.
-    std::filesystem::remove_all(folder.DataPath("prefectures"));
-    Choose(form->ComboBox1, 1);
-    CheckStates(*form, kLocationDone);
-    QCOMPARE(form->ComboBox2->currentIndex(), 1);
-    QCOMPARE(form->ComboBox3->currentIndex(), 1);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
-    QVERIFY(folder.boxes().empty());
+    std::filesystem::remove_all(folder_->DataPath("prefectures"));
+    Choose(form_->ComboBox1, 1);
+    CheckStates(*form_, kLocationDone);
+    QCOMPARE(form_->ComboBox2->currentIndex(), 1);
+    QCOMPARE(form_->ComboBox3->currentIndex(), 1);
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("0608790"));
+    QVERIFY(folder_->boxes().empty());
 
     // The same holds for the city box.
-    Choose(form->ComboBox2, 1);
-    CheckStates(*form, kLocationDone);
-    QCOMPARE(form->ComboBox3->currentIndex(), 1);
+    Choose(form_->ComboBox2, 1);
+    CheckStates(*form_, kLocationDone);
+    QCOMPARE(form_->ComboBox3->currentIndex(), 1);
 }
 
 void SearchWindowTest::nonePrefecture_resetsAndThenDoesNothing() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    ChooseEntry(*form, 2, 1, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ChooseEntry(*form_, 2, 1, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
 
-    Choose(form->ComboBox1, 0);
-    CheckStates(*form, kNothingChosen);
-    QCOMPARE(form->lastPrefectureIndex, 0);
-    QCOMPARE(form->lastCityIndex, 0);
-    QCOMPARE(Items(form->ComboBox2), QStringList{kNone});
-    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    Choose(form_->ComboBox1, 0);
+    CheckStates(*form_, kNothingChosen);
+    QCOMPARE(form_->lastPrefectureIndex, 0);
+    QCOMPARE(form_->lastCityIndex, 0);
+    QCOMPARE(Items(form_->ComboBox2), QStringList{kNone});
+    QCOMPARE(Items(form_->ComboBox3), QStringList{kNone});
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());
 
-    form->Memo1->setPlainText(QStringLiteral("marker"));
-    Choose(form->ComboBox1, 0);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("marker"));
+    form_->Memo1->setPlainText(QStringLiteral("marker"));
+    Choose(form_->ComboBox1, 0);
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("marker"));
 }
 
 void SearchWindowTest::otherPrefectureAfterCity_resetsLaterBoxes() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    Choose(form->ComboBox1, 1);
-    Choose(form->ComboBox2, 2);
-    QCOMPARE(Items(form->ComboBox3).size(), 2);
+    Choose(form_->ComboBox1, 1);
+    Choose(form_->ComboBox2, 2);
+    QCOMPARE(Items(form_->ComboBox3).size(), 2);
 
-    Choose(form->ComboBox1, 2);
-    CheckStates(*form, kPrefectureChosen);
-    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
-    QCOMPARE(form->ComboBox3->currentIndex(), 0);
-    QCOMPARE(Items(form->ComboBox2), (QStringList{kNone, "千代田区", "港区"}));
-    QCOMPARE(form->ComboBox2->currentIndex(), 0);
-    QCOMPARE(form->lastCityIndex, 0);
+    Choose(form_->ComboBox1, 2);
+    CheckStates(*form_, kPrefectureChosen);
+    QCOMPARE(Items(form_->ComboBox3), QStringList{kNone});
+    QCOMPARE(form_->ComboBox3->currentIndex(), 0);
+    QCOMPARE(Items(form_->ComboBox2), (QStringList{kNone, "千代田区", "港区"}));
+    QCOMPARE(form_->ComboBox2->currentIndex(), 0);
+    QCOMPARE(form_->lastCityIndex, 0);
 
     // The entries now come from the new prefecture's file.
-    Choose(form->ComboBox2, 1);
-    QCOMPARE(Items(form->ComboBox3),
+    Choose(form_->ComboBox2, 1);
+    QCOMPARE(Items(form_->ComboBox3),
              (QStringList{kNone, "大手町１丁目　見本物産株式会社", "大手町２丁目　見本生命保険",
                           "大手町３丁目　見本重工業"}));
 }
 
 void SearchWindowTest::noneCity_returnsToPrefectureChosen() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    ChooseEntry(*form, 1, 1, 1);
-    Choose(form->ComboBox2, 0);
-    CheckStates(*form, kPrefectureChosen);
-    QCOMPARE(form->lastCityIndex, 0);
-    QCOMPARE(Items(form->ComboBox3), QStringList{kNone});
+    ChooseEntry(*form_, 1, 1, 1);
+    Choose(form_->ComboBox2, 0);
+    CheckStates(*form_, kPrefectureChosen);
+    QCOMPARE(form_->lastCityIndex, 0);
+    QCOMPARE(Items(form_->ComboBox3), QStringList{kNone});
 }
 
 void SearchWindowTest::entryChoice_noneTurnsSearchOffAndSameEntryAgainClearsResult() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    ChooseEntry(*form, 1, 1, 1);
-    Choose(form->ComboBox3, 0);
-    CheckStates(*form, kCityChosen);
+    ChooseEntry(*form_, 1, 1, 1);
+    Choose(form_->ComboBox3, 0);
+    CheckStates(*form_, kCityChosen);
 
-    Choose(form->ComboBox3, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    CheckStates(*form, kLocationDone);
-    Choose(form->ComboBox3, 1);
-    CheckStates(*form, kEntryChosen);
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
+    Choose(form_->ComboBox3, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    CheckStates(*form_, kLocationDone);
+    Choose(form_->ComboBox3, 1);
+    CheckStates(*form_, kEntryChosen);
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());
 }
 
 void SearchWindowTest::locationSearch_nameThatDoesNotRoundTripStillFinds() {
     // 0x8790 (NEC's "≒") converts to the same character as 0x81E0 and comes back as that.
     const std::string city = std::string("\x87\x90", 2) + Sjis("市");
-    ProgramFolder folder;
-    folder.WriteSource(
-        {RecordSjis(Sjis("見本工業"), Sjis("東京都"), city, Sjis("本町"), Sjis("１"), "1000001")});
-    auto form = OpenWindow();
-    QVERIFY(form);
-    Choose(form->ComboBox1, 1);
-    QCOMPARE(form->ComboBox2->itemText(1), QStringLiteral("≒市"));
-    Choose(form->ComboBox2, 1);
-    QCOMPARE(Items(form->ComboBox3), (QStringList{kNone, "本町１　見本工業"}));
-    Choose(form->ComboBox3, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("1000001"));
+    QVERIFY(Reopen([&city](ProgramFolder& folder) {
+        folder.WriteSource({RecordSjis(Sjis("見本工業"), Sjis("東京都"), city, Sjis("本町"),
+                                       Sjis("１"), "1000001")});
+    }));
+    Choose(form_->ComboBox1, 1);
+    QCOMPARE(form_->ComboBox2->itemText(1), QStringLiteral("≒市"));
+    Choose(form_->ComboBox2, 1);
+    QCOMPARE(Items(form_->ComboBox3), (QStringList{kNone, "本町１　見本工業"}));
+    Choose(form_->ComboBox3, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("1000001"));
 }
 
 void SearchWindowTest::prefectureFileMissing_showsExceptionDialogAndAsksToEnd() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    std::filesystem::remove(folder.DataPath("prefectures/北海道.dat"));
+    std::filesystem::remove(folder_->DataPath("prefectures/北海道.dat"));
 
-    Choose(form->ComboBox1, 1);
-    QCOMPARE(folder.boxes().size(), std::size_t{1});
-    const auto& box = folder.boxes().front();
-    QCOMPARE(box.owner, static_cast<QWidget*>(form.get()));
+    Choose(form_->ComboBox1, 1);
+    QCOMPARE(folder_->boxes().size(), std::size_t{1});
+    const auto& box = folder_->boxes().front();
+    QCOMPARE(box.owner, static_cast<QWidget*>(form_.get()));
     QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("例外 - Sorvinda"));
     QVERIFY(QString::fromStdString(box.text).endsWith(
         QStringLiteral("）が発生したため、アプリケーションを終了します！")));
-    QVERIFY(folder.app().Terminated());
+    QVERIFY(folder_->app().Terminated());
     // The handler carries on with what the lookup returned.
-    CheckStates(*form, kPrefectureChosen);
-    QCOMPARE(form->ComboBox2->itemText(0), kNone);
-    QCOMPARE(form->ComboBox2->currentIndex(), 0);
-    QVERIFY(folder.escaped().empty());
+    CheckStates(*form_, kPrefectureChosen);
+    QCOMPARE(form_->ComboBox2->itemText(0), kNone);
+    QCOMPARE(form_->ComboBox2->currentIndex(), 0);
+    QVERIFY(folder_->escaped().empty());
 }
 
 void SearchWindowTest::codeTest_data() {
@@ -400,198 +371,165 @@ void SearchWindowTest::codeTest_data() {
 void SearchWindowTest::codeTest() {
     QFETCH(QString, typed);
     QFETCH(bool, searchOn);
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    CheckStates(*form, kCodeIncomplete);
-    QCOMPARE(QApplication::focusWidget(), form->Edit1);
-    QTest::keyClicks(form->Edit1, typed);
-    QCOMPARE(form->Button1->isEnabled(), searchOn);
-    QVERIFY(form->Edit1->text().size() <= 7);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    CheckStates(*form_, kCodeIncomplete);
+    QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+    QTest::keyClicks(form_->Edit1, typed);
+    QCOMPARE(form_->Button1->isEnabled(), searchOn);
+    QVERIFY(form_->Edit1->text().size() <= 7);
 
     // Taking a character away always fails the test again.
-    QTest::keyClick(form->Edit1, Qt::Key_Backspace);
-    CheckStates(*form, kCodeIncomplete);
+    QTest::keyClick(form_->Edit1, Qt::Key_Backspace);
+    CheckStates(*form_, kCodeIncomplete);
 }
 
 void SearchWindowTest::codeField_fromCodeRaisesChangeButNotForSameText() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
 
     // Full-width digits are fourteen bytes and fail at the first.
-    form->Edit1->setText(QStringLiteral("１２３４５６７"));
-    QVERIFY(!form->Button1->isEnabled());
-    form->Edit1->setText(QStringLiteral("1008791"));
-    QVERIFY(form->Button1->isEnabled());
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    CheckStates(*form, kCodeDone);
+    form_->Edit1->setText(QStringLiteral("１２３４５６７"));
+    QVERIFY(!form_->Button1->isEnabled());
+    form_->Edit1->setText(QStringLiteral("1008791"));
+    QVERIFY(form_->Button1->isEnabled());
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    CheckStates(*form_, kCodeDone);
 
-    form->Edit1->setText(QStringLiteral("1008791"));
-    CheckStates(*form, kCodeDone);
-    QVERIFY(!form->Memo1->toPlainText().isEmpty());
+    form_->Edit1->setText(QStringLiteral("1008791"));
+    CheckStates(*form_, kCodeDone);
+    QVERIFY(!form_->Memo1->toPlainText().isEmpty());
 }
 
 void SearchWindowTest::codeSearch_severalOfficesOnePerLineCopiedWithCrLf() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TypeCode(*form, QStringLiteral("1008791"));
-    CheckStates(*form, kCodeComplete);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    CheckStates(*form, kCodeDone);
+    TypeCode(*form_, QStringLiteral("1008791"));
+    CheckStates(*form_, kCodeComplete);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    CheckStates(*form_, kCodeDone);
 
     const QStringList hits{"東京都千代田区大手町１丁目　見本物産株式会社",
                            "東京都千代田区大手町２丁目　見本生命保険",
                            "東京都千代田区大手町３丁目　見本重工業"};
-    QCOMPARE(form->Memo1->document()->blockCount(), 3);
-    QCOMPARE(form->Memo1->toPlainText(), hits.join('\n'));
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(form_->Memo1->document()->blockCount(), 3);
+    QCOMPARE(form_->Memo1->toPlainText(), hits.join('\n'));
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), hits.join(QStringLiteral("\r\n")));
 }
 
 void SearchWindowTest::codeSearch_noMatchShowsSentenceAndCopiesIt() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TypeCode(*form, QStringLiteral("9999999"));
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    TypeCode(*form_, QStringLiteral("9999999"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
     const QString sentence = QStringLiteral("該当するデータが見つかりませんでした！");
-    QCOMPARE(form->Memo1->toPlainText(), sentence);
-    CheckStates(*form, kCodeDone);
-    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    QCOMPARE(form_->Memo1->toPlainText(), sentence);
+    CheckStates(*form_, kCodeDone);
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), sentence);
 }
 
 void SearchWindowTest::switchingSearches_resetsEverything() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    ChooseEntry(*form, 2, 1, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ChooseEntry(*form_, 2, 1, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
 
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    CheckStates(*form, kCodeIncomplete);
-    QCOMPARE(form->lastPrefectureIndex, 0);
-    QCOMPARE(form->lastCityIndex, 0);
-    for (QComboBox* box : {form->ComboBox1, form->ComboBox2, form->ComboBox3}) {
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    CheckStates(*form_, kCodeIncomplete);
+    QCOMPARE(form_->lastPrefectureIndex, 0);
+    QCOMPARE(form_->lastCityIndex, 0);
+    for (QComboBox* box : {form_->ComboBox1, form_->ComboBox2, form_->ComboBox3}) {
         QCOMPARE(box->currentIndex(), 0);
     }
     // The later boxes keep their items until a prefecture is chosen again.
-    QCOMPARE(form->ComboBox2->count(), 3);
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
-    QVERIFY(form->RadioButton2->focusPolicy() & Qt::TabFocus);
-    QVERIFY(!(form->RadioButton1->focusPolicy() & Qt::TabFocus));
+    QCOMPARE(form_->ComboBox2->count(), 3);
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());
+    QVERIFY(form_->RadioButton2->focusPolicy() & Qt::TabFocus);
+    QVERIFY(!(form_->RadioButton1->focusPolicy() & Qt::TabFocus));
 
-    QTest::keyClicks(form->Edit1, QStringLiteral("1058790"));
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("東京都港区芝公園４丁目　見本電機"));
+    QTest::keyClicks(form_->Edit1, QStringLiteral("1058790"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("東京都港区芝公園４丁目　見本電機"));
 
-    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
-    CheckStates(*form, kNothingChosen);
-    QCOMPARE(QApplication::focusWidget(), form->ComboBox1);
-    QVERIFY(form->Edit1->text().isEmpty());
-    QVERIFY(form->Memo1->toPlainText().isEmpty());
-    QCOMPARE(form->ComboBox1->currentIndex(), 0);
+    QTest::mouseClick(form_->RadioButton1, Qt::LeftButton);
+    CheckStates(*form_, kNothingChosen);
+    QCOMPARE(QApplication::focusWidget(), form_->ComboBox1);
+    QVERIFY(form_->Edit1->text().isEmpty());
+    QVERIFY(form_->Memo1->toPlainText().isEmpty());
+    QCOMPARE(form_->ComboBox1->currentIndex(), 0);
 
     // Back in the code search, the field starts empty.
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QVERIFY(form->Edit1->text().isEmpty());
-    CheckStates(*form, kCodeIncomplete);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    QVERIFY(form_->Edit1->text().isEmpty());
+    CheckStates(*form_, kCodeIncomplete);
 }
 
 void SearchWindowTest::clickingCheckedRadio_changesNothing() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    ChooseEntry(*form, 1, 1, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QTest::mouseClick(form->RadioButton1, Qt::LeftButton);
-    CheckStates(*form, kLocationDone);
-    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
+    ChooseEntry(*form_, 1, 1, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(form_->RadioButton1, Qt::LeftButton);
+    CheckStates(*form_, kLocationDone);
+    QCOMPARE(form_->Memo1->toPlainText(), QStringLiteral("0608790"));
 
-    TypeCode(*form, QStringLiteral("10087"));
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QCOMPARE(form->Edit1->text(), QStringLiteral("10087"));
-    CheckStates(*form, kCodeIncomplete);
+    TypeCode(*form_, QStringLiteral("10087"));
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("10087"));
+    CheckStates(*form_, kCodeIncomplete);
 }
 
 void SearchWindowTest::popupItems_followFocusSelectionAndClipboard() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-
     // Focus on a control that is not an edit control.
     QApplication::clipboard()->setText(QStringLiteral("1008791"));
-    QCOMPARE(QApplication::focusWidget(), form->RadioButton1);
-    QVERIFY(!form->PopupPaste1->isEnabled());
-    QVERIFY(!form->PopupCopy1->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), form_->RadioButton1);
+    QVERIFY(!form_->PopupPaste1->isEnabled());
+    QVERIFY(!form_->PopupCopy1->isEnabled());
 
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), form->Edit1);
-    QVERIFY(form->PopupPaste1->isEnabled());
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), form_->Edit1);
+    QVERIFY(form_->PopupPaste1->isEnabled());
     QApplication::clipboard()->clear();
-    QVERIFY(!form->PopupPaste1->isEnabled());
+    QVERIFY(!form_->PopupPaste1->isEnabled());
     QApplication::clipboard()->setText(QStringLiteral("x"));
-    QVERIFY(form->PopupPaste1->isEnabled());
+    QVERIFY(form_->PopupPaste1->isEnabled());
 
-    QTest::keyClicks(form->Edit1, QStringLiteral("1008791"));
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    form->Memo1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form->Memo1);
-    QVERIFY(!form->PopupCopy1->isEnabled());
-    QVERIFY(!form->PopupPaste1->isEnabled());  // the memo is read-only
-    QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ShiftModifier);
-    QVERIFY(form->PopupCopy1->isEnabled());
+    QTest::keyClicks(form_->Edit1, QStringLiteral("1008791"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    form_->Memo1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form_->Memo1);
+    QVERIFY(!form_->PopupCopy1->isEnabled());
+    QVERIFY(!form_->PopupPaste1->isEnabled());  // the memo is read-only
+    QTest::keyClick(form_->Memo1, Qt::Key_End, Qt::ShiftModifier);
+    QVERIFY(form_->PopupCopy1->isEnabled());
 
-    form->PopupCopy1->trigger();
+    form_->PopupCopy1->trigger();
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("東京都千代田区大手町１丁目　見本物産株式会社"));
 }
 
 void SearchWindowTest::popupMenus_offerOnlyTheirOneItem() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
     QApplication::clipboard()->setText(QStringLiteral("1"));
 
     QStringList offered;
     bool enabled = false;
-    QTimer::singleShot(0, form.get(), [&] {
+    QTimer::singleShot(0, form_.get(), [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* a : menu->actions()) offered << a->text();
             enabled = menu->actions().value(0) && menu->actions().value(0)->isEnabled();
             menu->close();
         }
     });
-    const QPoint at = form->Edit1->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form->Edit1->mapToGlobal(at));
-    QApplication::sendEvent(form->Edit1, &event);
+    const QPoint at = form_->Edit1->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, form_->Edit1->mapToGlobal(at));
+    QApplication::sendEvent(form_->Edit1, &event);
     QCOMPARE(offered, QStringList{"貼り付け(&P)"});
     QVERIFY(enabled);
-    QVERIFY(form->Edit1->text().isEmpty());
+    QVERIFY(form_->Edit1->text().isEmpty());
 
-    form->Edit1->setText(QStringLiteral("1008791"));
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form_->Edit1->setText(QStringLiteral("1008791"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
     offered.clear();
-    QTimer::singleShot(0, form.get(), [&] {
+    QTimer::singleShot(0, form_.get(), [&] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* a : menu->actions()) offered << a->text();
             menu->close();
         }
     });
-    QWidget* viewport = form->Memo1->viewport();
+    QWidget* viewport = form_->Memo1->viewport();
     const QPoint memoAt = viewport->rect().center();
     QContextMenuEvent memoEvent(QContextMenuEvent::Mouse, memoAt, viewport->mapToGlobal(memoAt));
     QApplication::sendEvent(viewport, &memoEvent);
@@ -599,36 +537,24 @@ void SearchWindowTest::popupMenus_offerOnlyTheirOneItem() {
 }
 
 void SearchWindowTest::pasteThroughPopup_raisesCodeChange() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
     QApplication::clipboard()->setText(QStringLiteral("1008791"));
-    form->PopupPaste1->trigger();
-    QCOMPARE(form->Edit1->text(), QStringLiteral("1008791"));
-    CheckStates(*form, kCodeComplete);
+    form_->PopupPaste1->trigger();
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("1008791"));
+    CheckStates(*form_, kCodeComplete);
 }
 
 void SearchWindowTest::shortcuts_exitFromCodeField() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TypeCode(*form, QStringLiteral("100"));
-    QVERIFY(!folder.app().Terminated());
-    QTest::keyClick(form->Edit1, Qt::Key_E, Qt::ControlModifier);
-    QVERIFY(folder.app().Terminated());
+    TypeCode(*form_, QStringLiteral("100"));
+    QVERIFY(!folder_->app().Terminated());
+    QTest::keyClick(form_->Edit1, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(folder_->app().Terminated());
     // The window itself stays; the loop ends and start-up destroys it.
-    QVERIFY(form->isVisible());
-    QCOMPARE(form->Edit1->text(), QStringLiteral("100"));
+    QVERIFY(form_->isVisible());
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("100"));
 }
 
 void SearchWindowTest::shortcuts_aboutFromCodeFieldAndMemo() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
     TAboutBox about(nullptr);
     AboutBox = &about;
 
@@ -644,30 +570,26 @@ void SearchWindowTest::shortcuts_aboutFromCodeFieldAndMemo() {
         });
     };
 
-    TypeCode(*form, QStringLiteral("1008791"));
-    form->Edit1->selectAll();
+    TypeCode(*form_, QStringLiteral("1008791"));
+    form_->Edit1->selectAll();
     closeWhenShown();
-    QTest::keyClick(form->Edit1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form_->Edit1, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(opened, 1);
-    QCOMPARE(form->Edit1->text(), QStringLiteral("1008791"));
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("1008791"));
 
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    form->Memo1->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form->Memo1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    form_->Memo1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form_->Memo1);
     closeWhenShown();
-    QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form_->Memo1, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(opened, 2);
-    QVERIFY(!form->Memo1->textCursor().hasSelection());
+    QVERIFY(!form_->Memo1->textCursor().hasSelection());
     AboutBox = nullptr;
 }
 
 void SearchWindowTest::toolButtons_exitAndAbout() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
     TAboutBox about(nullptr);
     AboutBox = &about;
     bool shown = false;
@@ -675,12 +597,12 @@ void SearchWindowTest::toolButtons_exitAndAbout() {
         shown = QApplication::activeModalWidget() == &about;
         about.OKButton->click();
     });
-    QTest::mouseClick(form->ToolButton2, Qt::LeftButton);
+    QTest::mouseClick(form_->ToolButton2, Qt::LeftButton);
     QVERIFY(shown);
     AboutBox = nullptr;
 
-    QTest::mouseClick(form->ToolButton1, Qt::LeftButton);
-    QVERIFY(folder.app().Terminated());
+    QTest::mouseClick(form_->ToolButton1, Qt::LeftButton);
+    QVERIFY(folder_->app().Terminated());
 }
 
 void SearchWindowTest::latestEdition_data() {
@@ -701,11 +623,9 @@ void SearchWindowTest::latestEdition() {
     QFETCH(bool, errorBox);
     QFETCH(bool, windowOpen);
     QFETCH(bool, itemEnabled);
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
     if (!checker.isEmpty()) {
-        QVERIFY(QDir().mkpath(QString::fromStdString(folder.path() + "/sub_program")));
-        QFile script(QString::fromStdString(folder.path() + "/sub_program/version_checker"));
+        QVERIFY(QDir().mkpath(QString::fromStdString(folder_->path() + "/sub_program")));
+        QFile script(QString::fromStdString(folder_->path() + "/sub_program/version_checker"));
         QVERIFY(script.open(QIODevice::WriteOnly));
         script.write(checker);
         script.close();
@@ -719,56 +639,54 @@ void SearchWindowTest::latestEdition() {
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     const QString savedDir = QDir::currentPath();
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    QDir::setCurrent(QString::fromStdString(folder.path()));
+    QDir::setCurrent(QString::fromStdString(folder_->path()));
 
-    auto form = OpenWindow();
-    QVERIFY(form);
-    form->LatestEdition1->trigger();
+    form_->LatestEdition1->trigger();
 
     QDir::setCurrent(savedDir);
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
 
-    QCOMPARE(folder.boxes().size(), std::size_t(errorBox ? 1 : 0));
+    QCOMPARE(folder_->boxes().size(), std::size_t(errorBox ? 1 : 0));
     if (errorBox) {
-        const auto& box = folder.boxes().front();
+        const auto& box = folder_->boxes().front();
         QCOMPARE(QString::fromStdString(box.text),
                  QStringLiteral("問題が発生したため、「最新版の確認と更新」処理を中止します！"));
         QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("エラー"));
-        QCOMPARE(box.owner, static_cast<QWidget*>(form.get()));
+        QCOMPARE(box.owner, static_cast<QWidget*>(form_.get()));
         QVERIFY(box.flags & platform::MB_ICONERROR);
     }
-    QCOMPARE(form->isVisible(), windowOpen);
-    QCOMPARE(form->LatestEdition1->isEnabled(), itemEnabled);
+    QCOMPARE(form_->isVisible(), windowOpen);
+    QCOMPARE(form_->LatestEdition1->isEnabled(), itemEnabled);
 }
 
 void SearchWindowTest::nationalList_bothSearches() {
     const std::string national = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
     if (!std::filesystem::exists(national)) QSKIP("the national list is not beside the project");
-    ProgramFolder folder;
-    std::filesystem::copy_file(national, folder.DataPath("JIGYOSYO.CSV"));
-    auto form = OpenWindow();
-    QVERIFY(form);
-    QCOMPARE(form->ComboBox1->count(), 48);
-    QCOMPARE(form->ComboBox1->itemText(13), QStringLiteral("東京都"));
+    QVERIFY(Reopen([&national](ProgramFolder& folder) {
+        std::filesystem::copy_file(national, folder.DataPath("JIGYOSYO.CSV"),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }));
+    QCOMPARE(form_->ComboBox1->count(), 48);
+    QCOMPARE(form_->ComboBox1->itemText(13), QStringLiteral("東京都"));
 
-    Choose(form->ComboBox1, 13);
-    QVERIFY(form->ComboBox2->count() > 20);
-    Choose(form->ComboBox2, 1);
-    QVERIFY(form->ComboBox3->count() > 1);
-    Choose(form->ComboBox3, 1);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    const QString code = form->Memo1->toPlainText();
+    Choose(form_->ComboBox1, 13);
+    QVERIFY(form_->ComboBox2->count() > 20);
+    Choose(form_->ComboBox2, 1);
+    QVERIFY(form_->ComboBox3->count() > 1);
+    Choose(form_->ComboBox3, 1);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    const QString code = form_->Memo1->toPlainText();
     QCOMPARE(code.size(), 7);
 
     // The code found leads back to the office chosen.
-    const QString place = form->ComboBox1->currentText() + form->ComboBox2->currentText() +
-                          form->ComboBox3->currentText();
-    TypeCode(*form, code);
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QVERIFY(form->Memo1->toPlainText().split('\n').contains(place));
+    const QString place = form_->ComboBox1->currentText() + form_->ComboBox2->currentText() +
+                          form_->ComboBox3->currentText();
+    TypeCode(*form_, code);
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QVERIFY(form_->Memo1->toPlainText().split('\n').contains(place));
 
-    form->Edit1->setText(QStringLiteral("1038203"));
-    QTest::mouseClick(form->Button1, Qt::LeftButton);
-    QCOMPARE(form->Memo1->document()->blockCount(), 8);
-    QVERIFY(folder.boxes().empty());
+    form_->Edit1->setText(QStringLiteral("1038203"));
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(form_->Memo1->document()->blockCount(), 8);
+    QVERIFY(folder_->boxes().empty());
 }

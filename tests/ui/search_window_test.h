@@ -1,13 +1,28 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
+#include <memory>
+
+class TForm1;
+namespace ui_test {
+class ProgramFolder;
+}
 
 // The main window: construction, layout settings, the search workflow, the edit actions and
 // the menu shortcuts, driven with keys and clicks.
 class SearchWindowTest : public QObject {
     Q_OBJECT
 
+  public:
+    SearchWindowTest();
+    ~SearchWindowTest() override;
+
   private slots:
+    // Every test starts with a program folder holding the small list and the window over it.
+    void init();
+    void cleanup();
+
     void construction_fillsPrefecturesAndStartsAtNothingChosen();
     void construction_withoutPrefecturesLeavesOnlyNone();
     void construction_withoutSourceListReportsAndAsksToEnd();
@@ -45,4 +60,11 @@ class SearchWindowTest : public QObject {
     void latestEdition_data();
     void latestEdition();
     void nationalList_bothSearches();
+
+  private:
+    // Closes the window, lets `prepare` change the program folder, and opens a new window.
+    bool Reopen(const std::function<void(ui_test::ProgramFolder&)>& prepare);
+
+    std::unique_ptr<ui_test::ProgramFolder> folder_;
+    std::unique_ptr<TForm1> form_;
 };
