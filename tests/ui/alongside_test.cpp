@@ -93,4 +93,15 @@ TEST_F(AlongsideTest, BackgroundFailureReachesTheCallerAfterBothRan) {
     EXPECT_EQ(boxes->size(), 2u);
 }
 
+#ifndef NDEBUG
+// Builds with assertions check the rule: the foreground keeps off the application object.
+using AlongsideDeathTest = AlongsideTest;
+
+TEST_F(AlongsideDeathTest, BoxFromTheForegroundBreaksTheRule) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(platform::Alongside([] {}, [] { Show("from the foreground"); }),
+                 "foreground showed a box");
+}
+#endif
+
 }  // namespace

@@ -98,6 +98,9 @@ void SearchWindowTest::construction_withoutSourceListReportsAndAsksToEnd() {
 }
 
 void SearchWindowTest::construction_otherFailureReachesTheCallerAndBoxesShowAgain() {
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("ThreadSanitizer's allocator ends the process rather than fail a huge allocation");
+#endif
     form_.reset();
     // A list far larger than memory: its buffer cannot be had, which the data layer does not
     // catch, so the failure must reach whoever made the window.
