@@ -12,6 +12,7 @@
 #include <QShowEvent>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
