@@ -21,6 +21,8 @@
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/CodePaste.h"
+#include "ui/ComboBoxAccessible.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
 #include "ui/Unit2.h"
@@ -123,6 +125,7 @@ void Alongside(Background&& background, Foreground&& foreground) {
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     ui::InitResources();
+    ComboBoxAccessible::Install();
     lastPrefectureIndex = 0;
     lastCityIndex = 0;
     AnsiString names;
@@ -182,6 +185,7 @@ void TForm1::SetUpLook() {
     Edit1->installEventFilter(this);
     Memo1->installEventFilter(this);
     UpdateEditActions();
+    SetUpInputAids();
 }
 
 void TForm1::ConnectEvents() {
@@ -221,7 +225,7 @@ void TForm1::ConnectEvents() {
         if (EditTarget() == Memo1) Memo1->copy();
     });
     connect(EditPaste1, &QAction::triggered, this, [this] {
-        if (EditTarget() == Edit1) Edit1->paste();
+        if (EditTarget() == Edit1) codePaste_->Paste();
     });
     connect(PopupCopy1, &QAction::triggered, EditCopy1, &QAction::trigger);
     connect(PopupPaste1, &QAction::triggered, EditPaste1, &QAction::trigger);
@@ -238,6 +242,7 @@ void TForm1::ConnectEvents() {
     connect(Memo1, &QPlainTextEdit::selectionChanged, this, [this] { UpdateEditActions(); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             [this] { UpdateEditActions(); });
+    ConnectInputAids();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -485,4 +490,27 @@ void TForm1::Button2Click(QObject*) {
     QApplication::clipboard()->setText(text);
     platform::MessageBoxA(static_cast<QWidget*>(this), kCopiedText, "情報",
                           platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+void TForm1::SetUpInputAids() {
+    codePaste_ = new CodePaste(Edit1, this);
+    ShowEntryTips(0, ComboBox3->count() - 1);
+}
+
+void TForm1::ConnectInputAids() {
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] {
+        if (Button1->isEnabled()) Button1->click();
+    });
+    // Long office names are cut off in the box; the tooltips carry them whole.
+    connect(ComboBox3->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { ShowEntryTips(first, last); });
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this,
+            [this] { ComboBox3->setToolTip(ComboBox3->currentText()); });
+}
+
+void TForm1::ShowEntryTips(int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        ComboBox3->setItemData(i, ComboBox3->itemText(i), Qt::ToolTipRole);
+    }
+    ComboBox3->setToolTip(ComboBox3->currentText());
 }
