@@ -23,6 +23,7 @@
 #include "platform/qt/QtApplication.h"
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
+#include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
 #include "ui/Unit2.h"
@@ -495,6 +496,14 @@ void TForm1::Button2Click(QObject*) {
 void TForm1::SetUpInputAids() {
     codePaste_ = new CodePaste(Edit1, this);
     ShowEntryTips(0, ComboBox3->count() - 1);
+    // The same pictures, with drawings of their own for screens of twice the density.
+    const QIcon exit = ui::ToolIcon(QStringLiteral("exit"));
+    const QIcon about = ui::ToolIcon(QStringLiteral("about"));
+    Exit1->setIcon(exit);
+    ToolButton1->setIcon(exit);
+    About1->setIcon(about);
+    ToolButton2->setIcon(about);
+    GroupBox1->setStyle(new GroupBoxStyle(GroupBox1));
 }
 
 void TForm1::ConnectInputAids() {
