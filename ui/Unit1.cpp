@@ -26,6 +26,7 @@
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
+#include "ui/ScrollAreaEdges.h"
 #include "ui/Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -504,6 +505,7 @@ void TForm1::SetUpInputAids() {
     About1->setIcon(about);
     ToolButton2->setIcon(about);
     GroupBox1->setStyle(new GroupBoxStyle(GroupBox1));
+    new ScrollAreaEdges(Memo1);
 }
 
 void TForm1::ConnectInputAids() {
