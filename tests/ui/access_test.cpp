@@ -4,15 +4,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "test_support.h"
 #include "ui/CodePaste.h"
+#include "ui/IconFiles.h"
+#include "ui/Resources.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "window_driver.h"
@@ -371,4 +375,126 @@ void AccessTest::officeTooltips_showTheWholeEntry() {
     // The other lists have no tooltip.
     QVERIFY(form->ComboBox1->toolTip().isEmpty());
     QVERIFY(form->ComboBox2->toolTip().isEmpty());
+}
+
+namespace {
+
+QImage Argb(const QImage& image) {
+    QImage plain = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    plain.setDevicePixelRatio(1);
+    return plain;
+}
+
+QImage Plain(const QPixmap& pixmap) {
+    return Argb(pixmap.toImage());
+}
+
+}  // namespace
+
+void AccessTest::pictures_drawnForTwiceTheDensity() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    const QImage exit = Argb(QImage(QStringLiteral(":/sorvinda/icons/exit.png")));
+    const QImage exit2 = Argb(QImage(QStringLiteral(":/sorvinda/icons/exit@2x.png")));
+    const QImage about = Argb(QImage(QStringLiteral(":/sorvinda/icons/about.png")));
+    const QImage about2 = Argb(QImage(QStringLiteral(":/sorvinda/icons/about@2x.png")));
+    QCOMPARE(exit.size(), QSize(16, 16));
+    QCOMPARE(exit2.size(), QSize(32, 32));
+    QCOMPARE(about2.size(), QSize(32, 32));
+    const std::vector<std::tuple<QIcon, QImage, QImage>> pictures{
+        {form->ToolButton1->icon(), exit, exit2},
+        {form->Exit1->icon(), exit, exit2},
+        {form->ToolButton2->icon(), about, about2},
+        {form->About1->icon(), about, about2},
+    };
+    for (const auto& [icon, small, large] : pictures) {
+        QCOMPARE(Plain(icon.pixmap(QSize(16, 16), 1.0)), small);
+        QCOMPARE(Plain(icon.pixmap(QSize(16, 16), 2.0)), large);
+    }
+    QCOMPARE(form->ToolButton1->iconSize(), QSize(16, 16));
+
+    const QIcon application = ui::ApplicationIcon();
+    QCOMPARE(application.availableSizes(),
+             (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
+    QCOMPARE(Plain(application.pixmap(QSize(16, 16), 2.0)),
+             Argb(QImage(QStringLiteral(":/sorvinda/icons/sorvinda-32.png"))));
+    QCOMPARE(application.pixmap(QSize(256, 256)).size(), QSize(256, 256));
+}
+
+void AccessTest::iconFiles_readEachSizeWhenWanted() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](int size, Qt::GlobalColor colour) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(colour);
+        QVERIFY(image.save(dir.filePath(QStringLiteral("%1.png").arg(size))));
+    };
+    write(16, Qt::red);
+    write(32, Qt::green);
+    write(256, Qt::blue);
+    const QIcon icon(new IconFiles({{256, dir.filePath(QStringLiteral("256.png"))},
+                                    {16, dir.filePath(QStringLiteral("16.png"))},
+                                    {32, dir.filePath(QStringLiteral("32.png"))}}));
+    const auto colour = [](const QPixmap& p) { return QColor(p.toImage().pixel(0, 0)); };
+
+    QCOMPARE(colour(icon.pixmap(16)), QColor(Qt::red));
+    QCOMPARE(icon.pixmap(16).size(), QSize(16, 16));
+    // Made after the icon: only a file read when its size is first asked for shows it.
+    write(256, Qt::yellow);
+    QCOMPARE(colour(icon.pixmap(256)), QColor(Qt::yellow));
+    // Once read, a size is kept.
+    write(256, Qt::blue);
+    QCOMPARE(colour(icon.pixmap(256)), QColor(Qt::yellow));
+
+    // Twice the density takes the drawing made for it.
+    const QPixmap twice = icon.pixmap(QSize(16, 16), 2.0);
+    QCOMPARE(twice.size(), QSize(32, 32));
+    QCOMPARE(colour(twice), QColor(Qt::green));
+    // Between sizes, the next larger drawing made smaller; past the largest, the largest.
+    QCOMPARE(icon.pixmap(64).size(), QSize(64, 64));
+    QCOMPARE(colour(icon.pixmap(64)), QColor(Qt::yellow));
+    QCOMPARE(icon.pixmap(20).size(), QSize(20, 20));
+    QCOMPARE(colour(icon.pixmap(20)), QColor(Qt::green));
+    QCOMPARE(icon.actualSize(QSize(512, 512)), QSize(256, 256));
+    QCOMPARE(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {256, 256}}));
+    // A greyed picture is made from the same drawing.
+    QVERIFY(!icon.pixmap(QSize(16, 16), QIcon::Disabled).isNull());
+    QVERIFY(QIcon(new IconFiles({})).isNull());
+}
+
+void AccessTest::groupBoxLine_clearsTheFirstRadioButton() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QGroupBox* group = form->GroupBox1;
+    QCOMPARE(group->geometry(), QRect(16, 32, 664, 378));
+    QCOMPARE(form->RadioButton1->geometry(), QRect(16, 16, 249, 17));
+
+    const QImage picture = Argb(group->grab().toImage());
+    const QColor background = group->palette().color(QPalette::Window);
+    const auto isLine = [&](int x, int y) {
+        const QColor c(picture.pixel(x, y));
+        return std::abs(c.lightness() - background.lightness()) > 12;
+    };
+    // The top line, right of the title and the radio button.
+    const int x = group->width() - 40;
+    int top = -1;
+    for (int y = 0; y < group->height() && top < 0; ++y) {
+        if (isLine(x, y)) top = y;
+    }
+    QVERIFY(top >= 0);
+    QVERIFY2(top < form->RadioButton1->y(), qPrintable(QString::number(top)));
+    // Nothing of the frame runs through the button's rows, beside it or behind it.
+    const QImage alone = Argb(group->grab(QRect(form->RadioButton1->geometry())).toImage());
+    QCOMPARE(alone.size(), form->RadioButton1->size());
+    for (int y = form->RadioButton1->y(); y < form->RadioButton1->geometry().bottom(); ++y) {
+        QVERIFY2(!isLine(x, y), qPrintable(QString::number(y)));
+    }
+    // The frame still closes: the side lines reach from the top line down.
+    bool left = false;
+    for (int dx = 0; dx < 4; ++dx) left = left || isLine(dx, group->height() / 2);
+    QVERIFY(left);
 }

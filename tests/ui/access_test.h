@@ -19,4 +19,8 @@ class AccessTest : public QObject {
 
     void enter_searchesOnlyWhenSearchIsOn();
     void officeTooltips_showTheWholeEntry();
+
+    void pictures_drawnForTwiceTheDensity();
+    void iconFiles_readEachSizeWhenWanted();
+    void groupBoxLine_clearsTheFirstRadioButton();
 };
