@@ -60,7 +60,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void UpdateEditActions();
     QWidget* EditTarget() const;
     void ShowPopup(QWidget* control, QMenu* menu, const QPoint& position);
-    // Pasted codes, Enter in the code field and the office list's tooltips.
+    // Pasted codes, Enter in the code field, the office list's tooltips, and pictures and
+    // frames drawn right at other screen scales.
     void SetUpInputAids();
     void ConnectInputAids();
     void ShowEntryTips(int first, int last);
