@@ -1,6 +1,7 @@
 #include "ui/CodePaste.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,14 +33,8 @@ bool CodePaste::PutCode(const QString& text) {
     return true;
 }
 
-void CodePaste::Paste(QClipboard::Mode mode) {
-    if (!PutCode(QApplication::clipboard()->text(mode))) {
-        if (mode == QClipboard::Clipboard) {
-            field_->paste();
-        } else {
-            field_->insert(QApplication::clipboard()->text(mode));
-        }
-    }
+void CodePaste::Paste() {
+    if (!PutCode(QApplication::clipboard()->text())) field_->paste();
 }
 
 bool CodePaste::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QClipboard>
 #include <QObject>
 #include <QString>
 
@@ -21,8 +20,8 @@ class CodePaste : public QObject {
     // the third and fourth digits.
     static QString Normalise(const QString& text);
 
-    // Pastes from the clipboard (or the X11 selection) as a user's paste would.
-    void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // Pastes the clipboard's text as a user's paste would.
+    void Paste();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
