@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev time ccache
   libicu-dev libzip-dev qt6-svg-dev desktop-file-utils appstream dpkg-dev file
+  imagemagick
 )
 
 missing=()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "ui/IconFiles.h"
+
 static void InitUiResources() {
     Q_INIT_RESOURCE(ui);
 }
@@ -15,12 +17,18 @@ void InitResources() {
 
 QIcon ApplicationIcon() {
     InitResources();
-    QIcon icon;
+    std::vector<IconFiles::File> files;
     for (const int size : {16, 24, 32, 48, 256}) {
-        icon.addFile(QStringLiteral(":/sorvinda/icons/sorvinda-%1.png").arg(size),
-                     QSize(size, size));
+        files.push_back({size, QStringLiteral(":/sorvinda/icons/sorvinda-%1.png").arg(size)});
     }
-    return icon;
+    return QIcon(new IconFiles(std::move(files)));
+}
+
+QIcon ToolIcon(const QString& name) {
+    InitResources();
+    const QString path = QStringLiteral(":/sorvinda/icons/") + name;
+    return QIcon(new IconFiles(
+        {{16, path + QStringLiteral(".png")}, {32, path + QStringLiteral("@2x.png")}}));
 }
 
 QFont WindowFont() {

@@ -8,8 +8,12 @@ namespace ui {
 // Registers the window's pictures (the library is static, so the linker would drop them).
 void InitResources();
 
-// The application icon in all its sizes.
+// The application icon in all its sizes, each read when first wanted.
 QIcon ApplicationIcon();
+
+// A 16 x 16 toolbar and menu picture ("exit", "about"), with its 32 x 32 drawing for screens
+// at twice the density.
+QIcon ToolIcon(const QString& name);
 
 // "ＭＳ Ｐゴシック" at 12 px, falling back to the closest Japanese font the system has.
 QFont WindowFont();

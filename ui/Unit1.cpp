@@ -22,8 +22,12 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/CodePaste.h"
+#include "ui/ComboBoxAccessible.h"
+#include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
+#include "ui/ScrollAreaEdges.h"
 #include "ui/Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -59,6 +63,7 @@ AnsiString ToAnsi(const QString& text) {
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     ui::InitResources();
+    ComboBoxAccessible::Install();
     lastPrefectureIndex = 0;
     lastCityIndex = 0;
     AnsiString names;
@@ -119,6 +124,7 @@ void TForm1::SetUpLook() {
     Edit1->installEventFilter(this);
     Memo1->installEventFilter(this);
     UpdateEditActions();
+    SetUpInputAids();
 }
 
 void TForm1::Dispatch(Handler handler, QObject* sender) {
@@ -157,7 +163,7 @@ void TForm1::ConnectEvents() {
         if (EditTarget() == Memo1) Memo1->copy();
     });
     connect(EditPaste1, &QAction::triggered, this, [this] {
-        if (EditTarget() == Edit1) Edit1->paste();
+        if (EditTarget() == Edit1) codePaste_->Paste();
     });
     connect(PopupCopy1, &QAction::triggered, EditCopy1, &QAction::trigger);
     connect(PopupPaste1, &QAction::triggered, EditPaste1, &QAction::trigger);
@@ -174,6 +180,7 @@ void TForm1::ConnectEvents() {
     connect(Memo1, &QPlainTextEdit::selectionChanged, this, [this] { UpdateEditActions(); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             [this] { UpdateEditActions(); });
+    ConnectInputAids();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -422,4 +429,36 @@ void TForm1::Button2Click(QObject*) {
     QApplication::clipboard()->setText(text);
     platform::MessageBoxA(static_cast<QWidget*>(this), kCopiedText, "情報",
                           platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+void TForm1::SetUpInputAids() {
+    codePaste_ = new CodePaste(Edit1, this);
+    ShowEntryTips(0, ComboBox3->count() - 1);
+    // The same pictures, with drawings of their own for screens of twice the density.
+    const QIcon exit = ui::ToolIcon(QStringLiteral("exit"));
+    const QIcon about = ui::ToolIcon(QStringLiteral("about"));
+    Exit1->setIcon(exit);
+    ToolButton1->setIcon(exit);
+    About1->setIcon(about);
+    ToolButton2->setIcon(about);
+    GroupBox1->setStyle(new GroupBoxStyle(GroupBox1));
+    new ScrollAreaEdges(Memo1);
+}
+
+void TForm1::ConnectInputAids() {
+    connect(Edit1, &QLineEdit::returnPressed, this, [this] {
+        if (Button1->isEnabled()) Button1->click();
+    });
+    // Long office names are cut off in the box; the tooltips carry them whole.
+    connect(ComboBox3->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { ShowEntryTips(first, last); });
+    connect(ComboBox3, &QComboBox::currentIndexChanged, this,
+            [this] { ComboBox3->setToolTip(ComboBox3->currentText()); });
+}
+
+void TForm1::ShowEntryTips(int first, int last) {
+    for (int i = first; i <= last; ++i) {
+        ComboBox3->setItemData(i, ComboBox3->itemText(i), Qt::ToolTipRole);
+    }
+    ComboBox3->setToolTip(ComboBox3->currentText());
 }

@@ -7,6 +7,7 @@
 #include "data/AnsiText.h"
 #include "ui_Unit1.h"
 
+class CodePaste;
 class QComboBox;
 class SearchProgram;
 
@@ -69,8 +70,14 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void UpdateEditActions();
     QWidget* EditTarget() const;
     void ShowPopup(QWidget* control, QMenu* menu, const QPoint& position);
+    // Pasted codes, Enter in the code field, the office list's tooltips, and pictures and
+    // frames drawn right at other screen scales.
+    void SetUpInputAids();
+    void ConnectInputAids();
+    void ShowEntryTips(int first, int last);
 
     bool shown_ = false;
+    CodePaste* codePaste_ = nullptr;
 };
 
 // The main form of the run, created by the application object.

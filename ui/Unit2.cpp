@@ -20,7 +20,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(346, 248);
-    ProgramIcon->setPixmap(ui::ApplicationIcon().pixmap(32, 32));
+    ProgramIcon->setPixmap(ui::ApplicationIcon().pixmap(QSize(32, 32), devicePixelRatioF()));
     connect(OKButton, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
 
     // The data folder lies beside the executable (start-up makes it the working directory).

@@ -199,18 +199,18 @@ namespace {
 
 // Starts Xvfb on the given display and waits until it says it is ready; nullopt when it
 // could not take that display.
-std::optional<Process> StartXvfb(int number) {
+std::optional<Process> StartXvfb(int number, const std::string& screen) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> argv{"Xvfb",        ":" + std::to_string(number),
-                                  "-displayfd",  "3",
-                                  "-screen",     "0",
-                                  "1024x768x24", "-nolisten",
-                                  "tcp",         "-noreset"};
+    std::vector<std::string> argv{"Xvfb",       ":" + std::to_string(number),
+                                  "-displayfd", "3",
+                                  "-screen",    "0",
+                                  screen,       "-nolisten",
+                                  "tcp",        "-noreset"};
     std::vector<std::string> env = EnvironmentWith({});
     auto argvP = Pointers(argv);
     auto envP = Pointers(env);
@@ -247,7 +247,7 @@ std::optional<Process> StartXvfb(int number) {
 
 }  // namespace
 
-XServer::XServer() {
+XServer::XServer(const std::string& screen) {
     // Tests run side by side, each with its own server; numbers are drawn from a wide range
     // so two tests seldom race for the same one. The server must not reset when its last
     // client leaves (a killed copy, a finished xdotool): a program connecting during the
@@ -256,7 +256,7 @@ XServer::XServer() {
     std::uniform_int_distribution<int> numbers(100, 30000);
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int number = numbers(draw);
-        auto server = StartXvfb(number);
+        auto server = StartXvfb(number, screen);
         if (!server) continue;
         const std::string display = ":" + std::to_string(number);
         if (!Capture({"xdotool", "getdisplaygeometry"}, EnvironmentWith({"DISPLAY=" + display}),

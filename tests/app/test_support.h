@@ -104,10 +104,11 @@ bool WaitUntil(F&& condition, std::chrono::milliseconds timeout) {
 
 namespace apptest {
 
-// A private X server on a free display, stopped when dropped.
+// A private X server on a free display, stopped when dropped. `screen` is Xvfb's
+// WIDTHxHEIGHTxDEPTH.
 class XServer {
   public:
-    XServer();
+    explicit XServer(const std::string& screen = "1024x768x24");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// The application's style, except that a group box's frame line runs level with the middle of
+// its title, which breaks the line, instead of below the title, where it would cross the
+// controls placed just under the title.
+class GroupBoxStyle : public QProxyStyle {
+  public:
+    explicit GroupBoxStyle(QObject* owner);
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+                         const QWidget* widget) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override;
+};
