@@ -549,4 +549,58 @@ TEST_F(ListImportTest, ToolRefusesWrongUse) {
     EXPECT_EQ(ReadFile(List()), Original());
 }
 
+// ---- the national list ----
+
+TEST_F(ListImportTest, NationalListImportedAndItsChangesAppliedBothWays) {
+    const std::string source = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
+    if (!Exists(source)) GTEST_SKIP() << "national list not found at " << source;
+    const std::string national = ReadFile(source);
+    std::vector<std::string> records;
+    for (size_t start = 0; start < national.size();) {
+        const size_t end = national.find("\r\n", start);
+        records.push_back(national.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(ListBytes(records), national);
+
+    // Records that close a run of their local government code go back to where they were.
+    const auto first = [](const std::string& r) { return r.substr(0, r.find(',')); };
+    std::vector<size_t> picked;
+    for (size_t i = 0; i + 1 < records.size() && picked.size() < 6; i += records.size() / 7) {
+        size_t j = i;
+        while (j + 1 < records.size() && !(first(records[j]) < first(records[j + 1]))) ++j;
+        picked.push_back(j);
+    }
+    picked.push_back(records.size() - 1);
+    std::vector<std::string> moved, rest;
+    for (size_t i = 0, k = 0; i < records.size(); ++i) {
+        if (k < picked.size() && picked[k] == i) {
+            moved.push_back(records[i]);
+            ++k;
+        } else {
+            rest.push_back(records[i]);
+        }
+    }
+    ASSERT_EQ(moved.size(), 7u);
+
+    const std::string zip = Zip(dir, "jigyosyo.zip", {{"JIGYOSYO.CSV", ListBytes(rest)}});
+    ToolRun run = Tool("import '" + zip + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(List()), ListBytes(rest));
+    EXPECT_NE(run.out.find("offices: 5 -> " + std::to_string(rest.size())), std::string::npos)
+        << run.out;
+
+    const std::string added = Csv(dir, "JADD.CSV", ListBytes(moved));
+    const std::string none = Csv(dir, "JDEL.CSV", "");
+    run = Tool("update '" + added + "' '" + none + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFile(List()) == national) << "the national list is not back as it was";
+    EXPECT_NE(run.out.find("added: 7\nremoved: 0\ncode changed: 0"), std::string::npos) << run.out;
+
+    run = Tool("update '" + none + "' '" + added + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadFile(List()) == ListBytes(rest));
+    EXPECT_NE(run.out.find("removed: 7"), std::string::npos) << run.out;
+}
+
 }  // namespace
