@@ -41,6 +41,14 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
                              : "usage: update ADDED REMOVED [--yes]");
     }
 
+    // Japan Post names the files; a pair given the wrong way round would put back what the
+    // month took out.
+    if (!import && listimport::AddedIndex(listimport::InputName(files[0]),
+                                          listimport::InputName(files[1])) == 1) {
+        return Refuse("'" + files[0] + "' holds removed records (JDEL) and '" + files[1] +
+                      "' added ones (JADD); give the added records first");
+    }
+
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
     // A window running on this folder reads the list and owns its prefecture files.
     const platform::FolderLock lock(places.lockFolder);

@@ -494,6 +494,13 @@ TEST_F(ListImportTest, ToolAppliesChangesAndReportsRemovedRecordsNotInTheList) {
     EXPECT_NE(run.out.find("removed records not in the list: 1 (lines 2)"), std::string::npos)
         << run.out;
 
+    // A pair the wrong way round, by the names Japan Post gives them, is refused.
+    WriteFile(List(), Original());
+    const ToolRun swapped = Tool("update '" + removed + "' '" + added + "' --yes");
+    EXPECT_EQ(swapped.status, 1);
+    EXPECT_NE(swapped.err.find("give the added records first"), std::string::npos) << swapped.err;
+    EXPECT_EQ(ReadFile(List()), Original());
+
     // A bad change file is refused as a whole list would be.
     WriteFile(List(), Original());
     const std::string bad = Csv(dir, "JADD.CSV", ListBytes({kF, "27205,x"}));
@@ -590,8 +597,8 @@ TEST_F(ListImportTest, NationalListImportedAndItsChangesAppliedBothWays) {
     EXPECT_NE(run.out.find("offices: 5 -> " + std::to_string(rest.size())), std::string::npos)
         << run.out;
 
-    const std::string added = Csv(dir, "JADD.CSV", ListBytes(moved));
-    const std::string none = Csv(dir, "JDEL.CSV", "");
+    const std::string added = Csv(dir, "moved.csv", ListBytes(moved));
+    const std::string none = Csv(dir, "empty.csv", "");
     run = Tool("update '" + added + "' '" + none + "' --yes");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(ReadFile(List()) == national) << "the national list is not back as it was";
