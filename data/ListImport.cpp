@@ -304,12 +304,17 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         bytes.starts_with("\xFE\xFF")) {
         return Refuse(refusal, Problem::byteOrderMark, {}, 1);
     }
+    // Line breaks are ASCII, so valid text is valid line by line; only a bad text is looked at
+    // a line at a time, to find the line.
+    const bool allValid = platform::IsValidCp932(bytes);
+    std::string lastGoodPrefecture;  // records come in runs of one prefecture
     LineFields fields;
     std::size_t number = 0;
     for (const std::string_view record : SplitRecords(bytes)) {
         ++number;
-        if (!platform::IsValidCp932(record))
+        if (!allValid && !platform::IsValidCp932(record)) {
             return Refuse(refusal, Problem::badShiftJis, {}, number);
+        }
         fields.Reset(record);
         const std::size_t count = fields.Count();
         if (count < kFieldsNeeded) {
@@ -322,6 +327,10 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         }
         const std::string_view prefecture = fields[kPrefectureField];
         if (prefecture.empty()) return Refuse(refusal, Problem::emptyPrefecture, {}, number);
+        if (prefecture == lastGoodPrefecture) {
+            records.push_back(record);
+            continue;
+        }
         // The name becomes one file in the prefecture folder, and nothing else.
         if (prefecture == "." || prefecture == ".." ||
             prefecture.find('/') != std::string_view::npos || !platform::IsValidCp932(prefecture) ||
@@ -329,6 +338,7 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
             return Refuse(refusal, Problem::badPrefectureName, {}, number,
                           platform::Cp932ToUtf8(prefecture));
         }
+        lastGoodPrefecture = prefecture;
         records.push_back(record);
     }
     return true;
