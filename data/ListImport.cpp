@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -529,28 +528,25 @@ bool ReadChecked(const std::string& path, bool wholeList, ListInput& input,
     return ok;
 }
 
-// The list in use; a missing one is an empty list when `mayBeMissing`.
-bool ReadCurrent(const std::string& path, bool mayBeMissing, ListInput& input,
-                 std::vector<std::string_view>& records, Refusal& refusal) {
-    std::error_code error;
-    if (mayBeMissing && !std::filesystem::exists(path, error)) {
-        records.clear();
-        return true;
-    }
+// The list in use, which changes apply to: it must be readable and pass the checks.
+bool ReadCurrent(const std::string& path, ListInput& input, std::vector<std::string_view>& records,
+                 Refusal& refusal) {
     if (!ReadInput(path, input, refusal)) return false;
-    // Whatever its state, a list being replaced whole is only counted.
-    if (mayBeMissing) {
-        Refusal ignored;
-        CheckRecords(input.bytes, records, ignored);
-        if (ignored.problem == Problem::none) return true;
-        records = SplitRecords(input.bytes);
-        return true;
-    }
     if (!CheckRecords(input.bytes, records, refusal)) {
         refusal.file = path;
         return false;
     }
     return true;
+}
+
+// The list a whole new one replaces, only counted: missing, unreadable or bad, it is
+// replaced all the same.
+std::vector<std::string_view> ReadReplaced(const std::string& path, ListInput& input) {
+    Refusal ignored;
+    if (!ReadInput(path, input, ignored)) return {};
+    std::vector<std::string_view> records;
+    if (CheckRecords(input.bytes, records, ignored)) return records;
+    return SplitRecords(input.bytes);
 }
 
 }  // namespace
@@ -561,8 +557,7 @@ bool PlanImport(const std::string& input, const std::string& currentList, Plan& 
     std::vector<std::string_view> records;
     if (!ReadChecked(input, true, newInput, records, refusal)) return false;
     ListInput oldInput;
-    std::vector<std::string_view> old;
-    if (!ReadCurrent(currentList, true, oldInput, old, refusal)) return false;
+    const std::vector<std::string_view> old = ReadReplaced(currentList, oldInput);
     plan.summary = Compare(old, records);
     plan.list = JoinRecords(records);
     return true;
@@ -574,7 +569,7 @@ bool PlanUpdate(const std::string& added, const std::string& removed,
     std::vector<std::string_view> addedRecords, removedRecords, current;
     if (!ReadChecked(added, false, addedInput, addedRecords, refusal)) return false;
     if (!ReadChecked(removed, false, removedInput, removedRecords, refusal)) return false;
-    if (!ReadCurrent(currentList, false, currentInput, current, refusal)) return false;
+    if (!ReadCurrent(currentList, currentInput, current, refusal)) return false;
     Applied applied = ApplyChanges(current, addedRecords, removedRecords);
     if (applied.records.empty()) {
         return Refuse(refusal, Problem::emptyList, currentList);

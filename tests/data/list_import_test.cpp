@@ -449,6 +449,60 @@ TEST(ChangeFilesTest, AddedAndRemovedAreToldByTheirNames) {
               1);
 }
 
+TEST_F(ListImportTest, AWholeListReplacesAnyCurrentListButChangesNeedAGoodOne) {
+    const std::string input = Csv(dir, "new.csv", ListBytes(kNew));
+    const std::string added = Csv(dir, "add.csv", ListBytes({kF}));
+    const std::string removed = Csv(dir, "del.csv", "");
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        size_t before;
+        Problem update;
+    } cases[] = {
+        {"good", [&] { WriteFile(List(), Original()); }, 5, Problem::none},
+        {"missing", [&] { ::unlink(List().c_str()); }, 0, Problem::unreadable},
+        {"bad line 2",
+         [&] {
+             WriteFile(List(), ListBytes({kA, "x", kC}));
+         },
+         3, Problem::tooFewFields},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        listimport::Plan plan;
+        listimport::Refusal refusal;
+        ASSERT_TRUE(listimport::PlanImport(input, List(), plan, refusal));
+        EXPECT_EQ(plan.summary.before, c.before);
+        EXPECT_EQ(plan.summary.after, kNew.size());
+        EXPECT_EQ(plan.list, ListBytes(kNew));
+
+        EXPECT_EQ(listimport::PlanUpdate(added, removed, List(), plan, refusal),
+                  c.update == Problem::none);
+        EXPECT_EQ(refusal.problem, c.update);
+        if (c.update != Problem::none) {
+            EXPECT_EQ(refusal.file, List());
+        } else {
+            EXPECT_EQ(plan.list, ListBytes({kA, kB, kC, kD, kE, kF}));
+        }
+    }
+}
+
+TEST(SummaryTest, NamesTheRemovedRecordsThatWereNotInTheList) {
+    listimport::Summary s;
+    s.before = 3;
+    s.after = 4;
+    s.added = 1;
+    s.prefectures = {Sjis("北海道")};
+    s.notInList = {2, 5};
+    const std::string ja = listimport::SummaryJa(s);
+    EXPECT_NE(ja.find("事業所の数：3 → 4"), std::string::npos) << ja;
+    EXPECT_NE(ja.find("変更のある都道府県：北海道"), std::string::npos) << ja;
+    EXPECT_NE(ja.find("一覧にない削除データ：2 件（行 2, 5）"), std::string::npos) << ja;
+    const std::string en = listimport::SummaryEn(s);
+    EXPECT_NE(en.find("removed records not in the list: 2 (lines 2 5)"), std::string::npos) << en;
+}
+
 // ---- the query tool ----
 
 TEST_F(ListImportTest, ToolImportsOnlyWithYesAndKeepsOnlyTheLastList) {
