@@ -1,5 +1,6 @@
 // The window's list import: a new list or a month's changes, read again without a restart.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -79,6 +80,7 @@ class ListImportWindowTest : public QObject {
     void importDeclined_changesNothing();
     void importRefused_namesTheLineAndChangesNothing();
     void changes_toldApartByTheirNamesOrAsked();
+    void nationalList_importedAndSearchedWithoutRestart();
 };
 
 void ListImportWindowTest::menuCommand_aboveExitWithCtrlO() {
@@ -252,6 +254,28 @@ void ListImportWindowTest::changes_toldApartByTheirNamesOrAsked() {
     QVERIFY(!f.form->ImportFiles({QString::fromStdString(one), QString::fromStdString(two)}));
     QCOMPARE(f.presenter->boxes.size(), size_t{1});
     QCOMPARE(ReadFile(f.List()), ListBytes(expected));
+}
+
+void ListImportWindowTest::nationalList_importedAndSearchedWithoutRestart() {
+    const std::string source = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
+    if (!std::filesystem::exists(source)) QSKIP("national list not found");
+    Fixture f;
+    QVERIFY(f.active);
+    const std::string zip = f.folder.path() + "/jigyosyo.zip";
+    QVERIFY(WriteZip(zip, {{"JIGYOSYO.CSV", ReadFile(source)}}));
+    f.presenter->answers = {platform::IDYES};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(zip)}));
+    qInfo("national list imported and read again in %lld ms", timer.elapsed());
+    QVERIFY(ReadFile(f.List()) == ReadFile(source));
+    QCOMPARE(f.form->ComboBox1->count(), 48);
+    QCOMPARE(f.form->ComboBox1->itemText(1), QStringLiteral("北海道"));
+    QCOMPARE(f.form->ComboBox1->itemText(47), QStringLiteral("沖縄県"));
+    TypeCode(*f.form, QStringLiteral("1008791"));
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QVERIFY(f.form->Memo1->toPlainText().startsWith(QStringLiteral("東京都千代田区")));
+    QVERIFY(!f.folder.app().Terminated());
 }
 
 int main(int argc, char** argv) {
