@@ -11,11 +11,19 @@ using WindowHandle = void*;
 
 enum MessageBoxFlags : unsigned {
     MB_OK = 0x0000,
+    MB_OKCANCEL = 0x0001,
+    MB_YESNOCANCEL = 0x0003,
+    MB_YESNO = 0x0004,
+    MB_TYPEMASK = 0x000F,
     MB_ICONERROR = 0x0010,
+    MB_ICONQUESTION = 0x0020,
     MB_ICONINFORMATION = 0x0040,
     MB_TOPMOST = 0x40000,
 };
 inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 
 struct MessageBoxRequest {
     WindowHandle owner = nullptr;

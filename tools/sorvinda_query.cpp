@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "tools/ListCommands.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ void PrintUsage() {
         "  prefectures                    prefecture names\n"
         "  prepare                        only build and remove the prefecture files\n"
         "  batch                          tab-separated queries on stdin, JSON lines out\n"
+        "  import FILE [--yes]            replace the list by a zip or CSV file\n"
+        "  update ADDED REMOVED [--yes]   apply a month's added and removed records\n"
         "DIR is the program folder holding data/JIGYOSYO.CSV (default: this executable's).\n",
         stderr);
 }
@@ -182,6 +185,7 @@ int main(int argc, char** argv) {
         return args.empty() ? kBadUse : 0;
     }
     const std::string verb = args[0];
+    if (IsListCommand(verb)) return RunListCommand(platform::FolderOf(app.ExeName()), args);
     const bool oneShot = verb == "code" || verb == "cities" || verb == "entries" || verb == "find";
     if (!oneShot &&
         !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
@@ -14,12 +16,16 @@
 #include <string_view>
 #include <utility>
 
+#include "data/ListImport.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Places.h"
+#include "platform/SafeReplace.h"
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/CodePaste.h"
@@ -57,6 +63,11 @@ QString ToQString(std::string_view ansi) {
 
 AnsiString ToAnsi(const QString& text) {
     return platform::Utf8ToCp932(text.toStdString());
+}
+
+std::string ProgramFolder() {
+    return platform::FolderOf(platform::Application != nullptr ? platform::Application->ExeName()
+                                                               : platform::CurrentExecutablePath());
 }
 
 }  // namespace
@@ -156,6 +167,11 @@ void TForm1::ConnectEvents() {
             if (checked) Dispatch(handler, button);
         });
     }
+    Import1 = new QAction(QString::fromUtf8("郵便番号データの読み込み(&O)..."), this);
+    Import1->setObjectName(QStringLiteral("Import1"));
+    Import1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    File1->insertAction(Exit1, Import1);
+    Route(Import1, &QAction::triggered, &TForm1::Import1Click);
 
     // The standard edit actions and the pop-up items bound to them.
     connect(EditCopy1, &QAction::triggered, this, [this] {
@@ -187,7 +203,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
-        if (pressed == Exit1->shortcut() || pressed == About1->shortcut()) {
+        if (pressed == Exit1->shortcut() || pressed == About1->shortcut() ||
+            pressed == Import1->shortcut()) {
             // Left unaccepted, so the key goes to the menu command instead of the control.
             event->ignore();
             return true;
@@ -461,4 +478,98 @@ void TForm1::ShowEntryTips(int first, int last) {
         ComboBox3->setItemData(i, ComboBox3->itemText(i), Qt::ToolTipRole);
     }
     ComboBox3->setToolTip(ComboBox3->currentText());
+}
+
+void TForm1::Import1Click(QObject*) {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QString::fromUtf8("郵便番号データの読み込み"), QString(),
+        QString::fromUtf8("郵便番号データ (*.zip *.csv *.ZIP *.CSV)"));
+    if (!files.isEmpty()) ImportFiles(files);
+}
+
+bool TForm1::ImportFiles(const QStringList& files) {
+    auto* owner = static_cast<QWidget*>(this);
+    const auto error = [owner](const std::string& text) {
+        platform::MessageBoxA(owner, text, "エラー", platform::MB_OK | platform::MB_ICONERROR);
+        return false;
+    };
+    std::vector<std::string> paths;
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+    const platform::ProgramPlaces places = platform::ResolvePlaces(ProgramFolder());
+    // The changes apply to the list on screen.
+    const std::string current = program ? program->Places().sourceList : places.sourceList;
+
+    listimport::Plan plan;
+    listimport::Refusal refusal;
+    bool planned = false;
+    if (paths.size() == 1) {
+        planned = listimport::PlanImport(paths[0], current, plan, refusal);
+    } else if (paths.size() == 2) {
+        int added = listimport::AddedIndex(listimport::InputName(paths[0]),
+                                           listimport::InputName(paths[1]));
+        if (added < 0) {
+            const std::string question = "追加されたデータ：" + paths[0] + "\n削除されたデータ：" +
+                                         paths[1] +
+                                         "\n\nこの組み合わせで読み込みますか？\n「いいえ」を選ぶと"
+                                         "逆の組み合わせで読み込みます。";
+            switch (platform::MessageBoxA(owner, question, "確認",
+                                          platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION)) {
+                case platform::IDYES:
+                    added = 0;
+                    break;
+                case platform::IDNO:
+                    added = 1;
+                    break;
+                default:
+                    return false;
+            }
+        }
+        planned = listimport::PlanUpdate(paths[added], paths[1 - added], current, plan, refusal);
+    } else {
+        return error(
+            "全件のファイルを 1 つ、または追加分と削除分のファイルを 2 つ選んでください。");
+    }
+    if (!planned) {
+        return error("郵便番号データを読み込めませんでした。\n\n" +
+                     listimport::DescribeJa(refusal) + "\n\n現在のデータは変更していません。");
+    }
+
+    if (platform::MessageBoxA(
+            owner,
+            listimport::SummaryJa(plan.summary) + "\n\nこの内容で郵便番号データを置き換えますか？",
+            "確認", platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) {
+        return false;
+    }
+    std::string failure;
+    if (!platform::ReplaceFile(places.ownList, plan.list, failure)) {
+        return error("郵便番号データを書き込めませんでした（" + failure +
+                     "）。\n現在のデータは変更していません。");
+    }
+    ReloadList(places.ownList);
+    platform::MessageBoxA(owner, "郵便番号データを読み込みました。", "情報",
+                          platform::MB_OK | platform::MB_ICONINFORMATION);
+    return true;
+}
+
+void TForm1::ReloadList(const std::string& sourceList) {
+    DataPlaces places = program ? program->Places() : SearchProgram::PlacesBeside(ProgramFolder());
+    places.sourceList = sourceList;
+    // The old engine removes its prefecture files before the new one writes its own.
+    program.reset();
+    program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this), places);
+    const AnsiString names = program->BuildPrefectureFiles();
+
+    RadioButton1->setChecked(true);
+    RadioButton1Click(RadioButton1);
+    lastPrefectureIndex = 0;
+    lastCityIndex = 0;
+    SetItemsFromAnsi(ComboBox1, ToAnsi(kNone) + "\n" + names);
+    ComboBox1->setCurrentIndex(0);
+    Label2->setEnabled(false);
+    ResetCombo(ComboBox2);
+    ComboBox2->setEnabled(false);
+    Label3->setEnabled(false);
+    ResetCombo(ComboBox3);
+    ComboBox3->setEnabled(false);
+    emit ListReloaded();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "data/AnsiText.h"
 #include "ui_Unit1.h"
@@ -33,6 +35,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void Exit1Click(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void FormShow(QObject* Sender);
+    void Import1Click(QObject* Sender);
     void LatestEdition1Click(QObject* Sender);
     void RadioButton1Click(QObject* Sender);
     void RadioButton2Click(QObject* Sender);
@@ -40,7 +43,21 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
     std::unique_ptr<SearchProgram> program;
+    // ファイル → 郵便番号データの読み込み: a new list, or a month's changes, from the user's files.
+    QAction* Import1 = nullptr;
 
+    // Imports one whole list (zip or CSV) or two change files (added and removed records),
+    // after showing what changes and asking; true when the list was replaced and reloaded.
+    bool ImportFiles(const QStringList& files);
+    // Reads the list again from `sourceList`, rebuilds the prefecture files and puts the
+    // window back to its start state.
+    void ReloadList(const std::string& sourceList);
+
+  signals:
+    // The list was replaced and read again.
+    void ListReloaded();
+
+  public:
     // Replaces a list's items by the lines of Ansi text (CR, LF or CR LF end a line; a break
     // at the very end adds no empty item). Each item keeps its Shift-JIS bytes as item data.
     static void SetItemsFromAnsi(QComboBox* box, const AnsiString& text);

@@ -19,13 +19,38 @@ int QtMessageBoxPresenter::Show(const MessageBoxRequest& request) {
         box.setIcon(QMessageBox::Critical);
     } else if (request.flags & MB_ICONINFORMATION) {
         box.setIcon(QMessageBox::Information);
+    } else if (request.flags & MB_ICONQUESTION) {
+        box.setIcon(QMessageBox::Question);
     }
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
+    switch (request.flags & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Ok);
+            break;
+        case MB_YESNOCANCEL:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case MB_YESNO:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        default:
+            box.setStandardButtons(QMessageBox::Ok);
+            box.setDefaultButton(QMessageBox::Ok);
+    }
     box.setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     if (request.flags & MB_TOPMOST) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    box.exec();
-    return IDOK;
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        default:
+            return IDOK;
+    }
 }
 
 }  // namespace platform

@@ -1,0 +1,604 @@
+#include "data/ListImport.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+
+#include "data/CommaText.h"
+#include "platform/CodePage.h"
+#include "platform/Exceptions.h"
+
+namespace listimport {
+
+namespace {
+
+constexpr std::size_t kFieldsNeeded = 8;
+constexpr std::size_t kCodeField = 7;
+constexpr std::size_t kPrefectureField = 3;
+// Longest file name the prefecture folder takes, ".dat" included.
+constexpr std::size_t kMaxFileName = 255;
+
+std::string BaseName(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<long>(suffix.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) ==
+                      std::toupper(static_cast<unsigned char>(b));
+           });
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct ZipCloser {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct ZipFileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+bool Refuse(Refusal& refusal, Problem problem, std::string file, std::size_t line = 0,
+            std::string detail = {}) {
+    refusal = Refusal{problem, std::move(file), line, std::move(detail)};
+    return false;
+}
+
+bool LooksLikeZip(const std::string& path) {
+    if (EndsWithNoCase(path, ".zip")) return true;
+    File f(std::fopen(path.c_str(), "rb"));
+    char head[4] = {};
+    if (!f || std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
+    return head[0] == 'P' && head[1] == 'K' &&
+           ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
+}
+
+bool ReadZip(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
+    int code = 0;
+    std::unique_ptr<zip_t, ZipCloser> zip(
+        zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+    if (!zip) {
+        if (code == ZIP_ER_OPEN || code == ZIP_ER_NOENT) {
+            return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(errno));
+        }
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        std::string text = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        return Refuse(refusal, Problem::corruptZip, path, 0, std::move(text));
+    }
+    const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
+    std::vector<zip_uint64_t> found;
+    std::string names;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr) continue;
+        const std::string_view n(name);
+        if (n.empty() || n.back() == '/' || !EndsWithNoCase(n, ".csv")) continue;
+        found.push_back(static_cast<zip_uint64_t>(i));
+        names += (names.empty() ? "" : ", ") + std::string(n);
+    }
+    if (found.empty()) return Refuse(refusal, Problem::noCsvMember, path);
+    if (found.size() > 1) return Refuse(refusal, Problem::severalCsvMembers, path, 0, names);
+
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip.get(), found[0], 0, &st) != 0) {
+        return Refuse(refusal, Problem::corruptZip, path, 0, zip_strerror(zip.get()));
+    }
+    const std::string member = path + "!" + st.name;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit) {
+        return Refuse(refusal, Problem::tooLarge, member, 0, std::to_string(st.size));
+    }
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(zip.get(), found[0], 0));
+    if (!file) return Refuse(refusal, Problem::corruptZip, member, 0, zip_strerror(zip.get()));
+    // The size in the directory may lie; never hold more than the limit whatever it says.
+    std::string bytes;
+    bytes.resize(std::min<zip_uint64_t>((st.valid & ZIP_STAT_SIZE) ? st.size : 0, limit) + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() > limit) {
+                return Refuse(refusal, Problem::tooLarge, member, 0, "> " + std::to_string(limit));
+            }
+            bytes.resize(std::min(bytes.size() * 2, limit + 1));
+        }
+        const zip_int64_t got = zip_fread(file.get(), bytes.data() + have, bytes.size() - have);
+        if (got < 0) {
+            return Refuse(refusal, Problem::corruptZip, member, 0, zip_file_strerror(file.get()));
+        }
+        if (got == 0) break;
+        have += static_cast<std::size_t>(got);
+    }
+    if (have > limit) {
+        return Refuse(refusal, Problem::tooLarge, member, 0, std::to_string(have));
+    }
+    bytes.resize(have);
+    input.path = path;
+    input.name = BaseName(st.name);
+    input.bytes = std::move(bytes);
+    return true;
+}
+
+bool ReadPlain(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(errno));
+    if (std::fseek(f.get(), 0, SEEK_END) != 0) {
+        return Refuse(refusal, Problem::notRegularFile, path);
+    }
+    const long size = std::ftell(f.get());
+    if (size < 0) return Refuse(refusal, Problem::notRegularFile, path);
+    if (static_cast<unsigned long>(size) > limit) {
+        return Refuse(refusal, Problem::tooLarge, path, 0, std::to_string(size));
+    }
+    std::rewind(f.get());
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
+        return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(errno));
+    }
+    input.path = path;
+    input.name = BaseName(path);
+    input.bytes = std::move(bytes);
+    return true;
+}
+
+// Records end at CR, LF or CR LF; a break at the very end adds none.
+std::vector<std::string_view> SplitRecords(std::string_view bytes) {
+    std::vector<std::string_view> records;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = bytes.size();
+        records.push_back(bytes.substr(start, end - start));
+        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
+        start = end + 1;
+    }
+    return records;
+}
+
+std::string_view Field(LineFields& fields, std::string_view record, std::size_t index) {
+    fields.Reset(record);
+    return fields.Count() > index ? fields[index] : std::string_view{};
+}
+
+// Name and address: what stays when only the code of an office changes.
+std::string OfficeKey(std::string_view record) {
+    LineFields fields;
+    fields.Reset(record);
+    const std::size_t count = fields.Count();
+    std::string key;
+    for (std::size_t i = 2; i <= 6 && i < count; ++i) {
+        key += fields[i];
+        key.push_back('\0');
+    }
+    return key;
+}
+
+std::string Format(const char* pattern, std::initializer_list<std::string_view> values) {
+    // "%s" places the values in turn.
+    std::string out;
+    auto value = values.begin();
+    for (const char* p = pattern; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's' && value != values.end()) {
+            out += *value++;
+            ++p;
+        } else {
+            out.push_back(*p);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DescribeJa(const Refusal& r) {
+    const std::string where = r.line == 0
+                                  ? "「" + r.file + "」"
+                                  : "「" + r.file + "」の " + std::to_string(r.line) + " 行目";
+    switch (r.problem) {
+        case Problem::none:
+            return {};
+        case Problem::unreadable:
+            return Format("%sを読み込めません。%s", {where, r.detail});
+        case Problem::notRegularFile:
+            return Format("%sは通常のファイルではありません。", {where});
+        case Problem::corruptZip:
+            return Format("%sは正しい zip ファイルではありません（%s）。", {where, r.detail});
+        case Problem::noCsvMember:
+            return Format("zip ファイル%sに CSV ファイルがありません。", {where});
+        case Problem::severalCsvMembers:
+            return Format("zip ファイル%sに CSV ファイルが複数あります（%s）。", {where, r.detail});
+        case Problem::tooLarge:
+            return Format("%sが大きすぎます（%s バイト、64 MiB まで）。", {where, r.detail});
+        case Problem::byteOrderMark:
+            return Format("%s：バイト順マークがあります。Shift-JIS のファイルではありません。",
+                          {where});
+        case Problem::badShiftJis:
+            return Format("%s：Shift-JIS として読めないバイトがあります。", {where});
+        case Problem::tooFewFields:
+            return Format("%s：項目が %s 個しかありません（8 個以上必要です）。",
+                          {where, r.detail});
+        case Problem::badCode:
+            return Format("%s：郵便番号「%s」が 7 桁の数字ではありません。", {where, r.detail});
+        case Problem::emptyPrefecture:
+            return Format("%s：都道府県名が空です。", {where});
+        case Problem::badPrefectureName:
+            return Format("%s：都道府県名「%s」はファイル名に使えません。", {where, r.detail});
+        case Problem::emptyList:
+            return Format("%sに事業所のデータが 1 件もありません。", {where});
+    }
+    return {};
+}
+
+std::string DescribeEn(const Refusal& r) {
+    const std::string where =
+        r.line == 0 ? "'" + r.file + "'" : "'" + r.file + "' line " + std::to_string(r.line);
+    switch (r.problem) {
+        case Problem::none:
+            return {};
+        case Problem::unreadable:
+            return Format("%s cannot be read: %s", {where, r.detail});
+        case Problem::notRegularFile:
+            return Format("%s is not a regular file", {where});
+        case Problem::corruptZip:
+            return Format("%s is not a readable zip file (%s)", {where, r.detail});
+        case Problem::noCsvMember:
+            return Format("%s holds no .csv file", {where});
+        case Problem::severalCsvMembers:
+            return Format("%s holds several .csv files (%s)", {where, r.detail});
+        case Problem::tooLarge:
+            return Format("%s is too large (%s bytes; at most 64 MiB)", {where, r.detail});
+        case Problem::byteOrderMark:
+            return Format("%s: starts with a byte-order mark; the list must be Shift-JIS", {where});
+        case Problem::badShiftJis:
+            return Format("%s: bytes that are not valid Shift-JIS", {where});
+        case Problem::tooFewFields:
+            return Format("%s: only %s fields, at least 8 are needed", {where, r.detail});
+        case Problem::badCode:
+            return Format("%s: postal code '%s' is not seven ASCII digits", {where, r.detail});
+        case Problem::emptyPrefecture:
+            return Format("%s: the prefecture field is empty", {where});
+        case Problem::badPrefectureName:
+            return Format("%s: prefecture '%s' cannot name a file", {where, r.detail});
+        case Problem::emptyList:
+            return Format("%s holds no records", {where});
+    }
+    return {};
+}
+
+bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
+    return LooksLikeZip(path) ? ReadZip(path, input, refusal, limit)
+                              : ReadPlain(path, input, refusal, limit);
+}
+
+bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records,
+                  Refusal& refusal) {
+    records.clear();
+    refusal = Refusal{};
+    if (bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+        bytes.starts_with("\xFE\xFF")) {
+        return Refuse(refusal, Problem::byteOrderMark, {}, 1);
+    }
+    // Line breaks are ASCII, so valid text is valid line by line; only a bad text is looked at
+    // a line at a time, to find the line.
+    const bool allValid = platform::IsValidCp932(bytes);
+    std::string lastGoodPrefecture;  // records come in runs of one prefecture
+    LineFields fields;
+    std::size_t number = 0;
+    for (const std::string_view record : SplitRecords(bytes)) {
+        ++number;
+        if (!allValid && !platform::IsValidCp932(record)) {
+            return Refuse(refusal, Problem::badShiftJis, {}, number);
+        }
+        fields.Reset(record);
+        const std::size_t count = fields.Count();
+        if (count < kFieldsNeeded) {
+            return Refuse(refusal, Problem::tooFewFields, {}, number, std::to_string(count));
+        }
+        const std::string_view code = fields[kCodeField];
+        if (code.size() != 7 ||
+            !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return Refuse(refusal, Problem::badCode, {}, number, platform::Cp932ToUtf8(code));
+        }
+        const std::string_view prefecture = fields[kPrefectureField];
+        if (prefecture.empty()) return Refuse(refusal, Problem::emptyPrefecture, {}, number);
+        if (prefecture == lastGoodPrefecture) {
+            records.push_back(record);
+            continue;
+        }
+        // The name becomes one file in the prefecture folder, and nothing else.
+        if (prefecture == "." || prefecture == ".." ||
+            prefecture.find('/') != std::string_view::npos || !platform::IsValidCp932(prefecture) ||
+            platform::Cp932ToUtf8(prefecture).size() + 4 > kMaxFileName) {
+            return Refuse(refusal, Problem::badPrefectureName, {}, number,
+                          platform::Cp932ToUtf8(prefecture));
+        }
+        lastGoodPrefecture = prefecture;
+        records.push_back(record);
+    }
+    return true;
+}
+
+bool CheckList(std::string_view bytes, std::vector<std::string_view>& records, Refusal& refusal) {
+    if (!CheckRecords(bytes, records, refusal)) return false;
+    if (records.empty()) return Refuse(refusal, Problem::emptyList, {});
+    return true;
+}
+
+Applied ApplyChanges(const std::vector<std::string_view>& list,
+                     const std::vector<std::string_view>& added,
+                     const std::vector<std::string_view>& removed) {
+    Applied applied;
+    // Each removed record takes the first line equal to it that no earlier one took.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> where;
+    for (std::size_t i = list.size(); i-- > 0;) where[list[i]].push_back(i);
+    std::vector<bool> dropped(list.size(), false);
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        auto found = where.find(removed[i]);
+        if (found == where.end() || found->second.empty()) {
+            applied.notInList.push_back(i + 1);
+            continue;
+        }
+        dropped[found->second.back()] = true;
+        found->second.pop_back();
+    }
+    std::vector<std::string_view> kept;
+    kept.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!dropped[i]) kept.push_back(list[i]);
+    }
+
+    // An added record lands right after the last kept record whose first field is not greater,
+    // or among the records added there before it; the smallest first field from each kept
+    // record onwards finds that record by halving.
+    LineFields fields;
+    std::vector<std::string> suffixMin(kept.size());
+    for (std::size_t i = kept.size(); i-- > 0;) {
+        std::string first(Field(fields, kept[i], 0));
+        suffixMin[i] =
+            (i + 1 < kept.size() && suffixMin[i + 1] < first) ? suffixMin[i + 1] : std::move(first);
+    }
+    // slots[p] holds what goes before kept[p]; slots[kept.size()] what goes at the end.
+    std::vector<std::vector<std::pair<std::string, std::string_view>>> slots(kept.size() + 1);
+    for (const std::string_view record : added) {
+        std::string first(Field(fields, record, 0));
+        // The first kept position whose suffix minimum is greater: everything from there on is.
+        const auto after = std::upper_bound(
+            suffixMin.begin(), suffixMin.end(), first,
+            [](const std::string& value, const std::string& element) { return value < element; });
+        auto& slot = slots[static_cast<std::size_t>(after - suffixMin.begin())];
+        auto at = slot.end();
+        while (at != slot.begin() && std::prev(at)->first > first) --at;
+        slot.insert(at, {std::move(first), record});
+    }
+    applied.records.reserve(kept.size() + added.size());
+    for (std::size_t p = 0; p <= kept.size(); ++p) {
+        for (const auto& [first, record] : slots[p]) applied.records.push_back(record);
+        if (p < kept.size()) applied.records.push_back(kept[p]);
+    }
+    return applied;
+}
+
+Summary Compare(const std::vector<std::string_view>& before,
+                const std::vector<std::string_view>& after) {
+    Summary summary;
+    summary.before = before.size();
+    summary.after = after.size();
+
+    std::unordered_map<std::string_view, std::size_t> left;
+    for (const std::string_view record : before) ++left[record];
+    std::vector<std::string_view> addedRecords;
+    for (const std::string_view record : after) {
+        auto found = left.find(record);
+        if (found != left.end() && found->second > 0) {
+            --found->second;
+        } else {
+            addedRecords.push_back(record);
+        }
+    }
+    std::vector<std::string_view> removedRecords;
+    for (const std::string_view record : before) {
+        auto found = left.find(record);
+        if (found->second > 0) {
+            --found->second;
+            removedRecords.push_back(record);
+        }
+    }
+
+    // A removed and an added office of the same name and address is one office whose code
+    // changed.
+    std::unordered_map<std::string, std::size_t> removedOffices;
+    for (const std::string_view record : removedRecords) ++removedOffices[OfficeKey(record)];
+    summary.added = addedRecords.size();
+    summary.removed = removedRecords.size();
+    LineFields fields;
+    for (const std::string_view record : addedRecords) {
+        auto found = removedOffices.find(OfficeKey(record));
+        if (found != removedOffices.end() && found->second > 0) {
+            --found->second;
+            ++summary.changed;
+            --summary.added;
+            --summary.removed;
+        }
+    }
+
+    std::unordered_map<std::string_view, bool> touched;
+    for (const auto* group : {&addedRecords, &removedRecords}) {
+        for (const std::string_view record : *group) {
+            touched[Field(fields, record, kPrefectureField)] = true;
+        }
+    }
+    // In list order: the new list first, then prefectures only the old one had.
+    for (const auto* list : {&after, &before}) {
+        for (const std::string_view record : *list) {
+            if (touched.empty()) break;
+            const std::string_view prefecture = Field(fields, record, kPrefectureField);
+            auto found = touched.find(prefecture);
+            if (found != touched.end()) {
+                summary.prefectures.emplace_back(prefecture);
+                touched.erase(found);
+            }
+        }
+    }
+    return summary;
+}
+
+std::string SummaryJa(const Summary& s) {
+    std::string text = "事業所の数：" + std::to_string(s.before) + " → " + std::to_string(s.after) +
+                       "\n追加：" + std::to_string(s.added) + "\n削除：" +
+                       std::to_string(s.removed) + "\n郵便番号の変更：" +
+                       std::to_string(s.changed) + "\n変更のある都道府県：";
+    if (s.prefectures.empty()) text += "なし";
+    for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
+        text += (i ? "、" : "") + platform::Cp932ToUtf8(s.prefectures[i]);
+    }
+    if (!s.notInList.empty()) {
+        text += "\n一覧にない削除データ：" + std::to_string(s.notInList.size()) + " 件（行 ";
+        for (std::size_t i = 0; i < s.notInList.size() && i < 10; ++i) {
+            text += (i ? ", " : "") + std::to_string(s.notInList[i]);
+        }
+        text += s.notInList.size() > 10 ? ", …）" : "）";
+    }
+    return text;
+}
+
+std::string SummaryEn(const Summary& s) {
+    std::string text = "offices: " + std::to_string(s.before) + " -> " + std::to_string(s.after) +
+                       "\nadded: " + std::to_string(s.added) +
+                       "\nremoved: " + std::to_string(s.removed) +
+                       "\ncode changed: " + std::to_string(s.changed) + "\nprefectures touched:";
+    if (s.prefectures.empty()) text += " none";
+    for (const std::string& p : s.prefectures) text += " " + platform::Cp932ToUtf8(p);
+    text += "\n";
+    if (!s.notInList.empty()) {
+        text +=
+            "removed records not in the list: " + std::to_string(s.notInList.size()) + " (lines";
+        for (const std::size_t line : s.notInList) text += " " + std::to_string(line);
+        text += ")\n";
+    }
+    return text;
+}
+
+std::string JoinRecords(const std::vector<std::string_view>& records) {
+    std::size_t size = 0;
+    for (const std::string_view r : records) size += r.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view r : records) {
+        text += r;
+        text += "\r\n";
+    }
+    return text;
+}
+
+namespace {
+
+bool ReadChecked(const std::string& path, bool wholeList, ListInput& input,
+                 std::vector<std::string_view>& records, Refusal& refusal) {
+    if (!ReadInput(path, input, refusal)) return false;
+    const bool ok = wholeList ? CheckList(input.bytes, records, refusal)
+                              : CheckRecords(input.bytes, records, refusal);
+    if (!ok) {
+        refusal.file = input.name == BaseName(path) ? path : path + "!" + input.name;
+    }
+    return ok;
+}
+
+// The list in use, which changes apply to: it must be readable and pass the checks.
+bool ReadCurrent(const std::string& path, ListInput& input, std::vector<std::string_view>& records,
+                 Refusal& refusal) {
+    if (!ReadInput(path, input, refusal)) return false;
+    if (!CheckRecords(input.bytes, records, refusal)) {
+        refusal.file = path;
+        return false;
+    }
+    return true;
+}
+
+// The list a whole new one replaces, only counted: missing, unreadable or bad, it is
+// replaced all the same.
+std::vector<std::string_view> ReadReplaced(const std::string& path, ListInput& input) {
+    Refusal ignored;
+    if (!ReadInput(path, input, ignored)) return {};
+    std::vector<std::string_view> records;
+    if (CheckRecords(input.bytes, records, ignored)) return records;
+    return SplitRecords(input.bytes);
+}
+
+}  // namespace
+
+bool PlanImport(const std::string& input, const std::string& currentList, Plan& plan,
+                Refusal& refusal) {
+    ListInput newInput;
+    std::vector<std::string_view> records;
+    if (!ReadChecked(input, true, newInput, records, refusal)) return false;
+    ListInput oldInput;
+    const std::vector<std::string_view> old = ReadReplaced(currentList, oldInput);
+    plan.summary = Compare(old, records);
+    plan.list = JoinRecords(records);
+    return true;
+}
+
+bool PlanUpdate(const std::string& added, const std::string& removed,
+                const std::string& currentList, Plan& plan, Refusal& refusal) {
+    ListInput addedInput, removedInput, currentInput;
+    std::vector<std::string_view> addedRecords, removedRecords, current;
+    if (!ReadChecked(added, false, addedInput, addedRecords, refusal)) return false;
+    if (!ReadChecked(removed, false, removedInput, removedRecords, refusal)) return false;
+    if (!ReadCurrent(currentList, currentInput, current, refusal)) return false;
+    Applied applied = ApplyChanges(current, addedRecords, removedRecords);
+    if (applied.records.empty()) {
+        return Refuse(refusal, Problem::emptyList, currentList);
+    }
+    plan.summary = Compare(current, applied.records);
+    plan.summary.notInList = std::move(applied.notInList);
+    plan.list = JoinRecords(applied.records);
+    return true;
+}
+
+int AddedIndex(const std::string& first, const std::string& second) {
+    const auto kind = [](const std::string& name) {
+        if (StartsWithNoCase(name, "JADD")) return 1;
+        if (StartsWithNoCase(name, "JDEL")) return 2;
+        return 0;
+    };
+    const int a = kind(first), b = kind(second);
+    if (a == 1 && b != 1) return 0;
+    if (b == 1 && a != 1) return 1;
+    if (a == 2 && b != 2) return 1;
+    if (b == 2 && a != 2) return 0;
+    return -1;
+}
+
+std::string InputName(const std::string& path) {
+    ListInput input;
+    Refusal refusal;
+    if (LooksLikeZip(path) && ReadInput(path, input, refusal)) return input.name;
+    return BaseName(path);
+}
+
+}  // namespace listimport

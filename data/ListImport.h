@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Bringing in a new national list, or a month's added and removed records, checked whole before
+// anything on disk changes.
+namespace listimport {
+
+// The largest list read into memory, zip member or plain file.
+inline constexpr std::size_t kMaxListBytes = std::size_t{64} << 20;
+
+enum class Problem {
+    none,
+    unreadable,  // detail: the system's text
+    notRegularFile,
+    corruptZip,  // detail: the zip library's text
+    noCsvMember,
+    severalCsvMembers,  // detail: the member names
+    tooLarge,           // detail: the size in bytes
+    byteOrderMark,
+    badShiftJis,
+    tooFewFields,  // detail: the number of fields
+    badCode,       // detail: the code field (UTF-8)
+    emptyPrefecture,
+    badPrefectureName,  // detail: the prefecture field (UTF-8)
+    emptyList,
+};
+
+// Why an input was refused; `line` (from 1) names the first bad line, 0 for the whole input.
+struct Refusal {
+    Problem problem = Problem::none;
+    std::string file;  // the input, with the member after "!" for a zip
+    std::size_t line = 0;
+    std::string detail;
+};
+
+// The refusal in words: Japanese for the window, English for the query tool.
+std::string DescribeJa(const Refusal& refusal);
+std::string DescribeEn(const Refusal& refusal);
+
+// An input read into memory: a zip's one CSV member, or a plain file.
+struct ListInput {
+    std::string path;  // as given
+    std::string name;  // the member's own name for a zip, else the file's, without folders
+    std::string bytes;
+};
+
+// A zip is told by its name ending in ".zip" (any case) or by its first bytes. Refuses a zip
+// with no member ending in ".csv" (any case) or several, and anything over `limit` bytes.
+bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal,
+               std::size_t limit = kMaxListBytes);
+
+// Splits bytes into records (CR, LF and CR LF end one) and checks each: valid Shift-JIS, at
+// least 8 fields by the comma-text rule, a code of seven ASCII digits, a prefecture that can
+// name its file. The views point into `bytes`. Empty input passes; a whole list must not.
+bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records, Refusal& refusal);
+bool CheckList(std::string_view bytes, std::vector<std::string_view>& records, Refusal& refusal);
+
+struct Applied {
+    std::vector<std::string_view> records;
+    // Lines (from 1) of the removed records that were not in the list.
+    std::vector<std::size_t> notInList;
+};
+
+// Drops each removed record (one matching line each), then puts each added record, in order,
+// after the last record whose first field is not greater than its own, else at the start.
+Applied ApplyChanges(const std::vector<std::string_view>& list,
+                     const std::vector<std::string_view>& added,
+                     const std::vector<std::string_view>& removed);
+
+// What a new list changes. `added` and `removed` leave out the records that only changed code
+// (same name and address), which `changed` counts, so after = before + added - removed.
+struct Summary {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::size_t added = 0;
+    std::size_t removed = 0;
+    std::size_t changed = 0;
+    std::vector<std::string> prefectures;  // touched, Shift-JIS, in list order
+    std::vector<std::size_t> notInList;    // removed records that were not in the list
+};
+
+Summary Compare(const std::vector<std::string_view>& before,
+                const std::vector<std::string_view>& after);
+
+std::string SummaryJa(const Summary& summary);
+std::string SummaryEn(const Summary& summary);
+
+// Every record followed by CR LF, as Japan Post writes the list.
+std::string JoinRecords(const std::vector<std::string_view>& records);
+
+// A checked new list and what it changes, ready to be written.
+struct Plan {
+    std::string list;
+    Summary summary;
+};
+
+// A whole new list in place of `currentList` (which may be missing).
+bool PlanImport(const std::string& input, const std::string& currentList, Plan& plan,
+                Refusal& refusal);
+// A month's changes applied to `currentList`.
+bool PlanUpdate(const std::string& added, const std::string& removed,
+                const std::string& currentList, Plan& plan, Refusal& refusal);
+
+// Which of two change files holds the added records: by a name (the zip member's, else the
+// file's) starting with JADD or JDEL, any case. 0 or 1, or -1 when the names do not tell.
+int AddedIndex(const std::string& first, const std::string& second);
+// The name ReadInput would give a change file (the member's for a zip), or the file's name
+// when it cannot be read.
+std::string InputName(const std::string& path);
+
+}  // namespace listimport

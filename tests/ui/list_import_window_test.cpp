@@ -1,0 +1,288 @@
+// The window's list import: a new list or a month's changes, read again without a restart.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+#include "TestZip.h"
+#include "platform/qt/QtApplication.h"
+#include "test_support.h"
+#include "ui/Unit1.h"
+#include "window_driver.h"
+
+using namespace ui_test;
+using testfiles::ListBytes;
+using testfiles::Office;
+using testfiles::ReadFile;
+using testfiles::WriteZip;
+
+namespace {
+
+const QString kNone = QStringLiteral("（なし）");
+
+// Answers the questions in turn (OK when none is left) and keeps every box.
+class AnsweringPresenter final : public platform::MessageBoxPresenter {
+  public:
+    int Show(const platform::MessageBoxRequest& request) override {
+        boxes.push_back(request);
+        if (answers.empty()) return platform::IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    std::vector<platform::MessageBoxRequest> boxes;
+};
+
+// A window on a folder whose boxes are answered by the test.
+struct Fixture {
+    Fixture() {
+        folder.WriteSource(SampleRecords());
+        auto owned = std::make_unique<AnsweringPresenter>();
+        presenter = owned.get();
+        recorder = folder.app().SetPresenter(std::move(owned));
+        form = std::make_unique<TForm1>(nullptr);
+        form->activateWindow();
+        active = QTest::qWaitForWindowActive(form.get());
+    }
+    ~Fixture() {
+        form.reset();
+        folder.app().SetPresenter(std::move(recorder));
+    }
+    std::string List() const { return folder.DataPath("JIGYOSYO.CSV"); }
+
+    ProgramFolder folder;
+    AnsweringPresenter* presenter = nullptr;
+    std::unique_ptr<platform::MessageBoxPresenter> recorder;
+    std::unique_ptr<TForm1> form;
+    bool active = false;
+};
+
+const std::string kOsaka =
+    Office("27205", "見本鉄道株式会社", "大阪府", "吹田市", "江坂町", "１丁目", "5648790");
+const std::string kFukuoka =
+    Office("40133", "見本大学", "福岡県", "福岡市中央区", "天神", "１丁目", "8108790");
+
+}  // namespace
+
+class ListImportWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void menuCommand_aboveExitWithCtrlO();
+    void importZip_newPrefecturesWithoutRestart();
+    void importDeclined_changesNothing();
+    void importRefused_namesTheLineAndChangesNothing();
+    void changes_toldApartByTheirNamesOrAsked();
+    void nationalList_importedAndSearchedWithoutRestart();
+};
+
+void ListImportWindowTest::menuCommand_aboveExitWithCtrlO() {
+    Fixture f;
+    QVERIFY(f.active);
+    const QList<QAction*> items = f.form->File1->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0], f.form->Import1);
+    QCOMPARE(items[1], f.form->Exit1);
+    QCOMPARE(f.form->Import1->text(), QStringLiteral("郵便番号データの読み込み(&O)..."));
+    QCOMPARE(f.form->Import1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+
+    // Ctrl+O typed in the code field opens the file dialog, filtered to zip and CSV files.
+    QTest::mouseClick(f.form->RadioButton2, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), f.form->Edit1);
+    QStringList filters;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    QSignalSpy triggered(f.form->Import1, &QAction::triggered);
+    QTest::keyClick(f.form->Edit1, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+    QVERIFY(seen);
+    QCOMPARE(filters.size(), 1);
+    QVERIFY(filters[0].contains(QStringLiteral("*.zip")));
+    QVERIFY(filters[0].contains(QStringLiteral("*.csv")));
+    // Nothing chosen, nothing done.
+    QVERIFY(f.presenter->boxes.empty());
+    QCOMPARE(ReadFile(f.List()), ListBytes(SampleRecords()));
+}
+
+void ListImportWindowTest::importZip_newPrefecturesWithoutRestart() {
+    Fixture f;
+    QVERIFY(f.active);
+    // Mid-search: a code found and shown.
+    TypeCode(*f.form, QStringLiteral("1008791"));
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QVERIFY(!f.form->Memo1->toPlainText().isEmpty());
+
+    const std::string zip = f.folder.path() + "/jigyosyo.zip";
+    QVERIFY(WriteZip(zip, {{"JIGYOSYO.CSV", ListBytes({kOsaka, kFukuoka})}}));
+    QSignalSpy reloaded(f.form.get(), &TForm1::ListReloaded);
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(zip)}));
+
+    // Asked first, with the figures; told afterwards.
+    QCOMPARE(f.presenter->boxes.size(), size_t{2});
+    const auto& question = f.presenter->boxes[0];
+    QVERIFY(question.flags & platform::MB_YESNO);
+    QVERIFY(question.owner == f.form.get());
+    QVERIFY2(question.text.find("7 → 2") != std::string::npos, question.text.c_str());
+    QVERIFY2(question.text.find("大阪府、福岡県、北海道、東京都") != std::string::npos,
+             question.text.c_str());
+    QCOMPARE(QString::fromStdString(f.presenter->boxes[1].caption), QStringLiteral("情報"));
+    QCOMPARE(reloaded.count(), 1);
+
+    QCOMPARE(ReadFile(f.List()), ListBytes({kOsaka, kFukuoka}));
+    QCOMPARE(ReadFile(f.List() + ".bak"), ListBytes(SampleRecords()));
+
+    // Back at the start, with the new prefectures.
+    QVERIFY(f.form->RadioButton1->isChecked());
+    CheckStates(*f.form, kNothingChosen);
+    QCOMPARE(Items(f.form->ComboBox1), (QStringList{kNone, "大阪府", "福岡県"}));
+    QCOMPARE(f.form->ComboBox1->currentIndex(), 0);
+    QCOMPARE(Items(f.form->ComboBox2), QStringList{kNone});
+    QCOMPARE(Items(f.form->ComboBox3), QStringList{kNone});
+    QVERIFY(f.form->Edit1->text().isEmpty());
+    QVERIFY(f.form->Memo1->toPlainText().isEmpty());
+    QVERIFY(!std::filesystem::exists(f.folder.DataPath("prefectures/北海道.dat")));
+    QVERIFY(std::filesystem::exists(f.folder.DataPath("prefectures/大阪府.dat")));
+
+    // The new list answers both searches.
+    ChooseEntry(*f.form, 1, 1, 1);
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QCOMPARE(f.form->Memo1->toPlainText(), QStringLiteral("5648790"));
+    TypeCode(*f.form, QStringLiteral("8108790"));
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QCOMPARE(f.form->Memo1->toPlainText(),
+             QStringLiteral("福岡県福岡市中央区天神１丁目　見本大学"));
+    QCOMPARE(f.presenter->boxes.size(), size_t{2});
+    QVERIFY(!f.folder.app().Terminated());
+}
+
+void ListImportWindowTest::importDeclined_changesNothing() {
+    Fixture f;
+    QVERIFY(f.active);
+    Choose(f.form->ComboBox1, 2);
+    const std::string csv = f.folder.path() + "/new.csv";
+    WriteFile(csv, ListBytes({kOsaka}));
+    QSignalSpy reloaded(f.form.get(), &TForm1::ListReloaded);
+    f.presenter->answers = {platform::IDNO};
+    QVERIFY(!f.form->ImportFiles({QString::fromStdString(csv)}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{1});
+    QCOMPARE(reloaded.count(), 0);
+    QCOMPARE(ReadFile(f.List()), ListBytes(SampleRecords()));
+    QVERIFY(!std::filesystem::exists(f.List() + ".bak"));
+    QCOMPARE(Items(f.form->ComboBox1), (QStringList{kNone, "北海道", "東京都"}));
+    QCOMPARE(f.form->ComboBox1->currentIndex(), 2);
+    CheckStates(*f.form, kPrefectureChosen);
+}
+
+void ListImportWindowTest::importRefused_namesTheLineAndChangesNothing() {
+    Fixture f;
+    QVERIFY(f.active);
+    const std::string csv = f.folder.path() + "/bad.csv";
+    WriteFile(csv,
+              ListBytes({kOsaka, kFukuoka, Office("1", "x", "東京都", "y", "z", "w", "100-8791")}));
+    QSignalSpy reloaded(f.form.get(), &TForm1::ListReloaded);
+    QVERIFY(!f.form->ImportFiles({QString::fromStdString(csv)}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{1});
+    const auto& box = f.presenter->boxes[0];
+    QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("エラー"));
+    QVERIFY(box.flags & platform::MB_ICONERROR);
+    QVERIFY2(box.text.find("3 行目") != std::string::npos, box.text.c_str());
+    QVERIFY2(box.text.find("100-8791") != std::string::npos, box.text.c_str());
+    QCOMPARE(reloaded.count(), 0);
+    QCOMPARE(ReadFile(f.List()), ListBytes(SampleRecords()));
+    QCOMPARE(Items(f.form->ComboBox1), (QStringList{kNone, "北海道", "東京都"}));
+
+    // Three files are neither a list nor a month's changes.
+    QVERIFY(!f.form->ImportFiles({"a.csv", "b.csv", "c.csv"}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{2});
+    QCOMPARE(ReadFile(f.List()), ListBytes(SampleRecords()));
+}
+
+void ListImportWindowTest::changes_toldApartByTheirNamesOrAsked() {
+    Fixture f;
+    QVERIFY(f.active);
+    const std::vector<std::string> sample = SampleRecords();
+    const std::string addedZip = f.folder.path() + "/2012a.zip";
+    const std::string removedCsv = f.folder.path() + "/jdel2012.csv";
+    QVERIFY(WriteZip(addedZip, {{"JADD2012.CSV", ListBytes({kOsaka})}}));
+    WriteFile(removedCsv, ListBytes({sample[2]}));
+    QSignalSpy reloaded(f.form.get(), &TForm1::ListReloaded);
+
+    // Given removed first: the names tell, so only the confirmation is asked.
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY(f.form->ImportFiles(
+        {QString::fromStdString(removedCsv), QString::fromStdString(addedZip)}));
+    std::vector<std::string> expected = sample;
+    expected.erase(expected.begin() + 2);
+    expected.push_back(kOsaka);
+    QCOMPARE(ReadFile(f.List()), ListBytes(expected));
+    QCOMPARE(reloaded.count(), 1);
+    QCOMPARE(Items(f.form->ComboBox1), (QStringList{kNone, "北海道", "東京都", "大阪府"}));
+
+    // Names that do not tell: the user is asked, and "no" swaps them.
+    const std::string one = f.folder.path() + "/one.csv";
+    const std::string two = f.folder.path() + "/two.csv";
+    WriteFile(one, ListBytes({kOsaka}));    // to remove
+    WriteFile(two, ListBytes({kFukuoka}));  // to add
+    f.presenter->boxes.clear();
+    f.presenter->answers = {platform::IDNO, platform::IDYES};
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(one), QString::fromStdString(two)}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{3});
+    QVERIFY(f.presenter->boxes[0].flags & platform::MB_YESNOCANCEL);
+    expected.back() = kFukuoka;
+    QCOMPARE(ReadFile(f.List()), ListBytes(expected));
+    QCOMPARE(Items(f.form->ComboBox1), (QStringList{kNone, "北海道", "東京都", "福岡県"}));
+    QCOMPARE(reloaded.count(), 2);
+
+    // Cancel stops before anything is read.
+    f.presenter->boxes.clear();
+    f.presenter->answers = {platform::IDCANCEL};
+    QVERIFY(!f.form->ImportFiles({QString::fromStdString(one), QString::fromStdString(two)}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{1});
+    QCOMPARE(ReadFile(f.List()), ListBytes(expected));
+}
+
+void ListImportWindowTest::nationalList_importedAndSearchedWithoutRestart() {
+    const std::string source = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
+    if (!std::filesystem::exists(source)) QSKIP("national list not found");
+    Fixture f;
+    QVERIFY(f.active);
+    const std::string zip = f.folder.path() + "/jigyosyo.zip";
+    QVERIFY(WriteZip(zip, {{"JIGYOSYO.CSV", ReadFile(source)}}));
+    f.presenter->answers = {platform::IDYES};
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(zip)}));
+    qInfo("national list imported and read again in %lld ms", timer.elapsed());
+    QVERIFY(ReadFile(f.List()) == ReadFile(source));
+    QCOMPARE(f.form->ComboBox1->count(), 48);
+    QCOMPARE(f.form->ComboBox1->itemText(1), QStringLiteral("北海道"));
+    QCOMPARE(f.form->ComboBox1->itemText(47), QStringLiteral("沖縄県"));
+    TypeCode(*f.form, QStringLiteral("1008791"));
+    QTest::mouseClick(f.form->Button1, Qt::LeftButton);
+    QVERIFY(f.form->Memo1->toPlainText().startsWith(QStringLiteral("東京都千代田区")));
+    QVERIFY(!f.folder.app().Terminated());
+}
+
+int main(int argc, char** argv) {
+    platform::QtApplication app(argc, argv);
+    app.SetTitle("Sorvinda");
+    ListImportWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "list_import_window_test.moc"

@@ -1,0 +1,78 @@
+#include "tools/ListCommands.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "data/ListImport.h"
+#include "platform/Places.h"
+#include "platform/SafeReplace.h"
+#include "platform/System.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+constexpr int kWriteFailed = 2;
+
+int Refuse(const std::string& message) {
+    std::cerr << "sorvinda-query: " << message << "\n";
+    return kRefused;
+}
+
+}  // namespace
+
+bool IsListCommand(const std::string& verb) {
+    return verb == "import" || verb == "update";
+}
+
+int RunListCommand(const std::string& programFolder, const std::vector<std::string>& args) {
+    std::vector<std::string> files;
+    bool yes = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--yes") {
+            yes = true;
+        } else {
+            files.push_back(args[i]);
+        }
+    }
+    const bool import = args[0] == "import";
+    if (files.size() != (import ? 1u : 2u)) {
+        return Refuse(import ? "usage: import FILE [--yes]"
+                             : "usage: update ADDED REMOVED [--yes]");
+    }
+
+    // Japan Post names the files; a pair given the wrong way round would put back what the
+    // month took out.
+    if (!import && listimport::AddedIndex(listimport::InputName(files[0]),
+                                          listimport::InputName(files[1])) == 1) {
+        return Refuse("'" + files[0] + "' holds removed records (JDEL) and '" + files[1] +
+                      "' added ones (JADD); give the added records first");
+    }
+
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    // A window running on this folder reads the list and owns its prefecture files.
+    const platform::FolderLock lock(places.lockFolder);
+    if (lock.HeldElsewhere()) {
+        return Refuse("a window is running on '" + places.lockFolder +
+                      "'; close it before replacing the list");
+    }
+
+    listimport::Plan plan;
+    listimport::Refusal refusal;
+    const bool planned =
+        import ? listimport::PlanImport(files[0], places.sourceList, plan, refusal)
+               : listimport::PlanUpdate(files[0], files[1], places.sourceList, plan, refusal);
+    if (!planned) return Refuse(listimport::DescribeEn(refusal) + "; the list is unchanged");
+
+    std::cout << listimport::SummaryEn(plan.summary) << std::flush;
+    if (!yes) return Refuse("nothing changed; run again with --yes to replace the list");
+
+    std::string error;
+    if (!platform::ReplaceFile(places.ownList, plan.list, error)) {
+        std::cerr << "sorvinda-query: the list is unchanged: " << error << "\n";
+        return kWriteFailed;
+    }
+    std::cout << "replaced " << places.ownList << " (the previous list is kept as "
+              << places.ownList << ".bak)\n";
+    return kDone;
+}
