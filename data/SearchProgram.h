@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "data/AnsiText.h"
 #include "data/TStringList.h"
 #include "platform/MessageBox.h"
+#include "platform/WorkFolder.h"
 
 namespace platform {
 class Exception;
@@ -43,6 +45,14 @@ class SearchProgram {
 
     static const AnsiString& NoMatch();
 
+    // The file of a prefecture in the working folder: its name in UTF-8 + ".dat" when every
+    // character comes back from Unicode as the same bytes; otherwise each other character's
+    // bytes, and any "%", written as %XX. So different names never share a file. nullopt for a
+    // name that cannot be one file there ("/", NUL, "." or "..").
+    static std::optional<std::string> PrefectureFileName(const AnsiString& prefecture);
+    // Records longer than this in any field make a bad list.
+    static constexpr size_t kMaxFieldBytes = 4096;
+
     // The places a program folder gives: <folder>/data/JIGYOSYO.CSV and <folder>/data/prefectures.
     static DataPlaces PlacesBeside(const std::string& programFolder);
 
@@ -54,8 +64,10 @@ class SearchProgram {
 
   private:
     std::string PrefectureFolder() const;
-    // The file of a prefecture; false when the name cannot be a file name here.
-    bool PrefecturePath(const AnsiString& prefecture, std::string& path) const;
+    // Throws EStringListError naming the line when a field of source line `line` is too long.
+    void CheckFieldSizes(size_t line) const;
+    // Loads a prefecture's file into prefectureLines; throws EFOpenError.
+    void LoadPrefecture(const AnsiString& prefecture);
     void ShowExceptionDialog(const platform::Exception& e, platform::WindowHandle owner) const;
 
     platform::WindowHandle ownerWindow;
@@ -64,4 +76,5 @@ class SearchProgram {
     TStringList sourceLines;
     TStringList prefectureLines;
     TStringList rangeIndex;
+    platform::WorkFolder workFolder;
 };
