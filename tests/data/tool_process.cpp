@@ -1,6 +1,7 @@
 #include "tool_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ int StatusOf(int raw) {
 }  // namespace
 
 Run Query(const std::string& programFolder, const std::vector<std::string>& args,
-          const std::string& input, uid_t uid) {
+          const std::string& input, const User* user) {
     testfiles::TempDir io;
     ::chmod(io.path().c_str(), 0777);
     testfiles::WriteFile(io / "in", input);
@@ -46,7 +47,8 @@ Run Query(const std::string& programFolder, const std::vector<std::string>& args
         ::dup2(i, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
-        if (uid != static_cast<uid_t>(-1) && (::setgid(uid) != 0 || ::setuid(uid) != 0)) {
+        if (user != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+                                ::setuid(user->uid) != 0)) {
             ::_exit(125);
         }
         auto argv = Argv(words);

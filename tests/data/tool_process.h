@@ -14,10 +14,16 @@ struct Run {
     std::string err;
 };
 
-// Runs the tool with `args` after "--data <programFolder>", `input` on stdin. With `uid` set,
-// the tool runs as that user (and its group).
+// Who a process runs as; nullopt: as the test itself.
+struct User {
+    uid_t uid;
+    gid_t gid;
+};
+
+// Runs the tool with `args` after "--data <programFolder>", `input` on stdin, as `user` when
+// one is given (only root can).
 Run Query(const std::string& programFolder, const std::vector<std::string>& args,
-          const std::string& input = "", uid_t uid = static_cast<uid_t>(-1));
+          const std::string& input = "", const User* user = nullptr);
 
 // The tool in `batch` mode, fed one line at a time.
 class Batch {
