@@ -70,7 +70,8 @@ int WorkFolder::Open(const std::string& path) {
     };
     if (!IsPlainName(base_)) return fail(EINVAL);
 
-    parent_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Only a handle to the place: a parent the user may search but not list is fine.
+    parent_ = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent_ < 0) return fail(errno);
     created_ = ::mkdirat(parent_, base_.c_str(), 0755) == 0;
     if (!created_ && errno != EEXIST) return fail(errno);

@@ -400,6 +400,22 @@ TEST(SearchProgram, LinksAndHardLinksInsideTheFolderAreNeverWrittenThrough) {
     EXPECT_EQ(ListDir(crafted.DataPath("prefectures")), std::vector<std::string>{"青森県.dat"});
 }
 
+TEST(SearchProgram, AFileTheRunDidNotWriteIsNoAnswer) {
+    // A killed run's file of a prefecture the list no longer has is as missing.
+    ProgramFolder crafted;
+    ::mkdir(crafted.DataPath("prefectures").c_str(), 0755);
+    WriteFile(crafted.PrefectureFile("沖縄県"), Sjis("9000001,那覇市,泉崎　古い\r\n"));
+    crafted.WriteSourceRecords(SmallList());
+    SearchProgram program(nullptr);
+    program.BuildPrefectureFiles();
+    EXPECT_EQ(program.ListCities(Sjis("沖縄県")), Sjis("青森市\n"));  // the file loaded before
+    ASSERT_EQ(crafted.boxes().size(), 1u);
+    EXPECT_EQ(crafted.boxes()[0].text,
+              "ファイル " + crafted.PrefectureFile("沖縄県") +
+                  " は開けません。 指定されたファイルが見つかりません。 \n\n例外（EFOpenError" +
+                  kDialogTail);
+}
+
 TEST(SearchProgram, PrefectureFilesAreReadBackWithoutLookingForAByteOrderMark) {
     // The first record's code starts like a byte-order mark.
     for (const std::string mark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
