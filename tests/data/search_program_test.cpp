@@ -372,8 +372,12 @@ TEST(SearchProgram, UnusableWorkingFolderIsACreateErrorAndNothingIsWritten) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_uid, before.st_uid);
-        if (S_ISDIR(after.st_mode)) EXPECT_TRUE(ListDir(crafted.DataPath("prefectures")).empty());
-        if (S_ISREG(after.st_mode)) EXPECT_EQ(ReadFile(crafted.DataPath("prefectures")), "notes");
+        if (S_ISDIR(after.st_mode)) {
+            EXPECT_TRUE(ListDir(crafted.DataPath("prefectures")).empty());
+        }
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(ReadFile(crafted.DataPath("prefectures")), "notes");
+        }
     }
 }
 
