@@ -236,6 +236,12 @@ TEST(WorkFolderProcess, AnotherUserCannotSteerARunNorTakeItsFolder) {
     }
     Place place;
     ::chmod((place.prog + "/data").c_str(), 0777);  // a data folder shared by both
+    if (!other.Do([&] {
+            return ::access(SORVINDA_QUERY_TOOL, X_OK) == 0 &&
+                   ::access((place.prog + "/data").c_str(), W_OK | X_OK) == 0;
+        })) {
+        GTEST_SKIP() << "the tool or the temporary folder is out of a second user's reach here";
+    }
 
     // The other user points the folder at this user's private folder.
     ASSERT_TRUE(other.Do([&] { return ::symlink(place.victim.c_str(), place.work.c_str()) == 0; }));
