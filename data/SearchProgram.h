@@ -15,7 +15,8 @@ class Exception;
 // Where a run reads the national list and writes its prefecture files.
 struct DataPlaces {
     std::string sourceList;  // the list file
-    std::string workFolder;  // the prefecture folder: made by the build, removed at the end
+    // The prefecture folder: made (or taken over) by the build; what the run wrote goes at the end.
+    std::string workFolder;
 };
 
 // The postal data of one run: loads the national list, writes one file per prefecture under
@@ -50,7 +51,7 @@ class SearchProgram {
     // bytes, and any "%", written as %XX. So different names never share a file. nullopt for a
     // name that cannot be one file there ("/", NUL, "." or "..").
     static std::optional<std::string> PrefectureFileName(const AnsiString& prefecture);
-    // Records longer than this in any field make a bad list.
+    // A record with a field longer than this makes the list a bad one.
     static constexpr size_t kMaxFieldBytes = 4096;
 
     // The places a program folder gives: <folder>/data/JIGYOSYO.CSV and <folder>/data/prefectures.
