@@ -1,9 +1,9 @@
 #include "data/AboutFile.h"
 
-#include <array>
-#include <fstream>
+#include <optional>
 
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 
 namespace about_file {
 
@@ -83,16 +83,9 @@ AboutText FromLines(const std::vector<AnsiString>& lines) {
 }
 
 AboutText Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return FromLines({});
-    LineCollector collector;
-    std::array<char, 4096> buffer{};
-    while (!collector.Complete() && file) {
-        file.read(buffer.data(), buffer.size());
-        collector.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(file.gcount())));
-    }
-    collector.Finish();
-    return FromLines(collector.Lines());
+    const std::optional<std::string> head = platform::ReadFileHead(path, kMaxFileBytes);
+    if (!head) return FromLines({});
+    return FromLines(FirstTwoLines(*head));
 }
 
 }  // namespace about_file

@@ -49,7 +49,11 @@ extern const char* const kUnknownComments;  // "データベース情報は不�
 
 AboutText FromLines(const std::vector<AnsiString>& lines);
 
-// Reads the file at `path`; a file that cannot be opened gives both fallback texts.
+// Only this much of the file is read: its lines are near its start.
+inline constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
+// Reads the first kMaxFileBytes of the file at `path`. Anything but a regular file (a FIFO, a
+// device) and a file that cannot be opened give both fallback texts, without waiting.
 AboutText Read(const std::string& path);
 
 }  // namespace about_file

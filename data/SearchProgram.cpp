@@ -59,20 +59,67 @@ SearchProgram::~SearchProgram() {
     sourceLines.Clear();
     prefectureLines.Clear();
     rangeIndex.Clear();
-    platform::RemoveTree(PrefectureFolder());
+    workFolder.Close();
 }
 
 std::string SearchProgram::PrefectureFolder() const {
     return places.workFolder;
 }
 
-bool SearchProgram::PrefecturePath(const AnsiString& prefecture, std::string& path) const {
+namespace {
+
+bool IsLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+bool ComesBack(std::string_view ansi, std::string& utf8) {
+    utf8 = platform::Cp932ToUtf8(ansi);
+    return platform::IsValidCp932(ansi) && platform::Utf8ToCp932(utf8) == ansi;
+}
+
+}  // namespace
+
+std::optional<std::string> SearchProgram::PrefectureFileName(const AnsiString& prefecture) {
     // The name becomes one file inside the prefecture folder and nothing else.
-    const bool valid = prefecture != "." && prefecture != ".." &&
-                       prefecture.find('/') == AnsiString::npos &&
-                       platform::IsValidCp932(prefecture);
-    path = PrefectureFolder() + "/" + platform::Cp932ToUtf8(prefecture) + ".dat";
-    return valid;
+    if (prefecture == "." || prefecture == ".." ||
+        prefecture.find_first_of(std::string_view("/\0", 2)) != AnsiString::npos) {
+        return std::nullopt;
+    }
+    std::string utf8;
+    if (prefecture.find('%') == AnsiString::npos && ComesBack(prefecture, utf8)) {
+        return utf8 + ".dat";
+    }
+    // Character by character: those that come back stay readable, the rest become %XX.
+    std::string name;
+    for (size_t i = 0; i < prefecture.size();) {
+        const size_t width =
+            IsLeadByte(static_cast<unsigned char>(prefecture[i])) && i + 1 < prefecture.size() ? 2
+                                                                                               : 1;
+        const std::string_view unit = std::string_view(prefecture).substr(i, width);
+        if (unit != "%" && ComesBack(unit, utf8)) {
+            name += utf8;
+        } else {
+            for (const char c : unit) {
+                static constexpr char kHex[] = "0123456789ABCDEF";
+                const auto byte = static_cast<unsigned char>(c);
+                name += '%';
+                name += kHex[byte >> 4];
+                name += kHex[byte & 0xF];
+            }
+        }
+        i += width;
+    }
+    return name + ".dat";
+}
+
+void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
+    const std::optional<std::string> name = PrefectureFileName(prefecture);
+    if (!name) {
+        platform::ThrowOpenError(workFolder.PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
+                                 EINVAL);
+    }
+    // The program's own file: read back as it was written, whatever its first bytes look like.
+    prefectureLines.LoadAnsiFromBytes(workFolder.Read(*name));
 }
 
 void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
@@ -83,6 +130,19 @@ void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
                               "）が発生したため、アプリケーションを終了します！",
                           "例外 - " + title, platform::MB_OK | platform::MB_ICONERROR);
     if (platform::Application) platform::Application->Terminate();
+}
+
+void SearchProgram::CheckFieldSizes(size_t line) const {
+    // No real list comes near the limit; a field beyond it is a broken or crafted list.
+    LineFields fields;
+    fields.Reset(sourceLines[line]);
+    for (size_t f = 0; f < fields.Count(); ++f) {
+        if (fields[f].size() > kMaxFieldBytes) {
+            throw platform::EStringListError(
+                "ファイル " + places.sourceList + " の " + std::to_string(line + 1) + " 行目に " +
+                std::to_string(kMaxFieldBytes) + " バイトを超える項目があります。");
+        }
+    }
 }
 
 AnsiString SearchProgram::BuildPrefectureFiles() {
@@ -98,10 +158,16 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         return it->second;
     };
     const auto save = [&](PrefectureRange& p) {
-        std::string path;
-        if (!PrefecturePath(p.name, path)) platform::ThrowCreateError(path, EINVAL);
-        prefectureLines.SaveToFile(
-            path, p.written ? platform::WriteMode::append : platform::WriteMode::truncate);
+        const std::optional<std::string> name = PrefectureFileName(p.name);
+        if (!name) {
+            platform::ThrowCreateError(workFolder.PathOf(platform::Cp932ToUtf8(p.name) + ".dat"),
+                                       EINVAL);
+        }
+        prefectureLines.WriteAnsiText([&](std::string_view bytes) {
+            workFolder.Write(
+                *name, bytes,
+                p.written ? platform::WriteMode::append : platform::WriteMode::truncate);
+        });
         p.written = true;
     };
 
@@ -116,8 +182,10 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     size_t current = kNone;
     AnsiString currentName;
     try {
-        platform::CreateDirectory(PrefectureFolder());
+        // A folder that cannot be used shows up at the first save.
+        workFolder.Open(PrefectureFolder());
         for (size_t i = 0; i < static_cast<size_t>(sourceLines.Count()); ++i) {
+            if (sourceLines[i].size() > kMaxFieldBytes) CheckFieldSizes(i);
             isSimple = SplitSimpleFields(sourceLines[i], 8, simple);
             if (!isSimple) fields.Reset(sourceLines[i]);
             const std::string_view prefecture = field(3);
@@ -175,9 +243,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
 
 AnsiString SearchProgram::ListCities(AnsiString prefecture) {
     try {
-        std::string path;
-        if (!PrefecturePath(prefecture, path)) platform::ThrowOpenError(path, EINVAL);
-        prefectureLines.LoadFromFile(path);
+        LoadPrefecture(prefecture);
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, ownerWindow);
     }
@@ -251,9 +317,7 @@ AnsiString SearchProgram::FindByPostalCode(AnsiString postalCode) {
             range.Reset(rangeIndex[r]);
             if (postalCode < range[0] || postalCode > range[1]) continue;
             const AnsiString prefecture(range[2]);
-            std::string path;
-            if (!PrefecturePath(prefecture, path)) platform::ThrowOpenError(path, EINVAL);
-            prefectureLines.LoadFromFile(path);
+            LoadPrefecture(prefecture);
             for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
                 const std::string_view line = prefectureLines[i];
                 if (plainCode && PlainFieldEquals(line, postalCode) == std::optional<bool>(false)) {

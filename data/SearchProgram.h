@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "data/AnsiText.h"
 #include "data/TStringList.h"
 #include "platform/MessageBox.h"
+#include "platform/WorkFolder.h"
 
 namespace platform {
 class Exception;
@@ -13,7 +15,8 @@ class Exception;
 // Where a run reads the national list and writes its prefecture files.
 struct DataPlaces {
     std::string sourceList;  // the list file
-    std::string workFolder;  // the prefecture folder: made by the build, removed at the end
+    // The prefecture folder: made (or taken over) by the build; what the run wrote goes at the end.
+    std::string workFolder;
 };
 
 // The postal data of one run: loads the national list, writes one file per prefecture under
@@ -43,6 +46,14 @@ class SearchProgram {
 
     static const AnsiString& NoMatch();
 
+    // The file of a prefecture in the working folder: its name in UTF-8 + ".dat" when every
+    // character comes back from Unicode as the same bytes; otherwise each other character's
+    // bytes, and any "%", written as %XX. So different names never share a file. nullopt for a
+    // name that cannot be one file there ("/", NUL, "." or "..").
+    static std::optional<std::string> PrefectureFileName(const AnsiString& prefecture);
+    // A record with a field longer than this makes the list a bad one.
+    static constexpr size_t kMaxFieldBytes = 4096;
+
     // The places a program folder gives: <folder>/data/JIGYOSYO.CSV and <folder>/data/prefectures.
     static DataPlaces PlacesBeside(const std::string& programFolder);
 
@@ -54,8 +65,10 @@ class SearchProgram {
 
   private:
     std::string PrefectureFolder() const;
-    // The file of a prefecture; false when the name cannot be a file name here.
-    bool PrefecturePath(const AnsiString& prefecture, std::string& path) const;
+    // Throws EStringListError naming the line when a field of source line `line` is too long.
+    void CheckFieldSizes(size_t line) const;
+    // Loads a prefecture's file into prefectureLines; throws EFOpenError.
+    void LoadPrefecture(const AnsiString& prefecture);
     void ShowExceptionDialog(const platform::Exception& e, platform::WindowHandle owner) const;
 
     platform::WindowHandle ownerWindow;
@@ -64,4 +77,5 @@ class SearchProgram {
     TStringList sourceLines;
     TStringList prefectureLines;
     TStringList rangeIndex;
+    platform::WorkFolder workFolder;
 };

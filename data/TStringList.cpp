@@ -66,6 +66,12 @@ void TStringList::LoadFromBytes(std::string bytes) {
     IndexLines();
 }
 
+void TStringList::LoadAnsiFromBytes(std::string bytes) {
+    buffer_ = std::move(bytes);
+    encoding_ = TextEncoding::ansi;
+    IndexLines();
+}
+
 void TStringList::IndexLines() {
     lines_.clear();
     const char* base = buffer_.data();

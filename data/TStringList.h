@@ -30,6 +30,9 @@ class TStringList {
     void LoadFromFile(const std::string& path);
     // The same for bytes already read.
     void LoadFromBytes(std::string bytes);
+    // Replaces the content by the lines of Ansi text taken as it is: no byte-order mark is
+    // looked for, so the first bytes of a line are never mistaken for one.
+    void LoadAnsiFromBytes(std::string bytes);
     // Writes every line followed by CR LF, in the encoding of the last load.
     void SaveToFile(const std::string& path,
                     platform::WriteMode mode = platform::WriteMode::truncate) const;
@@ -39,6 +42,15 @@ class TStringList {
     TextEncoding Encoding() const { return encoding_; }
     // Every line followed by CR LF.
     std::string Text() const;
+    // Hands Text() as Ansi bytes to `write`, without a copy when the buffer already holds it.
+    template <class Write>
+    void WriteAnsiText(Write&& write) const {
+        if (savedForm_) {
+            write(std::string_view(buffer_));
+        } else {
+            write(std::string_view(Text()));
+        }
+    }
 
   private:
     struct Span {

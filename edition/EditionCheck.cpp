@@ -1,6 +1,7 @@
 #include "edition/EditionCheck.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/Application.h"
 #include "platform/Files.h"
@@ -18,6 +19,12 @@ std::string Fitting(std::string path) {
 
 void PumpMessages() {
     if (platform::Application != nullptr) platform::Application->ProcessMessages();
+}
+
+// Between two looks at the folder: short enough for the window to stay responsive, long
+// enough that the wait costs next to no processor time.
+void Pause() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 enum class Launch { failed, started };
@@ -40,6 +47,7 @@ Verdict WaitForChild(const std::string& folder, const std::string& marker, pid_t
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         while (!platform::ChildHasEnded(child) && std::chrono::steady_clock::now() < until) {
             PumpMessages();
+            Pause();
         }
     }
     return verdict;
@@ -80,6 +88,7 @@ Verdict WaitForVerdict(const std::string& handshakeFolder, const std::string& up
             return Verdict::carryOn;
         }
         PumpMessages();
+        Pause();
     }
 }
 

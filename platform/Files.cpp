@@ -32,8 +32,13 @@ class FileDescriptor {
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd) ThrowOpenError(path, errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ThrowOpenError(path, errno);
+    return ReadWholeOpenFile(fd, path);
+}
+
+std::string ReadWholeOpenFile(int opened, const std::string& path) {
+    FileDescriptor fd(opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) ThrowOpenError(path, errno);
     if (!S_ISREG(st.st_mode)) ThrowOpenError(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
@@ -67,6 +72,25 @@ std::string ReadWholeFile(const std::string& path) {
         // All the size announced is read: that is the file as it stood. Only a file that
         // announces no size (as some system files do) is read on until its end.
         if (size > 0 && used == size) break;
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit) {
+    // Non-blocking, so opening a FIFO without a writer returns at once.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string bytes(limit, '\0');
+    std::size_t used = 0;
+    while (used < limit) {
+        const ssize_t n = ::read(fd.get(), bytes.data() + used, limit - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
     }
     bytes.resize(used);
     return bytes;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +10,12 @@ namespace platform {
 
 // Reads the whole file while denying writers a say in it (shared lock); throws EFOpenError.
 std::string ReadWholeFile(const std::string& path);
+// The same for a file already opened for reading; takes the descriptor over. `path` names the
+// file in messages.
+std::string ReadWholeOpenFile(int fd, const std::string& path);
+// At most `limit` bytes from the start of a regular file (links followed). nullopt for anything
+// else, a FIFO or a device included, and for a file that cannot be opened; never waits.
+std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit);
 
 enum class WriteMode { truncate, append };
 // Creates or truncates (or appends to) a regular file and writes bytes. Never follows a

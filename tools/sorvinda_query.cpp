@@ -13,6 +13,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "tools/ListCommands.h"
+#include "tools/ShownText.h"
 
 namespace {
 
@@ -35,56 +36,109 @@ void PrintUsage() {
         stderr);
 }
 
-struct EngineFailed {};
+// Boxes go to stderr as in other headless tools, but with the text made safe for a terminal;
+// the last one is kept for the answer of a batch.
+class ShownBoxes final : public platform::MessageBoxPresenter {
+  public:
+    int Show(const platform::MessageBoxRequest& request) override {
+        ++count;
+        last = request.text;
+        std::fprintf(stderr, "[%s] %s\n", shown_text::Value(request.caption).c_str(),
+                     ShownBoxText(request.text).c_str());
+        std::fflush(stderr);
+        return platform::IDOK;
+    }
+
+    // The exception's message of a box: without the engine's closing words.
+    static std::string MessageOf(const std::string& text) {
+        const size_t tail = text.rfind(kDialogTail);
+        return shown_text::Message(tail == std::string::npos ? text : text.substr(0, tail));
+    }
+
+    size_t count = 0;
+    std::string last;
+
+  private:
+    static constexpr const char* kDialogTail = "\n\n例外（";
+    static std::string ShownBoxText(const std::string& text) {
+        const size_t tail = text.rfind(kDialogTail);
+        if (tail == std::string::npos) return shown_text::Message(text);
+        return shown_text::Message(text.substr(0, tail)) + text.substr(tail);
+    }
+};
+
+struct Answer {
+    enum Kind { found, badUse, failed } kind;
+    AnsiString result;  // found
+    std::string error;  // failed: the message shown
+};
 
 class Session {
   public:
-    explicit Session(SearchProgram& program) : program_(program) {}
+    Session(SearchProgram& program, ShownBoxes& boxes) : program_(program), boxes_(boxes) {}
 
-    // Runs one query given as UTF-8 words; nullopt (with a message on stderr) for bad input.
-    std::optional<AnsiString> Run(const std::vector<std::string>& query) {
+    // Runs one query given as UTF-8 words. Bad input is told on stderr; a failure of the
+    // engine has shown its box there.
+    Answer Run(const std::vector<std::string>& query) {
+        const size_t shownBefore = boxes_.count;
+        Answer answer{Answer::found, {}, {}};
+        try {
+            answer = Lookup(query);
+        } catch (const platform::Exception& e) {
+            // As the window's message loop does with what reaches it.
+            platform::Application->ShowException(e);
+        }
+        if (boxes_.count != shownBefore) {
+            return {Answer::failed, {}, ShownBoxes::MessageOf(boxes_.last)};
+        }
+        return answer;
+    }
+
+  private:
+    Answer Lookup(const std::vector<std::string>& query) {
         if (query.empty()) return Fail("empty query");
         std::vector<AnsiString> args;
         for (size_t i = 1; i < query.size(); ++i) {
             AnsiString ansi = platform::Utf8ToCp932(query[i]);
             if (platform::Cp932ToUtf8(ansi) != query[i]) {
-                return Fail("'" + query[i] + "' cannot be written in Shift-JIS");
+                return Fail("'" + shown_text::Value(query[i]) + "' cannot be written in Shift-JIS");
             }
             args.push_back(std::move(ansi));
         }
         const std::string& verb = query[0];
         const auto arity = [&](size_t n) { return args.size() == n; };
+        // Each step stops the query once the engine has shown a failure.
+        const size_t shownBefore = boxes_.count;
+        const auto failed = [&] { return boxes_.count != shownBefore; };
         AnsiString result;
         if (verb == "code" && arity(1)) {
             if (!IsPostalCode(args[0])) {
-                return Fail("'" + query[1] + "' is not a postal code of 7 digits without hyphen");
+                return Fail("'" + shown_text::Value(query[1]) +
+                            "' is not a postal code of 7 digits without hyphen");
             }
-            result = Checked(program_.FindByPostalCode(args[0]));
+            result = program_.FindByPostalCode(args[0]);
         } else if (verb == "cities" && arity(1)) {
-            result = Checked(program_.ListCities(args[0]));
+            result = program_.ListCities(args[0]);
         } else if (verb == "entries" && arity(2)) {
-            Checked(program_.ListCities(args[0]));
-            result = Checked(program_.ListEntries(args[1]));
+            program_.ListCities(args[0]);
+            if (!failed()) result = program_.ListEntries(args[1]);
         } else if (verb == "find" && arity(3)) {
-            Checked(program_.ListCities(args[0]));
-            result = Checked(program_.FindPostalCode(args[1], args[2]));
+            program_.ListCities(args[0]);
+            if (!failed()) result = program_.FindPostalCode(args[1], args[2]);
         } else {
-            return Fail("unknown query or wrong number of arguments: '" + verb + "'");
+            return Fail("unknown query or wrong number of arguments: '" + shown_text::Value(verb) +
+                        "'");
         }
-        return result;
+        return {Answer::found, std::move(result), {}};
     }
 
-  private:
-    AnsiString Checked(AnsiString result) {
-        // The engine has shown its exception dialog and asked the program to end.
-        if (platform::Application->Terminated()) throw EngineFailed{};
-        return result;
-    }
-    static std::optional<AnsiString> Fail(const std::string& message) {
+    static Answer Fail(const std::string& message) {
         std::cerr << "sorvinda-query: " << message << "\n";
-        return std::nullopt;
+        return {Answer::badUse, {}, {}};
     }
+
     SearchProgram& program_;
+    ShownBoxes& boxes_;
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
@@ -143,16 +197,18 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return parts;
 }
 
+// A failed query answers with its error and the batch goes on; the exit code tells the worst.
 int RunBatch(Session& session) {
-    int status = 0;
+    bool badUse = false;
+    bool failed = false;
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         const std::vector<std::string> query = SplitTabs(line);
-        const std::optional<AnsiString> result = session.Run(query);
-        if (!result) {
-            status = kBadUse;
+        const Answer answer = session.Run(query);
+        if (answer.kind == Answer::badUse) {
+            badUse = true;
             continue;
         }
         std::string json = "{\"query\": [";
@@ -160,10 +216,16 @@ int RunBatch(Session& session) {
             if (i) json += ", ";
             json += JsonString(query[i]);
         }
-        json += "], \"result\": " + JsonString(platform::Cp932ToUtf8(*result)) + "}\n";
+        if (answer.kind == Answer::failed) {
+            failed = true;
+            json += "], \"error\": " + JsonString(answer.error) + "}\n";
+        } else {
+            json += "], \"result\": " + JsonString(platform::Cp932ToUtf8(answer.result)) + "}\n";
+        }
         std::fwrite(json.data(), 1, json.size(), stdout);
+        std::fflush(stdout);
     }
-    return status;
+    return failed ? kEngineFailure : badUse ? kBadUse : 0;
 }
 
 }  // namespace
@@ -172,6 +234,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     platform::TApplication app;
     app.SetTitle("Sorvinda");
+    auto shownBoxes = std::make_unique<ShownBoxes>();
+    ShownBoxes& boxes = *shownBoxes;
+    app.SetPresenter(std::move(shownBoxes));
     if (!args.empty() && args[0] == "--data") {
         if (args.size() < 2) {
             PrintUsage();
@@ -189,14 +254,14 @@ int main(int argc, char** argv) {
     const bool oneShot = verb == "code" || verb == "cities" || verb == "entries" || verb == "find";
     if (!oneShot &&
         !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {
-        std::cerr << "sorvinda-query: unknown command or wrong number of arguments: '" << verb
-                  << "'\n";
+        std::cerr << "sorvinda-query: unknown command or wrong number of arguments: '"
+                  << shown_text::Value(verb) << "'\n";
         PrintUsage();
         return kBadUse;
     }
     if (!platform::PathIsDirectory(platform::FolderOf(app.ExeName()) + "/data")) {
-        std::cerr << "sorvinda-query: no data folder in '" << platform::FolderOf(app.ExeName())
-                  << "'\n";
+        std::cerr << "sorvinda-query: no data folder in '"
+                  << shown_text::Message(platform::FolderOf(app.ExeName()), 160) << "'\n";
         return kBadUse;
     }
 
@@ -205,22 +270,17 @@ int main(int argc, char** argv) {
         SearchProgram program(nullptr);
         const AnsiString names = program.BuildPrefectureFiles();
         if (app.Terminated()) return kEngineFailure;
-        Session session(program);
-        try {
-            if (verb == "prefectures") {
-                PrintLines(names);
-            } else if (verb == "batch") {
-                status = RunBatch(session);
-            } else if (oneShot) {
-                const std::optional<AnsiString> result = session.Run(args);
-                if (result) {
-                    PrintLines(*result);
-                } else {
-                    status = kBadUse;
-                }
-            }
-        } catch (const EngineFailed&) {
-            status = kEngineFailure;
+        Session session(program, boxes);
+        if (verb == "prefectures") {
+            PrintLines(names);
+        } else if (verb == "batch") {
+            status = RunBatch(session);
+        } else if (oneShot) {
+            const Answer answer = session.Run(args);
+            if (answer.kind == Answer::found) PrintLines(answer.result);
+            status = answer.kind == Answer::found    ? 0
+                     : answer.kind == Answer::badUse ? kBadUse
+                                                     : kEngineFailure;
         }
     }
     std::fflush(stdout);

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,19 +66,50 @@ TEST_F(SearchProgramTest, BuildWritesOneFilePerPrefectureAndTheRangeIndex) {
     EXPECT_EQ(program.PrefectureLines().Count(), 1);  // the last prefecture stays loaded
 }
 
-TEST_F(SearchProgramTest, DestructionRemovesTheFolderAndALeftoverIsReused) {
-    ::mkdir(folder.DataPath("prefectures").c_str(), 0755);
-    WriteFile(folder.PrefectureFile("青森県"), "stale");
-    WriteFile(folder.DataPath("prefectures/other.txt"), "left over");
-    folder.WriteSourceRecords(SmallList());
-    {
-        SearchProgram program(nullptr);
-        program.BuildPrefectureFiles();
-        EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")),
-                  Sjis("0300001,青森市,新町１－１　戊社\r\n"));
+TEST(SearchProgram, DestructionRemovesOnlyWhatTheRunWrote) {
+    // A leftover of a killed run is rewritten and removed; anything else stays as it was.
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> before;  // files in the folder
+        std::vector<std::string> after;                           // nullopt: folder gone
+        bool folderStays;
+    } cases[] = {
+        {"no folder", {}, {}, false},
+        {"leftovers only", {{"青森県.dat", "stale"}, {"北海道.dat", "stale"}}, {}, false},
+        {"leftover and a foreign file",
+         {{"青森県.dat", "stale"}, {"other.txt", "left over"}},
+         {"other.txt"},
+         true},
+        {"a leftover this list does not rewrite",
+         {{"青森県.dat", "stale"}, {"沖縄県.dat", "old"}},
+         {"沖縄県.dat"},
+         true},
+        {"an empty folder", {{}}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder crafted;
+        if (!c.before.empty()) ::mkdir(crafted.DataPath("prefectures").c_str(), 0755);
+        for (const auto& [name, bytes] : c.before) {
+            if (!name.empty()) WriteFile(crafted.DataPath("prefectures/" + name), bytes);
+        }
+        crafted.WriteSourceRecords(SmallList());
+        {
+            SearchProgram program(nullptr);
+            program.BuildPrefectureFiles();
+            EXPECT_EQ(ReadFile(crafted.PrefectureFile("青森県")),
+                      Sjis("0300001,青森市,新町１－１　戊社\r\n"));
+        }
+        EXPECT_TRUE(crafted.boxes().empty());
+        EXPECT_EQ(Exists(crafted.DataPath("prefectures")), c.folderStays);
+        EXPECT_EQ(ListDir(crafted.DataPath("prefectures")), c.after);
+        for (const auto& [name, bytes] : c.before) {
+            if (std::count(c.after.begin(), c.after.end(), name) != 0) {
+                EXPECT_EQ(ReadFile(crafted.DataPath("prefectures/" + name)), bytes) << name;
+            }
+        }
+        EXPECT_TRUE(Exists(crafted.DataPath("JIGYOSYO.CSV")));
     }
-    EXPECT_FALSE(Exists(folder.DataPath("prefectures")));
-    EXPECT_TRUE(Exists(folder.DataPath("JIGYOSYO.CSV")));
 }
 
 TEST_F(SearchProgramTest, MissingSourceShowsDialogAndBuildsFromNothing) {
@@ -228,12 +261,13 @@ TEST_F(SearchProgramTest, FieldsWithCommasBlanksAndQuotesComeBackWhole) {
 }
 
 TEST(SearchProgram, CraftedPrefectureNamesNeverWriteOutsideTheFolder) {
-    for (const std::string name : {"../../escaped", "a/b", ".", ".."}) {
+    for (const std::string& name : std::vector<std::string>{"../../escaped", "a/b", ".", ".."}) {
         SCOPED_TRACE(name);
         ProgramFolder crafted;
-        crafted.WriteSourceRecords({Record("甲", "北海道", "札幌市", "北", "", "0600001"),
-                                    Record("乙", name, "市", "町", "", "0600002"),
-                                    Record("丙", "青森県", "青森市", "新町", "", "0300001")});
+        crafted.WriteSourceRecords(
+            {Record("甲", "北海道", "札幌市", "北", "", "0600001"),
+             testfiles::RecordSjis(Sjis("乙"), name, Sjis("市"), Sjis("町"), "", "0600002"),
+             Record("丙", "青森県", "青森市", "新町", "", "0300001")});
         {
             SearchProgram program(nullptr);
             EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n") + name + "\n");
@@ -260,19 +294,235 @@ TEST_F(SearchProgramTest, SourceWithUtf8MarkReadsAsShiftJis) {
 }
 
 TEST_F(SearchProgramTest, InvalidBytesAndLongLinesDoNotBreakTheBuild) {
-    std::string longBusiness(200000, 'x');
+    // Long lines are fine as long as no field passes the limit.
+    std::string longBusiness(SearchProgram::kMaxFieldBytes, 'x');
     const std::string invalid = Sjis("01101,\"k\",\"") + "\x81" +
                                 Sjis("\",\"北海道\",\"札幌市\",\"") + "\xFF\xFE" +
                                 Sjis("\",\"\",\"0600009\"");
     folder.WriteSource(SmallList()[0] + "\r\n" + invalid + "\r\n" +
-                       Record(longBusiness, "青森県", "青森市", "新町", "", "0300001") + "\r\n");
+                       Record(longBusiness, "青森県", "青森市", "新町", longBusiness, "0300001") +
+                       "\r\n");
     SearchProgram program(nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     EXPECT_TRUE(folder.boxes().empty());
     EXPECT_EQ(program.ListEntries(Sjis("青森市")).size(),
-              longBusiness.size() + Sjis("新町　").size() + 1);
+              2 * longBusiness.size() + Sjis("新町　").size() + 1);
     program.ListCities(Sjis("北海道"));
     EXPECT_EQ(program.FindPostalCode(Sjis("札幌市"), "\xFF\xFE\x81\x40\x81"), "0600009");
+}
+
+TEST(SearchProgram, UnusableWorkingFolderIsACreateErrorAndNothingIsWritten) {
+    // Whatever stands where the folder should be is left exactly as it was.
+    const struct {
+        const char* name;
+        void (*make)(const ProgramFolder&, const std::string& victim);
+        const char* reason;
+        bool needsRoot;
+    } cases[] = {
+        {"link to another folder",
+         [](const ProgramFolder& f, const std::string& victim) {
+             ::symlink(victim.c_str(), f.DataPath("prefectures").c_str());
+         },
+         "アクセスが拒否されました。", false},
+        {"regular file",
+         [](const ProgramFolder& f, const std::string&) {
+             WriteFile(f.DataPath("prefectures"), "notes");
+         },
+         "指定されたパスが見つかりません。", false},
+        {"folder others may write to",
+         [](const ProgramFolder& f, const std::string&) {
+             ::mkdir(f.DataPath("prefectures").c_str(), 0755);
+             ::chmod(f.DataPath("prefectures").c_str(), 0777);
+         },
+         "アクセスが拒否されました。", false},
+        {"another user's folder",
+         [](const ProgramFolder& f, const std::string&) {
+             ::mkdir(f.DataPath("prefectures").c_str(), 0755);
+             if (::chown(f.DataPath("prefectures").c_str(), 4321, 4321) != 0) std::abort();
+         },
+         "アクセスが拒否されました。", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::printf("skipped '%s': only root can give a folder to another user\n", c.name);
+            continue;
+        }
+        ProgramFolder crafted;
+        const std::string victim = crafted.path() + "/victim";
+        ::mkdir(victim.c_str(), 0700);
+        WriteFile(victim + "/" + "北海道.dat", "precious");
+        c.make(crafted, victim);
+        struct stat before {};
+        ASSERT_EQ(::lstat(crafted.DataPath("prefectures").c_str(), &before), 0);
+        crafted.WriteSourceRecords(SmallList());
+        {
+            SearchProgram program(nullptr);
+            EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n"));
+            ASSERT_EQ(crafted.boxes().size(), 1u);
+            EXPECT_EQ(crafted.boxes()[0].text, "ファイル \"" + crafted.PrefectureFile("北海道") +
+                                                   "\" を作成できません。" + c.reason +
+                                                   "\n\n例外（EFCreateError" + kDialogTail);
+            EXPECT_TRUE(crafted.app().Terminated());
+        }
+        EXPECT_EQ(ListDir(victim), std::vector<std::string>{"北海道.dat"});
+        EXPECT_EQ(ReadFile(victim + "/北海道.dat"), "precious");
+        struct stat after {};
+        ASSERT_EQ(::lstat(crafted.DataPath("prefectures").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        if (S_ISDIR(after.st_mode)) {
+            EXPECT_TRUE(ListDir(crafted.DataPath("prefectures")).empty());
+        }
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(ReadFile(crafted.DataPath("prefectures")), "notes");
+        }
+    }
+}
+
+TEST(SearchProgram, LinksAndHardLinksInsideTheFolderAreNeverWrittenThrough) {
+    ProgramFolder crafted;
+    const std::string outside = crafted.path() + "/outside.txt";
+    WriteFile(outside, "precious");
+    ::mkdir(crafted.DataPath("prefectures").c_str(), 0755);
+    // A hard link of a leftover name: replaced, never truncated.
+    ASSERT_EQ(::link(outside.c_str(), crafted.PrefectureFile("北海道").c_str()), 0);
+    // A link of a prefecture name: refused, left where it is.
+    ASSERT_EQ(::symlink(outside.c_str(), crafted.PrefectureFile("青森県").c_str()), 0);
+    crafted.WriteSourceRecords(SmallList());
+    {
+        SearchProgram program(nullptr);
+        EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
+        ASSERT_EQ(crafted.boxes().size(), 1u);
+        EXPECT_EQ(crafted.boxes()[0].text.find("ファイル \"" + crafted.PrefectureFile("青森県") +
+                                               "\" を作成できません。"),
+                  0u);
+        EXPECT_EQ(program.ListCities(Sjis("北海道")), Sjis("札幌市中央区\n函館市\n"));
+    }
+    EXPECT_EQ(ReadFile(outside), "precious");
+    EXPECT_EQ(ListDir(crafted.DataPath("prefectures")), std::vector<std::string>{"青森県.dat"});
+}
+
+TEST(SearchProgram, AFileTheRunDidNotWriteIsNoAnswer) {
+    // A killed run's file of a prefecture the list no longer has is as missing.
+    ProgramFolder crafted;
+    ::mkdir(crafted.DataPath("prefectures").c_str(), 0755);
+    WriteFile(crafted.PrefectureFile("沖縄県"), Sjis("9000001,那覇市,泉崎　古い\r\n"));
+    crafted.WriteSourceRecords(SmallList());
+    SearchProgram program(nullptr);
+    program.BuildPrefectureFiles();
+    EXPECT_EQ(program.ListCities(Sjis("沖縄県")), Sjis("青森市\n"));  // the file loaded before
+    ASSERT_EQ(crafted.boxes().size(), 1u);
+    EXPECT_EQ(crafted.boxes()[0].text,
+              "ファイル " + crafted.PrefectureFile("沖縄県") +
+                  " は開けません。 指定されたファイルが見つかりません。 \n\n例外（EFOpenError" +
+                  kDialogTail);
+}
+
+TEST(SearchProgram, PrefectureFilesAreReadBackWithoutLookingForAByteOrderMark) {
+    // The first record's code starts like a byte-order mark.
+    for (const std::string mark : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(testing::PrintToString(mark));
+        ProgramFolder crafted;
+        crafted.WriteSource(
+            testfiles::RecordSjis("A", Sjis("東京都"), Sjis("千代田区"), "T", "1", mark) + "\r\n" +
+            Record("B", "東京都", "千代田区", "U", "2", "1000002") + "\r\n");
+        SearchProgram program(nullptr);
+        EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("東京都\n"));
+        EXPECT_EQ(program.ListCities(Sjis("東京都")), Sjis("千代田区\n"));
+        EXPECT_EQ(program.FindPostalCode(Sjis("千代田区"), Sjis("T1　A")), mark);
+        EXPECT_EQ(Utf8(program.FindByPostalCode("1000002")), "東京都千代田区U2　B");
+        EXPECT_EQ(program.PrefectureLines().Encoding(), TextEncoding::ansi);
+        EXPECT_TRUE(crafted.boxes().empty());
+    }
+}
+
+TEST(SearchProgram, PrefectureFileNamesAreExactAndReversible) {
+    const struct {
+        std::string name;
+        std::optional<std::string> file;
+    } cases[] = {
+        {Sjis("東京都"), "東京都.dat"},
+        {"", ".dat"},
+        {Sjis("ｶﾅ県"), "ｶﾅ県.dat"},
+        {"\x81\xE0", "≒.dat"},       // comes back from Unicode as itself
+        {"\x87\x90", "%87%90.dat"},  // the same text, other bytes
+        {"\xFA\x5C", "纊.dat"},
+        {Sjis("東") + "\xED\x40", "東%ED%40.dat"},
+        {"%", "%25.dat"},
+        {"a%41", "a%2541.dat"},
+        {"\xFF" + Sjis("県"), "%FF県.dat"},
+        {Sjis("県") + "\x81", "県%81.dat"},  // a lead byte at the end
+        {"..", std::nullopt},
+        {"a/b", std::nullopt},
+        {std::string("a\0b", 3), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SearchProgram::PrefectureFileName(c.name), c.file)
+            << testing::PrintToString(c.name);
+    }
+    // Every name of one or two bytes gets a file name of its own.
+    std::set<std::string> files;
+    size_t names = 0;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = -1; b < 256; ++b) {
+            std::string name(1, static_cast<char>(a));
+            if (b >= 0) name.push_back(static_cast<char>(b));
+            if (const auto file = SearchProgram::PrefectureFileName(name)) {
+                ++names;
+                files.insert(*file);
+            }
+        }
+    }
+    EXPECT_EQ(files.size(), names);
+}
+
+TEST(SearchProgram, NamesWithTheSameUnicodeTextKeepTheirOwnOffices) {
+    const std::string nec = Sjis("県") + "\x87\x90", jis = Sjis("県") + "\x81\xE0";
+    const std::string ibm = Sjis("県") + "\xFA\x5C", necIbm = Sjis("県") + "\xED\x40";
+    ProgramFolder crafted;
+    std::string source;
+    const std::pair<std::string, const char*> offices[] = {
+        {nec, "1000040"}, {jis, "1000041"}, {ibm, "1000042"}, {necIbm, "1000043"}};
+    for (const auto& [name, code] : offices) {
+        source += testfiles::RecordSjis("x", name, Sjis("市"), Sjis("町"), "", code) + "\r\n";
+    }
+    crafted.WriteSource(source);
+    SearchProgram program(nullptr);
+    EXPECT_EQ(program.BuildPrefectureFiles(), nec + "\n" + jis + "\n" + ibm + "\n" + necIbm + "\n");
+    for (const auto& [name, code] : offices) {
+        EXPECT_EQ(program.FindByPostalCode(code), name + Sjis("市町　x")) << code;
+        program.ListCities(name);
+        EXPECT_EQ(program.FindPostalCode(Sjis("市"), Sjis("町　x")), code);
+    }
+    EXPECT_EQ(ListDir(crafted.DataPath("prefectures")).size(), 4u);
+    EXPECT_TRUE(crafted.boxes().empty());
+}
+
+TEST(SearchProgram, OverlongFieldIsABadListNamingItsLine) {
+    const std::string big(SearchProgram::kMaxFieldBytes + 1, 'x');
+    const std::vector<std::string> lines = {
+        Record(big, "青森県", "青森市", "新町", "", "0300001"),  // business name
+        Record("x", "青森県", big, "新町", "", "0300001"),       // city
+        Record("x", "青森県", "青森市", "新町", "", "0300001") + ",\"" + big +
+            "\"",  // a 14th field
+    };
+    for (const std::string& bad : lines) {
+        ProgramFolder crafted;
+        const auto small = SmallList();
+        crafted.WriteSource(small[0] + "\r\n" + small[1] + "\r\n" + bad + "\r\n" + small[4] +
+                            "\r\n");
+        SearchProgram program(nullptr);
+        EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n"));
+        ASSERT_EQ(crafted.boxes().size(), 1u);
+        EXPECT_EQ(crafted.boxes()[0].text, "ファイル " + crafted.DataPath("JIGYOSYO.CSV") +
+                                               " の 3 行目に 4096 "
+                                               "バイトを超える項目があります。\n\n例外（"
+                                               "EStringListError" +
+                                               kDialogTail);
+        EXPECT_TRUE(crafted.app().Terminated());
+    }
 }
 
 class LookupTest : public SearchProgramTest {

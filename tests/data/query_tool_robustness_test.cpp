@@ -1,0 +1,116 @@
+// The query tool facing failing queries and hostile input: a batch goes on after a failure,
+// no exception ends the process, and what it prints is safe for a terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+#include "tool_process.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+class QueryToolRobustnessTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::mkdir((dir.path() + "/data").c_str(), 0755);
+        WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
+                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
+    }
+    std::string Prefectures() const { return dir.path() + "/data/prefectures/"; }
+    TempDir dir;
+};
+
+TEST_F(QueryToolRobustnessTest, BatchAnswersEveryLineAfterAFailedQuery) {
+    const tool_process::Run run = tool_process::Query(
+        dir.path(), {"batch"},
+        "cities\t沖縄県\ncities\t..\nbogus\nentries\t沖縄県\t那覇市\ncode\t1088790\n");
+    EXPECT_EQ(run.status, 2);  // a failed query outweighs the bad line
+    EXPECT_EQ(run.out,
+              "{\"query\": [\"cities\", \"沖縄県\"], \"error\": \"ファイル " + Prefectures() +
+                  "沖縄県.dat は開けません。 指定されたファイルが見つかりません。 \"}\n"
+                  "{\"query\": [\"cities\", \"..\"], \"error\": \"ファイル " +
+                  Prefectures() +
+                  "...dat は開けません。 ファイル名、ディレクトリ名、またはボリューム "
+                  "ラベルの構文が間違っています。 \"}\n"
+                  "{\"query\": [\"entries\", \"沖縄県\", \"那覇市\"], \"error\": \"ファイル " +
+                  Prefectures() +
+                  "沖縄県.dat は開けません。 指定されたファイルが見つかりません。 \"}\n"
+                  "{\"query\": [\"code\", \"1088790\"], \"result\": "
+                  "\"東京都港区芝５丁目７－１　見本証券株式会社\"}\n");
+    // Each failure is also shown as the program's box.
+    EXPECT_NE(run.err.find("[例外 - Sorvinda] ファイル " + Prefectures() + "沖縄県.dat"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("bogus"), std::string::npos);
+
+    const tool_process::Run good =
+        tool_process::Query(dir.path(), {"batch"}, "code\t1088790\nbogus\n");
+    EXPECT_EQ(good.status, 1);  // bad use alone keeps its own code
+}
+
+TEST_F(QueryToolRobustnessTest, AnExceptionReachingAVerbIsShownNotFatal) {
+    // A prefecture file broken while the tool runs makes the lookup raise.
+    tool_process::Batch batch(dir.path());
+    EXPECT_EQ(batch.Ask("cities\t東京都"),
+              "{\"query\": [\"cities\", \"東京都\"], \"result\": \"千代田区\\n港区\\n新宿区\\n\"}");
+    WriteFile(Prefectures() + "東京都.dat", "1000005\r\n");
+    for (const std::string line :
+         {"cities\t東京都", "entries\t東京都\t港区", "find\t東京都\t港区\tx"}) {
+        const std::string answer = batch.Ask(line);
+        EXPECT_EQ(answer.find("{\"query\": ["), 0u) << line << "\n" << answer;
+        EXPECT_NE(answer.find("\"error\": \"リスト インデックスが範囲外です"), std::string::npos)
+            << answer;
+    }
+    EXPECT_EQ(batch.Ask("code\t5648790"),
+              "{\"query\": [\"code\", \"5648790\"], \"result\": "
+              "\"大阪府吹田市江坂町１丁目２３－１０１　見本鉄道株式会社\"}");
+    EXPECT_EQ(batch.Finish(), 2);
+}
+
+TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValuesCut) {
+    const std::string huge(100000, 'x');
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string shown;  // must appear in stderr
+    } cases[] = {
+        {{"cities", "\x1b[31mred"}, 2, "prefectures/\\x1b[31mred.dat は開けません。"},
+        {{"code", "\x1b]0;title\x07"}, 1, "'\\x1b]0;title\\x07' is not a postal code"},
+        {{"cities", std::string("a\nb\rc\td", 7)}, 2, "prefectures/a\\nb\\rc\\td.dat"},
+        {{"cities", "\xff"}, 1, "'\\xff' cannot be written in Shift-JIS"},
+        {{"\x1b[2J"}, 1, "arguments: '\\x1b[2J'"},
+        {{"cities",
+          "\xc2\x9b"
+          "31m"},
+         1,
+         "'\\u009b31m' cannot be written"},
+        {{"cities", huge}, 2, "xxx…xxx"},
+        {{"code", huge}, 1, std::string(64, 'x') + "…' is not a postal code"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const tool_process::Run run = tool_process::Query(dir.path(), c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+        EXPECT_LT(run.err.size(), 4000u);
+        for (const char ch : run.err) {
+            const auto b = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(b >= 0x20 || ch == '\n') << "raw control byte " << int(b);
+        }
+        // Nothing but the tool's own lines: no raw byte that is not text either.
+        EXPECT_EQ(run.err.find("\xff"), std::string::npos);
+    }
+    // The end of a cut message still tells the reason.
+    const tool_process::Run cut = tool_process::Query(dir.path(), {"cities", huge});
+    EXPECT_NE(cut.err.find("xxx.dat は開けません。 指定されたファイルが見つかりません。 \n"),
+              std::string::npos)
+        << cut.err.substr(0, 1000);
+}
+
+}  // namespace
