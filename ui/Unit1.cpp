@@ -19,7 +19,9 @@
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Places.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
@@ -129,7 +131,11 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // The list is loaded and the prefecture files are built while the widgets are made.
     Alongside(
         [this, &names] {
-            program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this));
+            const platform::ProgramPlaces places = platform::ResolvePlaces(platform::FolderOf(
+                platform::Application ? platform::Application->ExeName()
+                                      : platform::CurrentExecutablePath()));
+            program = std::make_unique<SearchProgram>(
+                static_cast<QWidget*>(this), DataPlaces{places.sourceList, places.workFolder});
             names = program->BuildPrefectureFiles();
         },
         [this] {
