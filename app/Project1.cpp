@@ -64,16 +64,13 @@ int Project1(int argc, char** argv) {
     // error, as before.
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
     if (places.lockFolderError != 0) {
-        lock.Close();
         return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, places.lockFolderError));
     }
     platform::FolderLock folderLock(places.lockFolder);
     if (folderLock.HeldElsewhere()) {
-        lock.Close();
         return RefuseToStart(argc, argv, kAlreadyRunning);
     }
     if (!folderLock.Owned() && (places.installed || folderLock.Error() != ENOENT)) {
-        lock.Close();
         return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, folderLock.Error()));
     }
 

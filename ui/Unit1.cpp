@@ -131,9 +131,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // The list is loaded and the prefecture files are built while the widgets are made.
     Alongside(
         [this, &names] {
-            const platform::ProgramPlaces places = platform::ResolvePlaces(platform::FolderOf(
-                platform::Application ? platform::Application->ExeName()
-                                      : platform::CurrentExecutablePath()));
+            const platform::ProgramPlaces places = platform::ResolvePlaces(
+                platform::FolderOf(platform::Application ? platform::Application->ExeName()
+                                                         : platform::CurrentExecutablePath()));
             program = std::make_unique<SearchProgram>(
                 static_cast<QWidget*>(this), DataPlaces{places.sourceList, places.workFolder});
             names = program->BuildPrefectureFiles();
