@@ -180,11 +180,13 @@ TEST_F(ProgramTest, LockThatCannotBeMadeEndsTheStart) {
     for (const std::string& folder : {root.path(), App(), App() + "/data"}) {
         ::chmod(folder.c_str(), 0777);
     }
+    apptest::MakeDirs(root / "run", 0700);
+    ::chown((root / "run").c_str(), std::stoul(user), std::stoul(user));
     apptest::Process program(
         "/usr/bin/setpriv",
         {"--reuid=" + user, "--regid=" + user, "--clear-groups", "--", App() + "/Sorvinda"},
-        apptest::EnvironmentWith({"DISPLAY=" + x.display(), "TMPDIR=" + root / "tmp",
-                                  "XDG_RUNTIME_DIR=" + root / "tmp", "QT_QPA_PLATFORM=xcb"}),
+        apptest::EnvironmentWith({"DISPLAY=" + x.display(), "TMPDIR=" + root / "run",
+                                  "XDG_RUNTIME_DIR=" + root / "run", "QT_QPA_PLATFORM=xcb"}),
         root / "elsewhere");
     const std::string box = WaitForWindow("エラー", program.pid());
     ::rmdir(planted.c_str());

@@ -79,8 +79,17 @@ class SharedFolderTest : public ::testing::Test {
 
     std::vector<std::string> Environment(const std::vector<std::string>& removed = {},
                                          const std::vector<std::string>& entries = {}) const {
-        std::vector<std::string> all{"DISPLAY=" + x.display(), "XDG_RUNTIME_DIR=" + root / "tmp",
-                                     "TMPDIR=" + root / "tmp", "QT_QPA_PLATFORM=xcb"};
+        std::vector<std::string> all;
+        for (const std::string& entry :
+             {"DISPLAY=" + x.display(), "XDG_RUNTIME_DIR=" + root / "tmp", "TMPDIR=" + root / "tmp",
+              std::string("QT_QPA_PLATFORM=xcb")}) {
+            // The caller's entries win.
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            if (std::none_of(entries.begin(), entries.end(),
+                             [&](const std::string& e) { return e.rfind(name, 0) == 0; })) {
+                all.push_back(entry);
+            }
+        }
         all.insert(all.end(), entries.begin(), entries.end());
         return EnvironmentWithout(removed, all);
     }
@@ -391,11 +400,16 @@ TEST_F(SharedFolderTest, ReadOnlyInstallationRunsForAnOrdinaryUser) {
 
     const uid_t user = SpareUser();
     const std::string home = root / "home";
-    apptest::MakeDirs(home, 0700);
-    ASSERT_EQ(::chown(home.c_str(), user, user), 0);
-    // A session of the user's own: no variables of ours, only its home and display.
-    const std::vector<std::string> env{"HOME=" + home, "DISPLAY=" + x.display(),
-                                       "QT_QPA_PLATFORM=xcb", "PATH=/usr/bin:/bin"};
+    const std::string runtime = root / "run";
+    for (const std::string& folder : {home, runtime}) {
+        apptest::MakeDirs(folder, 0700);
+        ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+    }
+    // A session of the user's own: no variables of ours, only its home, runtime folder and
+    // display.
+    const std::vector<std::string> env{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+                                       "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
+                                       "PATH=/usr/bin:/bin"};
 
     const std::string cache = home + "/.cache/sorvinda";
     // Both searches in the window, each in a copy of its own, started through bin/.
