@@ -405,11 +405,11 @@ TEST_F(SharedFolderTest, ReadOnlyInstallationRunsForAnOrdinaryUser) {
         apptest::MakeDirs(folder, 0700);
         ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
     }
-    // A session of the user's own: no variables of ours, only its home, runtime folder and
-    // display.
-    const std::vector<std::string> env{"HOME=" + home, "XDG_RUNTIME_DIR=" + runtime,
+    // A session of the user's own: no variables of ours, only its home, runtime folder,
+    // display and a UTF-8 locale (without one, box titles cannot be found by name).
+    const std::vector<std::string> env{"HOME=" + home,           "XDG_RUNTIME_DIR=" + runtime,
                                        "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
-                                       "PATH=/usr/bin:/bin"};
+                                       "PATH=/usr/bin:/bin",     "LANG=C.UTF-8"};
 
     const std::string cache = home + "/.cache/sorvinda";
     // Both searches in the window, each in a copy of its own, started through bin/.
@@ -447,6 +447,15 @@ TEST_F(SharedFolderTest, ReadOnlyInstallationRunsForAnOrdinaryUser) {
     ASSERT_TRUE(byPlace.has_value());
     EXPECT_NE(byPlace->find("仙台市青葉区"), std::string::npos) << *byPlace;
     EXPECT_EQ(Entries(cache), std::vector<std::string>{});
+    // A link planted where the user's cache folder goes: refused, and nothing written there.
+    ASSERT_EQ(::rmdir(cache.c_str()), 0);
+    apptest::MakeDirs(root / "planted", 0777);
+    ASSERT_EQ(::symlink((root / "planted").c_str(), cache.c_str()), 0);
+    apptest::Process refused = StartAs(user, env, prefix + "/bin/sorvinda");
+    std::this_thread::sleep_for(6s);
+    EXPECT_EQ(Refused(refused), 1);
+    EXPECT_EQ(Entries(root / "planted"), std::vector<std::string>{});
+
     // Nothing was written into the installation.
     EXPECT_EQ(Entries(prefix + "/share/sorvinda"),
               (std::vector<std::string>{"JIGYOSYO.CSV", "about.dat"}));
