@@ -452,7 +452,6 @@ TEST_F(SharedFolderTest, ReadOnlyInstallationRunsForAnOrdinaryUser) {
     apptest::MakeDirs(root / "planted", 0777);
     ASSERT_EQ(::symlink((root / "planted").c_str(), cache.c_str()), 0);
     apptest::Process refused = StartAs(user, env, prefix + "/bin/sorvinda");
-    std::this_thread::sleep_for(6s);
     EXPECT_EQ(Refused(refused), 1);
     EXPECT_EQ(Entries(root / "planted"), std::vector<std::string>{});
 
