@@ -1,18 +1,21 @@
-// The process entry: one copy only, the program folder as working directory, the edition check,
-// the two windows and the message loop.
+// The process entry: one copy only, per user and per working folder, the program folder as
+// working directory, the edition check, the two windows and the message loop.
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
+#include "platform/Places.h"
 #include "platform/System.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/Unit1.h"
@@ -22,15 +25,26 @@ namespace {
 
 constexpr const char* kProductName = "Sorvinda";
 
-int RefuseToStart(int& argc, char** argv, platform::InstanceLock& lock) {
+constexpr const char* kAlreadyRunning =
+    "「Sorvinda」は既に起動しているため、重複して起動することはできません！";
+
+int RefuseToStart(int& argc, char** argv, const std::string& text) {
     // The boxes need the window system even though no window of ours will exist.
     platform::QtApplication application(argc, argv);
-    const char* text =
-        lock.Created() ? "「Sorvinda」は既に起動しているため、重複して起動することはできません！"
-                       : "問題が発生したため、「Sorvinda」を終了します！";
     platform::MessageBoxA(nullptr, text, "エラー", platform::MB_ICONERROR | platform::MB_TOPMOST);
-    lock.Close();
     return 1;
+}
+
+int RefuseToStart(int& argc, char** argv, platform::InstanceLock& lock) {
+    const std::string text =
+        lock.Created() ? kAlreadyRunning : "問題が発生したため、「Sorvinda」を終了します！";
+    const int code = RefuseToStart(argc, argv, text);
+    lock.Close();
+    return code;
+}
+
+std::string FolderProblem(const std::string& folder, int error) {
+    return "フォルダー \"" + folder + "\" を使用できません。" + platform::SystemErrorText(error);
 }
 
 }  // namespace
@@ -41,7 +55,24 @@ int Project1(int argc, char** argv) {
 
     // Every data path is relative to the executable's real folder, wherever we were started
     // from and whatever link led here.
-    platform::SetCurrentDirectory(platform::FolderOf(platform::CurrentExecutablePath()) + "/");
+    const std::string programFolder = platform::FolderOf(platform::CurrentExecutablePath());
+    platform::SetCurrentDirectory(programFolder + "/");
+
+    // The working folder may be shared with other users or with copies of ours the per-user
+    // lock cannot see: whoever holds it keeps it for its whole life, and nothing there is
+    // touched without it. A missing data folder of a portable copy is left to the list's own
+    // error, as before.
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    if (places.lockFolderError != 0) {
+        return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, places.lockFolderError));
+    }
+    platform::FolderLock folderLock(places.lockFolder);
+    if (folderLock.HeldElsewhere()) {
+        return RefuseToStart(argc, argv, kAlreadyRunning);
+    }
+    if (!folderLock.Owned() && (places.installed || folderLock.Error() != ENOENT)) {
+        return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, folderLock.Error()));
+    }
 
     // No window of ours exists yet, so there is nothing to pump while the checker works, and
     // until the check is over an interrupt may end us the usual way.
@@ -76,8 +107,8 @@ int Project1(int argc, char** argv) {
     }
     endNotifier.reset();
 
-    // The windows go first: the main window deletes data/prefectures as it is destroyed, and a
-    // copy started after the lock is released must find its own fresh folder there.
+    // The windows go first: the main window deletes its prefecture folder as it is destroyed,
+    // and a copy started after the locks are released must find its own fresh folder there.
     application.DestroyForms();
     lock.Release();
     lock.Close();

@@ -1,14 +1,109 @@
 #include "platform/Places.h"
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
 namespace platform {
+namespace {
+
+std::string AbsoluteVariable(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') return {};
+    std::string path = value;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string HomeFolder() {
+    if (std::string home = AbsoluteVariable("HOME"); !home.empty()) return home;
+    // Started without a HOME (some services do): the password database still knows it.
+    if (const passwd* entry = ::getpwuid(::geteuid());
+        entry && entry->pw_dir && entry->pw_dir[0] == '/') {
+        return entry->pw_dir;
+    }
+    return {};
+}
+
+std::string UnderHome(const char* variable, const char* fallback) {
+    if (std::string value = AbsoluteVariable(variable); !value.empty()) return value;
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + fallback;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// mkdir -p with private modes for what it makes, as the desktop asks for its base folders.
+int MakeFolders(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return 0;
+    if (errno != ENOENT) return errno;
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return ENOENT;
+    if (const int error = MakeFolders(path.substr(0, slash)); error != 0) return error;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+// The working files go only into a real folder of this user's that nobody else may enter.
+int PrivateFolderError(const std::string& path) {
+    if (const int error = MakeFolders(path); error != 0) return error;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (st.st_uid != ::geteuid()) return EPERM;
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return EACCES;
+    return 0;
+}
+
+std::string RealPath(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+}  // namespace
+
+std::string UserDataHome() {
+    return UnderHome("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string UserCacheHome() {
+    return UnderHome("XDG_CACHE_HOME", "/.cache");
+}
 
 ProgramPlaces ResolvePlaces(const std::string& programFolder) {
     ProgramPlaces places;
-    const std::string data = programFolder + "/data";
-    places.sourceList = data + "/JIGYOSYO.CSV";
-    places.ownList = places.sourceList;
-    places.workFolder = data + "/prefectures";
-    places.lockFolder = data;
+    const std::string installedList = programFolder + "/data/JIGYOSYO.CSV";
+    // The effective user decides, as it is the one that would write there.
+    places.installed = ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK, AT_EACCESS) != 0;
+    if (!places.installed) {
+        const std::string data = RealPath(programFolder + "/data");
+        places.sourceList = installedList;
+        places.ownList = installedList;
+        places.workFolder = data + "/prefectures";
+        places.lockFolder = data;
+        return places;
+    }
+
+    const std::string dataHome = UserDataHome();
+    const std::string cacheHome = UserCacheHome();
+    places.ownList = dataHome.empty() ? std::string() : dataHome + "/sorvinda/JIGYOSYO.CSV";
+    places.sourceList =
+        !places.ownList.empty() && IsRegularFile(places.ownList) ? places.ownList : installedList;
+    if (cacheHome.empty()) {
+        places.lockFolderError = ENOENT;
+        return places;
+    }
+    places.lockFolder = cacheHome + "/sorvinda";
+    places.workFolder = places.lockFolder + "/prefectures";
+    places.lockFolderError = PrivateFolderError(places.lockFolder);
     return places;
 }
 

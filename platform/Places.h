@@ -16,10 +16,22 @@ struct ProgramPlaces {
     std::string workFolder;
     // The folder whose lock a copy holds while it keeps its working files there.
     std::string lockFolder;
+    // 0, or why the lock folder of an installed program could not be made or is not the
+    // user's own private folder (an errno value).
+    int lockFolderError = 0;
 };
 
-// The places for a program folder (the folder of the executable, no trailing "/"): a portable
-// folder keeps everything in its data/ folder.
+// The places for a program folder (the folder of the executable, no trailing "/").
+// A folder the user may write to is portable: everything stays in its data/ folder, followed
+// to where it really is when it is a link. Any other folder is an installed copy: the user's
+// own list $XDG_DATA_HOME/sorvinda/JIGYOSYO.CSV when there is one, else the installed
+// data/JIGYOSYO.CSV, and the working files in $XDG_CACHE_HOME/sorvinda/prefectures; that
+// cache folder is made (0700) when missing.
 ProgramPlaces ResolvePlaces(const std::string& programFolder);
+
+// $XDG_DATA_HOME and $XDG_CACHE_HOME as the desktop defines them: the variable when it holds an
+// absolute path, else ~/.local/share and ~/.cache. Empty when there is no home either.
+std::string UserDataHome();
+std::string UserCacheHome();
 
 }  // namespace platform

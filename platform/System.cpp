@@ -1,8 +1,11 @@
 #include "platform/System.h"
 
 #include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
@@ -11,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -103,8 +107,20 @@ std::string GetTempPath() {
     return own + "/";
 }
 
-InstanceLock::InstanceLock(std::string_view name) {
-    const std::string folder = GetTempPath();
+std::string UserLockFolder() {
+    // A fixed place: nothing a session, su or cron sets may move it.
+    constexpr const char* kBase = "/tmp";
+    if (!IsSafeParent(kBase)) return {};
+    const std::string own = std::string(kBase) + "/sorvinda-" + std::to_string(::geteuid());
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (!IsOwnDirectory(own, S_IRWXG | S_IRWXO)) return {};
+    return own + "/";
+}
+
+InstanceLock::InstanceLock(std::string_view name) : InstanceLock(UserLockFolder(), name) {}
+
+InstanceLock::InstanceLock(const std::string& lockFolder, std::string_view name) {
+    const std::string folder = lockFolder.empty() ? lockFolder : WithTrailingSlash(lockFolder);
     if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return;
     const std::string path = folder + std::string(name) + ".lock";
     // Close-on-exec: a program we start must not keep the lock alive after we end.
@@ -146,8 +162,15 @@ void InstanceLock::Close() {
 }
 
 FolderLock::FolderLock(const std::string& folder) {
+    if (folder.empty()) {
+        error_ = ENOENT;
+        return;
+    }
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0) return;
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
     int rc;
     do {
         rc = ::flock(fd_, LOCK_EX | LOCK_NB);
@@ -156,6 +179,8 @@ FolderLock::FolderLock(const std::string& folder) {
         owned_ = true;
     } else if (errno == EWOULDBLOCK) {
         heldElsewhere_ = true;
+    } else {
+        error_ = errno;
     }
 }
 
@@ -207,6 +232,126 @@ sigset_t EndRequestSignals() {
 }
 
 }  // namespace
+
+int RemoveFolderTree(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    const int rc = ::nftw(
+        path.c_str(),
+        [](const char* entry, const struct stat*, int type, struct FTW*) -> int {
+            const int r = (type == FTW_DP) ? ::rmdir(entry) : ::unlink(entry);
+            return r == 0 ? 0 : errno;
+        },
+        32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    return rc == -1 ? errno : rc;
+}
+
+// Waits for a request to end on a thread of its own, so the folder goes however busy the
+// main thread is (reading stdin, building files).
+class PrivateTemporaryFolder::Watcher {
+  public:
+    explicit Watcher(std::string folder) : folder_(std::move(folder)) {
+        const sigset_t set = EndRequestSignals();
+        if (pthread_sigmask(SIG_BLOCK, &set, &previous_) != 0) {
+            restored_ = true;
+            return;
+        }
+        signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        if (signals_ < 0 || stop_ < 0) {
+            Close();
+            Restore();
+            return;
+        }
+        thread_ = std::thread([this] { Watch(); });
+    }
+    ~Watcher() {
+        Stop();
+        Restore();
+    }
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+  private:
+    void Watch() {
+        pollfd fds[2] = {{signals_, POLLIN, 0}, {stop_, POLLIN, 0}};
+        for (;;) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            signalfd_siginfo info{};
+            if (::read(signals_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) continue;
+            // The main thread may still be writing into it: remove until it stays gone.
+            for (int tries = 0; tries < 100 && RemoveFolderTree(folder_) != ENOENT; ++tries) {
+            }
+            const int signal = static_cast<int>(info.ssi_signo);
+            ::signal(signal, SIG_DFL);
+            sigset_t just;
+            sigemptyset(&just);
+            sigaddset(&just, signal);
+            pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+            ::raise(signal);
+            ::_exit(128 + signal);
+        }
+    }
+    void Close() {
+        if (signals_ >= 0) ::close(signals_);
+        if (stop_ >= 0) ::close(stop_);
+        signals_ = stop_ = -1;
+    }
+
+  public:
+    // Stops watching; a request that comes from now on waits until Restore.
+    void Stop() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            while (::write(stop_, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+            thread_.join();
+        }
+        Close();
+    }
+    // Gives the signals back once the folder is gone: one that came meanwhile acts now.
+    void Restore() {
+        if (restored_) return;
+        restored_ = true;
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+
+  private:
+    bool restored_ = false;
+    std::string folder_;
+    sigset_t previous_{};
+    int signals_ = -1;
+    int stop_ = -1;
+    std::thread thread_;
+};
+
+PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
+    const std::string base = GetTempPath();
+    if (base.empty()) {
+        error_ = EACCES;
+        return;
+    }
+    std::string pattern = base + std::string(prefix) + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error_ = errno;
+        return;
+    }
+    path_ = std::move(pattern);
+    watcher_ = std::make_unique<Watcher>(path_);
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder() {
+    if (path_.empty()) return;
+    // Stop watching first, so a late request waits until the folder is gone.
+    watcher_->Stop();
+    RemoveFolderTree(path_);
+    watcher_->Restore();
+}
 
 TerminationRequests::TerminationRequests() {
     const sigset_t set = EndRequestSignals();

@@ -4,18 +4,21 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
 // The one-copy-only lock, named like a desktop mutex. It is an exclusive flock on a per-user
-// lock file in the user's own temporary directory, so it belongs to this process alone and is
-// gone when the process ends, however it ends.
+// lock file in UserLockFolder(), so it belongs to this process alone and is gone when the
+// process ends, however it ends.
 class InstanceLock {
   public:
     // Tries to take the lock at once; never waits.
     explicit InstanceLock(std::string_view name);
+    // The same in a folder of the caller's choosing, which must be a private folder of ours.
+    InstanceLock(const std::string& folder, std::string_view name);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -54,12 +57,20 @@ class FolderLock {
     bool HeldElsewhere() const { return heldElsewhere_; }
     // The folder's descriptor while it is open (-1 otherwise).
     int Descriptor() const { return fd_; }
+    // Why the folder could not be opened or locked (an errno value); 0 otherwise.
+    int Error() const { return error_; }
 
   private:
     int fd_ = -1;
     bool owned_ = false;
     bool heldElsewhere_ = false;
+    int error_ = 0;
 };
+
+// The place of the per-user lock, ending in "/": "/tmp/sorvinda-<uid>/", a private folder made
+// when missing. It is the same for every copy of one user, whatever its environment (su, cron,
+// another TMPDIR or XDG_RUNTIME_DIR). Empty when it is not a private folder of this user.
+std::string UserLockFolder();
 
 // The user's own temporary directory, ending in "/": $XDG_RUNTIME_DIR when it is a private
 // directory of this user, else $TMPDIR (or /tmp) when that is private, else a private folder
@@ -69,6 +80,33 @@ std::string GetTempPath();
 // True when `path` is a real directory (not a link) owned by this user that nobody else may
 // write to.
 bool IsPrivateDirectory(const std::string& path);
+
+// A private folder made with mkdtemp in GetTempPath(), removed with everything in it when
+// dropped. Removed too when the process is asked to end (SIGINT, SIGTERM, SIGHUP), after which
+// the process ends as that signal would have ended it. Construct it before any thread starts:
+// those signals are then taken by a thread of its own.
+class PrivateTemporaryFolder {
+  public:
+    // `prefix` begins the folder's name.
+    explicit PrivateTemporaryFolder(std::string_view prefix);
+    ~PrivateTemporaryFolder();
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+    // The folder, no trailing "/"; empty when it could not be made.
+    const std::string& Path() const { return path_; }
+    // Why it could not be made (an errno value); 0 otherwise.
+    int Error() const { return error_; }
+
+  private:
+    class Watcher;
+    std::string path_;
+    int error_ = 0;
+    std::unique_ptr<Watcher> watcher_;
+};
+
+// Removes a folder and everything in it, never following links; 0 or an errno value.
+int RemoveFolderTree(const std::string& path);
 
 // Starts `file` (relative to the working directory, which the child inherits) with no
 // arguments. Returns a value above 32 on success and 32 or less on failure, as the desktop

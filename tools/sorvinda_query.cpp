@@ -1,6 +1,7 @@
 // Command-line front end over the postal data engine, for scripts and for checking whole lists.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -11,7 +12,10 @@
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
+#include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
+#include "platform/System.h"
 #include "tools/ListCommands.h"
 #include "tools/ShownText.h"
 
@@ -259,15 +263,27 @@ int main(int argc, char** argv) {
         PrintUsage();
         return kBadUse;
     }
-    if (!platform::PathIsDirectory(platform::FolderOf(app.ExeName()) + "/data")) {
+    const std::string programFolder = platform::FolderOf(app.ExeName());
+    // An installed copy reaches its data folder through a link.
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(programFolder + "/data", ignored)) {
         std::cerr << "sorvinda-query: no data folder in '"
-                  << shown_text::Message(platform::FolderOf(app.ExeName()), 160) << "'\n";
+                  << shown_text::Message(programFolder, 160) << "'\n";
         return kBadUse;
+    }
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    // Prefecture files of our own, never those of a window or of another query, and a folder
+    // we may write to even when the program's is read-only. Made before any thread starts.
+    const platform::PrivateTemporaryFolder work("sorvinda-query-");
+    if (work.Path().empty()) {
+        std::cerr << "sorvinda-query: no private temporary folder: "
+                  << platform::SystemErrorText(work.Error()) << "\n";
+        return kEngineFailure;
     }
 
     int status = 0;
     {
-        SearchProgram program(nullptr);
+        SearchProgram program(nullptr, DataPlaces{places.sourceList, work.Path() + "/prefectures"});
         const AnsiString names = program.BuildPrefectureFiles();
         if (app.Terminated()) return kEngineFailure;
         Session session(program, boxes);

@@ -82,7 +82,9 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // widgets are not touched from the loading side, Application not from this one.
     platform::Alongside(
         [this, &names] {
-            program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this));
+            const platform::ProgramPlaces places = platform::ResolvePlaces(ProgramFolder());
+            program = std::make_unique<SearchProgram>(
+                static_cast<QWidget*>(this), DataPlaces{places.sourceList, places.workFolder});
             names = program->BuildPrefectureFiles();
         },
         [this] {

@@ -170,16 +170,26 @@ TEST_F(ProgramTest, SecondStartIsRefusedAndTheFirstGoesOn) {
 }
 
 TEST_F(ProgramTest, LockThatCannotBeMadeEndsTheStart) {
-    // No private temporary directory: a shared one where a stranger's folder took our name.
-    ::chmod((root / "tmp").c_str(), 01777);
-    apptest::MakeDirs(root / ("tmp/sorvinda-" + std::to_string(::geteuid())), 0755);
+    // The per-user lock has one fixed place for each user. Only another user's place can be
+    // spoilt without disturbing copies of ours: a stranger's folder where that user's would go.
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can start a copy as another user";
+    const std::string user =
+        std::to_string(2'100'000'000u + static_cast<unsigned>(::getpid()) % 1'000'000u);
+    const std::string planted = "/tmp/sorvinda-" + user;
+    apptest::MakeDirs(planted, 0755);
+    for (const std::string& folder : {root.path(), App(), App() + "/data"}) {
+        ::chmod(folder.c_str(), 0777);
+    }
+    apptest::MakeDirs(root / "run", 0700);
+    ::chown((root / "run").c_str(), std::stoul(user), std::stoul(user));
     apptest::Process program(
-        App() + "/Sorvinda", {},
-        apptest::EnvironmentWith({"DISPLAY=" + x.display(), "TMPDIR=" + root / "tmp",
-                                  "XDG_RUNTIME_DIR=" + root / "tmp/nowhere",
-                                  "QT_QPA_PLATFORM=xcb"}),
+        "/usr/bin/setpriv",
+        {"--reuid=" + user, "--regid=" + user, "--clear-groups", "--", App() + "/Sorvinda"},
+        apptest::EnvironmentWith({"DISPLAY=" + x.display(), "TMPDIR=" + root / "run",
+                                  "XDG_RUNTIME_DIR=" + root / "run", "QT_QPA_PLATFORM=xcb"}),
         root / "elsewhere");
     const std::string box = WaitForWindow("エラー", program.pid());
+    ::rmdir(planted.c_str());
     ASSERT_FALSE(box.empty());
     EXPECT_TRUE(Windows("Sorvinda", program.pid()).empty());
     Answer(box);

@@ -110,48 +110,47 @@ TEST(TempPath, WorldWritableNonStickyTmpdirIsNotUsed) {
 class InstanceLockTest : public ::testing::Test {
   protected:
     void SetUp() override { apptest::MakeDirs(root / "xdg", 0700); }
+    platform::InstanceLock Lock(std::string_view name = "Sorvinda") const {
+        return platform::InstanceLock(root / "xdg", name);
+    }
     TempDir root;
-    apptest::ScopedEnv xdg{"XDG_RUNTIME_DIR", root / "xdg"};
 };
 
 TEST_F(InstanceLockTest, SecondHolderSeesItAlreadyExistsUntilReleasedOrClosed) {
-    platform::InstanceLock first("Sorvinda");
+    platform::InstanceLock first = Lock("Sorvinda");
     ASSERT_TRUE(first.Created());
     EXPECT_FALSE(first.AlreadyExists());
     EXPECT_TRUE(first.Owned());
     EXPECT_TRUE(apptest::Exists(root / "xdg/Sorvinda.lock"));
     {
-        platform::InstanceLock second("Sorvinda");
+        platform::InstanceLock second = Lock("Sorvinda");
         EXPECT_TRUE(second.Created());
         EXPECT_TRUE(second.AlreadyExists());
         EXPECT_FALSE(second.Owned());
     }
-    platform::InstanceLock other("SomethingElse");
+    platform::InstanceLock other = Lock("SomethingElse");
     EXPECT_TRUE(other.Owned());
 
     first.Release();
     EXPECT_FALSE(first.Owned());
     {
-        platform::InstanceLock third("Sorvinda");
+        platform::InstanceLock third = Lock("Sorvinda");
         EXPECT_TRUE(third.Owned());
     }
-    platform::InstanceLock afterClose("Sorvinda");
+    platform::InstanceLock afterClose = Lock("Sorvinda");
     EXPECT_TRUE(afterClose.Owned());
     afterClose.Close();
     EXPECT_FALSE(afterClose.Created());
-    EXPECT_TRUE(platform::InstanceLock("Sorvinda").Owned());
+    EXPECT_TRUE(Lock().Owned());
 }
 
 TEST_F(InstanceLockTest, PlantedSymlinkOrNoTempDirMeansNoHandle) {
     apptest::WriteFile(root / "target", "");
     ::symlink((root / "target").c_str(), (root / "xdg/Sorvinda.lock").c_str());
-    EXPECT_FALSE(platform::InstanceLock("Sorvinda").Created());
+    EXPECT_FALSE(Lock().Created());
 
-    // Shared (sticky), with a stranger's folder where ours would go: no usable directory.
-    ::chmod((root / "xdg").c_str(), 01777);
-    apptest::ScopedEnv tmp("TMPDIR", root / "xdg");
-    apptest::MakeDirs(root / ("xdg/sorvinda-" + Uid()), 0755);
-    EXPECT_FALSE(platform::InstanceLock("Sorvinda").Created());
+    // No folder at all.
+    EXPECT_FALSE(platform::InstanceLock("", "Sorvinda").Created());
 }
 
 TEST_F(InstanceLockTest, KilledHolderNeverBlocksTheNextStart) {
@@ -159,17 +158,16 @@ TEST_F(InstanceLockTest, KilledHolderNeverBlocksTheNextStart) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        platform::InstanceLock held("Sorvinda");
+        platform::InstanceLock held = Lock("Sorvinda");
         if (!held.Owned()) ::_exit(3);
         ::pause();
         ::_exit(0);
     }
-    ASSERT_TRUE(
-        apptest::WaitUntil([] { return platform::InstanceLock("Sorvinda").AlreadyExists(); }, 5s));
+    ASSERT_TRUE(apptest::WaitUntil([this] { return Lock().AlreadyExists(); }, 5s));
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(platform::InstanceLock("Sorvinda").Owned());
+    EXPECT_TRUE(Lock().Owned());
 }
 
 TEST_F(InstanceLockTest, ProgramsWeStartDoNotKeepTheLock) {
@@ -178,11 +176,11 @@ TEST_F(InstanceLockTest, ProgramsWeStartDoNotKeepTheLock) {
     apptest::ScopedCwd cwd(work.path());
     pid_t child = -1;
     {
-        platform::InstanceLock held("Sorvinda");
+        platform::InstanceLock held = Lock("Sorvinda");
         ASSERT_TRUE(held.Owned());
         ASSERT_GT(platform::ShellExecute("sleeper", &child), 32);
     }
-    EXPECT_TRUE(platform::InstanceLock("Sorvinda").Owned());
+    EXPECT_TRUE(Lock().Owned());
     ::kill(child, SIGKILL);
     EXPECT_TRUE(apptest::WaitUntil([child] { return platform::ChildHasEnded(child); }, 5s));
 }
