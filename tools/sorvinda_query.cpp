@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/NameSearch.h"
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -24,6 +25,7 @@ void PrintUsage() {
         "  cities PREFECTURE              cities of a prefecture\n"
         "  entries PREFECTURE CITY        entries of a city\n"
         "  find PREFECTURE CITY ENTRY     the postal code of an entry\n"
+        "  name TERM...                   offices whose name, reading, address or code match\n"
         "  prefectures                    prefecture names\n"
         "  prepare                        only build and remove the prefecture files\n"
         "  batch                          tab-separated queries on stdin, JSON lines out\n"
@@ -70,6 +72,13 @@ class Session {
         } else if (verb == "find" && arity(3)) {
             Checked(program_.ListCities(args[0]));
             result = Checked(program_.FindPostalCode(args[1], args[2]));
+        } else if (verb == "name" && !args.empty()) {
+            try {
+                if (!names_) names_ = std::make_unique<OfficeIndex>(program_.SourceLines());
+                result = NameSearchResult(*names_, JoinedTerms(query));
+            } catch (const BadNameQuery& e) {
+                return Fail(e.what());
+            }
         } else {
             return Fail("unknown query or wrong number of arguments: '" + verb + "'");
         }
@@ -86,7 +95,13 @@ class Session {
         std::cerr << "sorvinda-query: " << message << "\n";
         return std::nullopt;
     }
+    static std::string JoinedTerms(const std::vector<std::string>& query) {
+        std::string terms;
+        for (size_t i = 1; i < query.size(); ++i) terms += (i > 1 ? " " : "") + query[i];
+        return terms;
+    }
     SearchProgram& program_;
+    std::unique_ptr<OfficeIndex> names_;  // made at the first name query
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
@@ -187,7 +202,8 @@ int main(int argc, char** argv) {
         return args.empty() ? kBadUse : 0;
     }
     const std::string verb = args[0];
-    const bool oneShot = verb == "code" || verb == "cities" || verb == "entries" || verb == "find";
+    const bool oneShot =
+        verb == "code" || verb == "cities" || verb == "entries" || verb == "find" || verb == "name";
     if (!oneShot &&
         !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {
         std::cerr << "sorvinda-query: unknown command or wrong number of arguments: '" << verb
