@@ -23,6 +23,14 @@ QIcon ApplicationIcon() {
     return icon;
 }
 
+QIcon FindOfficeIcon() {
+    InitResources();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/sorvinda/icons/find-office.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/sorvinda/icons/find-office@2x.png"), QSize(32, 32));
+    return icon;
+}
+
 QFont WindowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});

@@ -11,6 +11,9 @@ void InitResources();
 // The application icon in all its sizes.
 QIcon ApplicationIcon();
 
+// The picture of the office search: 16 px, and 32 px for screens at twice the density.
+QIcon FindOfficeIcon();
+
 // "ＭＳ Ｐゴシック" at 12 px, falling back to the closest Japanese font the system has.
 QFont WindowFont();
 

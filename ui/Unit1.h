@@ -8,7 +8,9 @@
 #include "ui_Unit1.h"
 
 class QComboBox;
+class QToolButton;
 class SearchProgram;
+class TOfficeSearchForm;
 
 // The search window: the program's main form. It owns the one SearchProgram of the run from
 // its constructor to FormDestroy. The components of the form are public members under their
@@ -35,10 +37,19 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void LatestEdition1Click(QObject* Sender);
     void RadioButton1Click(QObject* Sender);
     void RadioButton2Click(QObject* Sender);
+    // Opens the window that finds offices by name, reading, address or code.
+    void FindOffice1Click(QObject* Sender);
 
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
     std::unique_ptr<SearchProgram> program;
+
+    // The search menu, its command and the toolbar button for the same, added to the form's
+    // components in code; the window they open is made the first time.
+    QMenu* Search1 = nullptr;
+    QAction* FindOffice1 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    std::unique_ptr<TOfficeSearchForm> officeSearch;
 
     // Replaces a list's items by the lines of Ansi text (CR, LF or CR LF end a line; a break
     // at the very end adds no empty item). Each item keeps its Shift-JIS bytes as item data.
@@ -52,6 +63,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   private:
     void ConnectEvents();
+    void AddOfficeSearch();
     void SetUpLook();
     void ResetCombo(QComboBox* box);
     // The result caption, the memo (emptied) and the copy button off.

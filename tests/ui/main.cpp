@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "about_box_test.h"
+#include "office_search_test.h"
 #include "platform/qt/QtApplication.h"
 #include "search_window_test.h"
 
@@ -13,5 +14,7 @@ int main(int argc, char** argv) {
     failed += QTest::qExec(&window, argc, argv);
     AboutBoxTest about;
     failed += QTest::qExec(&about, argc, argv);
+    OfficeSearchTest officeSearch;
+    failed += QTest::qExec(&officeSearch, argc, argv);
     return failed == 0 ? 0 : 1;
 }
