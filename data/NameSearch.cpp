@@ -211,6 +211,22 @@ class OfficeLine {
     LineFields full_;
 };
 
+// The size of Shift-JIS text in UTF-8 before normalising, which only rarely makes it longer:
+// ASCII stays one byte, a half-width kana or a double-byte character becomes three.
+size_t Utf8Size(std::string_view ansi) {
+    size_t size = 0;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            size += 1;
+        } else {
+            size += 3;
+            if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) ++i;  // a lead byte and its trail
+        }
+    }
+    return size;
+}
+
 std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     std::vector<uint32_t> both;
     both.reserve(std::min(a.size(), b.size()));
@@ -286,6 +302,16 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
         ansi.clear();
     };
     OfficeLine fields;
+    // Room for the whole text at once: growing by doubling would hold it twice at the end.
+    size_t room = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!fields.Read(source_[i])) continue;
+        for (const Field f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
+            room += Utf8Size(fields[f]);
+        }
+        room += 3;
+    }
+    haystack_.reserve(room);
     for (size_t i = 0; i < count; ++i) {
         if (!fields.Read(source_[i])) continue;
         lines_.push_back(static_cast<uint32_t>(i));
@@ -313,7 +339,6 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
     if (starts_.size() != lines_.size() + 1) {
         throw std::logic_error("office index: fields and offices out of step");
     }
-    haystack_.shrink_to_fit();
     codes_.shrink_to_fit();
 }
 
