@@ -133,6 +133,7 @@ std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
 }
 
 bool HoldsInShiftJis(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) return true;
     return platform::Cp932ToUtf8(platform::Utf8ToCp932(utf8)) == utf8;
 }
 
@@ -245,6 +246,8 @@ BadNameQuery::BadNameQuery(const std::string& text)
 
 NameQuery ParseNameQuery(std::string_view utf8) {
     NameQuery query;
+    // One look at the whole query; its terms are looked at alone only to name the bad one.
+    const bool holds = HoldsInShiftJis(utf8);
     size_t i = 0;
     while (i <= utf8.size()) {
         // Terms end at a blank, a tab or U+3000.
@@ -263,7 +266,7 @@ NameQuery ParseNameQuery(std::string_view utf8) {
         }
         const std::string_view term = utf8.substr(i, end - i);
         if (!term.empty()) {
-            if (!HoldsInShiftJis(term)) throw BadNameQuery(std::string(term));
+            if (!holds && !HoldsInShiftJis(term)) throw BadNameQuery(std::string(term));
             std::string normal = NormaliseSearchText(term);
             if (!normal.empty()) {
                 std::string digits = WithoutCodeMarks(normal);
@@ -277,6 +280,7 @@ NameQuery ParseNameQuery(std::string_view utf8) {
         if (gap == 0) break;
         i = end + gap;
     }
+    if (!holds) throw BadNameQuery(std::string(utf8));  // no term alone, but not the whole
     return query;
 }
 

@@ -78,6 +78,8 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     auto form = OpenWindow();
     QVERIFY(form);
 
+    // Nothing of the search is made while the program starts.
+    QVERIFY(!form->officeSearch);
     QStringList menus;
     for (QAction* a : form->MainMenu1->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{"ファイル(&F)", "検索(&S)", "ヘルプ(&H)"}));
