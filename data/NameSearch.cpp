@@ -337,8 +337,9 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
     starts_.push_back(0);
     size_t breaks = 0;
     for (size_t p = 0; p < haystack_.size(); ++p) {
-        if (haystack_[p] == '\n' && ++breaks % 3 == 0)
+        if (haystack_[p] == '\n' && ++breaks % 3 == 0) {
             starts_.push_back(static_cast<uint32_t>(p + 1));
+        }
     }
     if (starts_.size() != lines_.size() + 1) {
         throw std::logic_error("office index: fields and offices out of step");
@@ -399,7 +400,7 @@ std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
             // Few offices left: look at those alone.
             const std::string_view hay(haystack_);
             std::erase_if(hits, [&](uint32_t o) {
-                return hay.substr(starts_[o], starts_[o + 1] - starts_[o]).find(text) ==
+                return FindBytes(hay.substr(starts_[o], starts_[o + 1] - starts_[o]), text, 0) ==
                        std::string_view::npos;
             });
         } else {
