@@ -58,6 +58,8 @@ void TOfficeSearchForm::BuildWidgets() {
     setAccessibleName(QStringLiteral("事業所を探す"));
     setFont(ui::WindowFont());
     resize(720, 440);
+    // Left open, it must not keep the program running once the main window is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     SearchLabel = new QLabel(QStringLiteral("事業所名・読み・住所・番号(&K)："), this);
     SearchLabel->setObjectName(QStringLiteral("SearchLabel"));

@@ -125,6 +125,10 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     QTRY_VERIFY(search->isVisible());
     QCOMPARE(form->officeSearch.get(), search);
     QVERIFY(folder.boxes().empty());
+
+    // Left open, it does not keep the program running once the main window is closed.
+    QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!search->testAttribute(Qt::WA_QuitOnClose));
 }
 
 void OfficeSearchTest::typing_showsTheCountAndTheHits() {
