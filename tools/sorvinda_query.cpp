@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/NameSearch.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
@@ -31,6 +32,7 @@ void PrintUsage() {
         "  cities PREFECTURE              cities of a prefecture\n"
         "  entries PREFECTURE CITY        entries of a city\n"
         "  find PREFECTURE CITY ENTRY     the postal code of an entry\n"
+        "  name TERM...                   offices whose name, reading, address or code match\n"
         "  prefectures                    prefecture names\n"
         "  prepare                        only build and remove the prefecture files\n"
         "  batch                          tab-separated queries on stdin, JSON lines out\n"
@@ -129,6 +131,13 @@ class Session {
         } else if (verb == "find" && arity(3)) {
             program_.ListCities(args[0]);
             if (!failed()) result = program_.FindPostalCode(args[1], args[2]);
+        } else if (verb == "name" && !args.empty()) {
+            try {
+                if (!names_) names_ = std::make_unique<OfficeIndex>(program_.SourceLines());
+                result = NameSearchResult(*names_, JoinedTerms(query));
+            } catch (const BadNameQuery& e) {
+                return Fail(e.what());
+            }
         } else {
             return Fail("unknown query or wrong number of arguments: '" + shown_text::Value(verb) +
                         "'");
@@ -140,9 +149,15 @@ class Session {
         std::cerr << "sorvinda-query: " << message << "\n";
         return {Answer::badUse, {}, {}};
     }
+    static std::string JoinedTerms(const std::vector<std::string>& query) {
+        std::string terms;
+        for (size_t i = 1; i < query.size(); ++i) terms += (i > 1 ? " " : "") + query[i];
+        return terms;
+    }
 
     SearchProgram& program_;
     ShownBoxes& boxes_;
+    std::unique_ptr<OfficeIndex> names_;  // made at the first name query
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
@@ -255,7 +270,8 @@ int main(int argc, char** argv) {
     }
     const std::string verb = args[0];
     if (IsListCommand(verb)) return RunListCommand(platform::FolderOf(app.ExeName()), args);
-    const bool oneShot = verb == "code" || verb == "cities" || verb == "entries" || verb == "find";
+    const bool oneShot =
+        verb == "code" || verb == "cities" || verb == "entries" || verb == "find" || verb == "name";
     if (!oneShot &&
         !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {
         std::cerr << "sorvinda-query: unknown command or wrong number of arguments: '"

@@ -31,6 +31,14 @@ QIcon ToolIcon(const QString& name) {
         {{16, path + QStringLiteral(".png")}, {32, path + QStringLiteral("@2x.png")}}));
 }
 
+QIcon FindOfficeIcon() {
+    InitResources();
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/sorvinda/icons/find-office.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/sorvinda/icons/find-office@2x.png"), QSize(32, 32));
+    return icon;
+}
+
 QFont WindowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});

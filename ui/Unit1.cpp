@@ -32,6 +32,7 @@
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
+#include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
 #include "ui/Unit2.h"
@@ -94,6 +95,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
             setupUi(this);
             SetUpLook();
             ConnectEvents();
+            AddOfficeSearch();
         });
     SetItemsFromAnsi(ComboBox1, ToAnsi(kNone) + "\n" + names);
     ComboBox1->setCurrentIndex(0);
@@ -102,6 +104,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
 }
 
 TForm1::~TForm1() {
+    officeSearch.reset();
     hide();
     FormDestroy(this);
 }
@@ -201,12 +204,51 @@ void TForm1::ConnectEvents() {
     ConnectInputAids();
 }
 
+void TForm1::AddOfficeSearch() {
+    Search1 = new QMenu(QStringLiteral("検索(&S)"), MainMenu1);
+    Search1->setObjectName(QStringLiteral("Search1"));
+    Search1->setFont(ui::WindowFont());
+    Search1->setAccessibleName(QStringLiteral("検索"));
+    FindOffice1 = new QAction(QStringLiteral("事業所名・読み・住所・番号で探す(&F)"), this);
+    FindOffice1->setObjectName(QStringLiteral("FindOffice1"));
+    FindOffice1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    FindOffice1->setStatusTip(
+        QStringLiteral("事業所名、読み、住所、郵便番号の一部から事業所を探す"));
+    Search1->addAction(FindOffice1);
+    MainMenu1->insertMenu(Help1->menuAction(), Search1);
+
+    ToolButton3 = new QToolButton(ToolBar1);
+    ToolButton3->setObjectName(QStringLiteral("ToolButton3"));
+    ToolButton3->setGeometry(QRect(56, 0, 24, 22));
+    ToolButton3->setFixedSize(24, 22);
+    ToolButton3->setFocusPolicy(Qt::NoFocus);
+    ToolButton3->setToolTip(QStringLiteral("事業所を探す"));
+    ToolButton3->setAccessibleName(QStringLiteral("事業所を探す"));
+    ToolButton3->setIcon(ui::FindOfficeIcon());
+    ToolButton3->setIconSize(QSize(16, 16));
+    ToolButton3->setAutoRaise(true);
+    ToolBar1->addWidget(ToolButton3);
+
+    Route(FindOffice1, &QAction::triggered, &TForm1::FindOffice1Click);
+    Route(ToolButton3, &QToolButton::clicked, &TForm1::FindOffice1Click);
+    // A new list makes the hits of an open search stale.
+    connect(this, &TForm1::ListReloaded, this, [this] {
+        if (officeSearch) officeSearch->ListReloaded();
+    });
+}
+
+void TForm1::FindOffice1Click(QObject*) {
+    if (!officeSearch) officeSearch = std::make_unique<TOfficeSearchForm>(*this);
+    officeSearch->Open();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(key->keyCombination());
         if (pressed == Exit1->shortcut() || pressed == About1->shortcut() ||
-            pressed == Import1->shortcut()) {
+            pressed == Import1->shortcut() ||
+            (FindOffice1 != nullptr && pressed == FindOffice1->shortcut())) {
             // Left unaccepted, so the key goes to the menu command instead of the control.
             event->ignore();
             return true;

@@ -11,7 +11,9 @@
 
 class CodePaste;
 class QComboBox;
+class QToolButton;
 class SearchProgram;
+class TOfficeSearchForm;
 
 // The search window: the program's main form. It owns the one SearchProgram of the run from
 // its constructor to FormDestroy. The components of the form are public members under their
@@ -39,6 +41,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void LatestEdition1Click(QObject* Sender);
     void RadioButton1Click(QObject* Sender);
     void RadioButton2Click(QObject* Sender);
+    // Opens the window that finds offices by name, reading, address or code.
+    void FindOffice1Click(QObject* Sender);
 
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
@@ -58,6 +62,13 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ListReloaded();
 
   public:
+    // The search menu, its command and the toolbar button for the same, added to the form's
+    // components in code; the window they open is made the first time.
+    QMenu* Search1 = nullptr;
+    QAction* FindOffice1 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    std::unique_ptr<TOfficeSearchForm> officeSearch;
+
     // Replaces a list's items by the lines of Ansi text (CR, LF or CR LF end a line; a break
     // at the very end adds no empty item). Each item keeps its Shift-JIS bytes as item data.
     static void SetItemsFromAnsi(QComboBox* box, const AnsiString& text);
@@ -77,6 +88,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     template <class Control, class Signal>
     void Route(Control* control, Signal signal, Handler handler);
     void ConnectEvents();
+    void AddOfficeSearch();
     void SetUpLook();
     // A control and its caption on or off together, caption first: one group of the window's
     // enabled states (prefecture, city, entry, code).

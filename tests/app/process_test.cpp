@@ -412,4 +412,29 @@ TEST_F(ProgramTest, ManyStartsAtOnceLeaveExactlyOneRunning) {
     EXPECT_EQ(Exit(*runner), 0);
 }
 
+TEST_F(ProgramTest, CtrlFOpensTheOfficeSearchAndEscClosesIt) {
+    apptest::Process program = Start();
+    const std::string main = WaitForWindow("Sorvinda", program.pid());
+    ASSERT_FALSE(main.empty());
+    std::string search;
+    apptest::WaitUntil(
+        [&] {
+            Keys(main, {"ctrl+f"});
+            search = WaitForWindow("事業所を探す", program.pid());
+            return !search.empty();
+        },
+        kTimeout);
+    ASSERT_FALSE(search.empty());
+    apptest::WaitUntil(
+        [&] {
+            if (!Gone(search)) Keys(search, {"Escape"});
+            return apptest::WaitUntil([&] { return Gone(search); }, 2s);
+        },
+        kTimeout);
+    EXPECT_TRUE(Gone(search));
+    EXPECT_FALSE(program.Poll().has_value());
+    EXPECT_EQ(Exit(program), 0);
+    EXPECT_FALSE(apptest::Exists(Prefectures()));
+}
+
 }  // namespace

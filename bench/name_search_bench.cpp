@@ -1,0 +1,208 @@
+// The search by name, reading, address or code on the national list: the time of single
+// queries (99th percentile over a mix of narrow and broad ones), the time to build the index
+// next to loading the list it is built from, and the index's peak memory against the list's
+// size. Own executable, since it counts every allocation through the global operator new.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "data/NameSearch.h"
+#include "data/TStringList.h"
+#include "platform/Files.h"
+
+namespace {
+
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+
+// Every block carries its size in front, so the counts need nothing from the C library.
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size) {
+    void* raw = std::malloc(size + kHeader);
+    if (raw == nullptr) throw std::bad_alloc();
+    *static_cast<size_t*>(raw) = size;
+    const size_t live = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
+    size_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return static_cast<char*>(raw) + kHeader;
+}
+
+void Release(void* p) noexcept {
+    if (p == nullptr) return;
+    void* raw = static_cast<char*>(p) - kHeader;
+    liveBytes.fetch_sub(*static_cast<size_t*>(raw), std::memory_order_relaxed);
+    std::free(raw);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
+
+namespace {
+
+struct National {
+    National() {
+        bytes =
+            platform::ReadWholeFile(std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV");
+        list.LoadFromBytes(bytes);
+        index = std::make_unique<OfficeIndex>(list);
+    }
+    std::string bytes;
+    TStringList list;
+    std::unique_ptr<OfficeIndex> index;
+};
+
+National& Shared() {
+    static National national;
+    return national;
+}
+
+// Narrow and broad, names, readings typed as users type them, addresses and codes.
+const std::vector<std::string> kOneTerm = {
+    "日本経済新聞社",
+    "新聞",
+    "株式会社",
+    "しんぶんしゃ",
+    "ｶﾌﾞｼｷｶﾞｲｼﾔ",
+    "東京都千代田区",
+    "〒100-8321",
+    "530",
+    "1",
+    "ぎんこう",
+    "病院",
+    "ＮＴＴ",
+    "ー",
+    "あ",
+    "大阪市北区",
+    "丁目",
+    "支店",
+    "株",
+};
+const std::vector<std::string> kThreeTerms = {
+    "株式会社 東京都 支店", "新聞 しゃ 大阪", "銀行 本店 100",   "かぶしき 株式会社 都",
+    "日本 経済 新聞",       "病院 医療 法人", "〒530 大阪 ビル", "丁目 支店 株",
+    "ｼﾔ 会社 県",           "郵便 局 本",     "学校 大学 東京",  "ほけん 生命 支社",
+};
+
+double ThreadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Each query timed on its own, by the clock on the wall and by the processor time of this
+// thread: on a shared machine the wall clock also counts the time others had the processor.
+void RunQueries(benchmark::State& state, const std::vector<std::string>& queries) {
+    const OfficeIndex& index = *Shared().index;
+    std::vector<double> wall;
+    std::vector<double> cpu;
+    std::vector<double> worstCpu(queries.size());
+    size_t next = 0;
+    size_t hits = 0;
+    for (auto _ : state) {
+        const size_t which = next++ % queries.size();
+        const double cpuStart = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        const std::vector<uint32_t> found = index.Find(ParseNameQuery(queries[which]));
+        const auto stop = std::chrono::steady_clock::now();
+        const double cpuMs = ThreadCpuMs() - cpuStart;
+        benchmark::DoNotOptimize(found.data());
+        hits += found.size();
+        wall.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        cpu.push_back(cpuMs);
+        worstCpu[which] = std::max(worstCpu[which], cpuMs);
+    }
+    const auto p = [](std::vector<double> v, double q) {
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+    };
+    state.counters["p50_ms"] = p(wall, 0.50);
+    state.counters["p99_ms"] = p(wall, 0.99);
+    state.counters["cpu_p50_ms"] = p(cpu, 0.50);
+    state.counters["cpu_p99_ms"] = p(cpu, 0.99);
+    state.counters["cpu_p99_of_2ms"] = p(cpu, 0.99) / 2.0;
+    state.counters["hits_per_query"] = double(hits) / double(wall.size());
+    if (std::getenv("NAME_BENCH_EACH") != nullptr) {
+        for (size_t i = 0; i < queries.size(); ++i) {
+            std::fprintf(stderr, "%8.3f ms  %s\n", worstCpu[i], queries[i].c_str());
+        }
+    }
+}
+
+void BM_QueryOneTerm(benchmark::State& state) {
+    RunQueries(state, kOneTerm);
+}
+
+void BM_QueryThreeTerms(benchmark::State& state) {
+    RunQueries(state, kThreeTerms);
+}
+
+// What the index is built from: the list loaded from its bytes.
+void BM_LoadListFloor(benchmark::State& state) {
+    const std::string& bytes = Shared().bytes;
+    for (auto _ : state) {
+        TStringList list;
+        list.LoadFromBytes(bytes);
+        benchmark::DoNotOptimize(list.Count());
+    }
+}
+
+void BM_IndexBuild(benchmark::State& state) {
+    National& n = Shared();
+    for (auto _ : state) {
+        OfficeIndex index(n.list);
+        benchmark::DoNotOptimize(index.Size());
+    }
+    // Peak and kept memory of one build, the list copy it takes included, against the file.
+    const size_t before = liveBytes.load();
+    peakBytes.store(before);
+    size_t kept = 0;
+    {
+        OfficeIndex index(n.list);
+        kept = liveBytes.load() - before;
+    }
+    const double source = double(n.bytes.size());
+    state.counters["peak_per_source"] = double(peakBytes.load() - before) / source;
+    state.counters["kept_per_source"] = double(kept) / source;
+    state.counters["offices"] = double(n.index->Size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_QueryOneTerm)->Unit(benchmark::kMillisecond)->Iterations(3600);
+BENCHMARK(BM_QueryThreeTerms)->Unit(benchmark::kMillisecond)->Iterations(2400);
+BENCHMARK(BM_LoadListFloor)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();

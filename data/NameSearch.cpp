@@ -1,0 +1,430 @@
+#include "data/NameSearch.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+#include "data/CommaText.h"
+#include "data/SearchProgram.h"
+#include "platform/CodePage.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
+constexpr std::string_view kPostalMark = "\xE3\x80\x92";        // U+3012 〒
+constexpr std::string_view kAnsiIdeographicSpace = "\x81\x40";
+// Fields of a list line.
+enum Field {
+    kReading = 1,
+    kName = 2,
+    kPrefecture = 3,
+    kCity = 4,
+    kTown = 5,
+    kBlock = 6,
+    kCode = 7
+};
+constexpr size_t kFieldsNeeded = 8;
+
+const icu::Normalizer2& Nfkc() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || nfkc == nullptr) {
+        throw std::runtime_error(std::string("Unicode normalisation unavailable: ") +
+                                 u_errorName(status));
+    }
+    return *nfkc;
+}
+
+// Ill-formed sequences become U+FFFD, so the normaliser only ever sees well-formed text.
+std::string WellFormed(std::string_view utf8) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    bool clean = true;
+    while (i < n && clean) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        clean = c >= 0;
+    }
+    if (clean) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    i = 0;
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) c = 0xFFFD;
+        char buf[U8_MAX_LENGTH];
+        int32_t len = 0;
+        U8_APPEND_UNSAFE(buf, len, c);
+        out.append(buf, static_cast<size_t>(len));
+    }
+    return out;
+}
+
+UChar32 FullSizeKana(UChar32 c) {
+    switch (c) {
+        case 0x3041:  // ぁ
+        case 0x3043:  // ぃ
+        case 0x3045:  // ぅ
+        case 0x3047:  // ぇ
+        case 0x3049:  // ぉ
+        case 0x3063:  // っ
+        case 0x3083:  // ゃ
+        case 0x3085:  // ゅ
+        case 0x3087:  // ょ
+        case 0x308E:  // ゎ
+            return c + 1;
+        case 0x3095:        // ゕ
+            return 0x304B;  // か
+        case 0x3096:        // ゖ
+            return 0x3051;  // け
+        default:
+            return c;
+    }
+}
+
+// With keepLineBreaks, LF survives as the end of a field of the index.
+std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
+    const std::string input = WellFormed(utf8);
+    std::string nfkc;
+    nfkc.reserve(input.size());
+    {
+        icu::StringByteSink<std::string> sink(&nfkc);
+        UErrorCode status = U_ZERO_ERROR;
+        Nfkc().normalizeUTF8(0, icu::StringPiece(input.data(), static_cast<int32_t>(input.size())),
+                             sink, nullptr, status);
+        if (U_FAILURE(status)) {
+            throw std::runtime_error(std::string("Unicode normalisation failed: ") +
+                                     u_errorName(status));
+        }
+    }
+    // Nothing below makes a character longer, so the result is written over its own input.
+    const auto* s = reinterpret_cast<const uint8_t*>(nfkc.data());
+    const auto n = static_cast<int32_t>(nfkc.size());
+    auto* out = reinterpret_cast<uint8_t*>(nfkc.data());
+    int32_t read = 0;
+    int32_t written = 0;
+    while (read < n) {
+        UChar32 c;
+        U8_NEXT_UNSAFE(s, read, c);
+        if (c == '\n' && keepLineBreaks) {
+            out[written++] = '\n';
+            continue;
+        }
+        if (u_isUWhiteSpace(c)) continue;
+        if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;  // katakana to hiragana
+        c = FullSizeKana(c);
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        U8_APPEND_UNSAFE(out, written, c);
+    }
+    nfkc.resize(static_cast<size_t>(written));
+    return nfkc;
+}
+
+bool HoldsInShiftJis(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) return true;
+    return platform::Cp932ToUtf8(platform::Utf8ToCp932(utf8)) == utf8;
+}
+
+std::string WithoutCodeMarks(std::string_view term) {
+    std::string out;
+    for (size_t i = 0; i < term.size();) {
+        if (term[i] == '-') {
+            ++i;
+        } else if (term.substr(i, kPostalMark.size()) == kPostalMark) {
+            i += kPostalMark.size();
+        } else {
+            out.push_back(term[i++]);
+        }
+    }
+    return out;
+}
+
+bool AllAsciiDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The first place at or after `from` where the needle starts, or npos. Two bytes of the needle
+// are tested sixteen places at a time, the rest only where both agree. Japanese text in UTF-8
+// repeats a few lead bytes everywhere, so the two are the last bytes of the needle's first and
+// last characters, which vary far more.
+size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
+    const size_t m = needle.size();
+    const size_t n = hay.size();
+    if (m == 0) return from <= n ? from : std::string_view::npos;
+    if (m > n || from > n - m) return std::string_view::npos;
+    const char* h = hay.data();
+    const char* nd = needle.data();
+    const size_t b = m - 1;
+    size_t a = 1;
+    while (a < m && (static_cast<unsigned char>(nd[a]) & 0xC0) == 0x80) ++a;
+    a = a - 1;  // the last byte of the first character
+    if (a == b && m > 1) a = b - 1;
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(nd[a]);
+    const __m128i last = _mm_set1_epi8(nd[b]);
+    while (i + 16 + b <= n) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + a));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + b));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(va, first), _mm_cmpeq_epi8(vb, last))));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (std::memcmp(h + at, nd, m) == 0) return at;
+            mask &= mask - 1;
+        }
+        i += 16;
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if (h[i + a] == nd[a] && h[i + b] == nd[b] && std::memcmp(h + i, nd, m) == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The fields of a list line that an office needs; false for a line with too few fields.
+class OfficeLine {
+  public:
+    bool Read(std::string_view line) {
+        if (SplitSimpleFields(line, kFieldsNeeded, fields_.data())) return true;
+        full_.Reset(line);
+        if (full_.Count() < kFieldsNeeded) return false;
+        for (size_t i = 0; i < kFieldsNeeded; ++i) fields_[i] = full_[i];
+        return true;
+    }
+    std::string_view operator[](size_t i) const { return fields_[i]; }
+
+  private:
+    std::array<std::string_view, kFieldsNeeded> fields_;
+    LineFields full_;
+};
+
+// The size of Shift-JIS text in UTF-8 before normalising, which only rarely makes it longer:
+// ASCII stays one byte, a half-width kana or a double-byte character becomes three.
+size_t Utf8Size(std::string_view ansi) {
+    size_t size = 0;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            size += 1;
+        } else {
+            size += 3;
+            if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) ++i;  // a lead byte and its trail
+        }
+    }
+    return size;
+}
+
+std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<uint32_t> both;
+    both.reserve(std::min(a.size(), b.size()));
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
+}
+
+}  // namespace
+
+std::string NormaliseSearchText(std::string_view utf8) {
+    return Normalise(utf8, false);
+}
+
+BadNameQuery::BadNameQuery(const std::string& text)
+    : std::runtime_error("'" + text + "' cannot be written in Shift-JIS"), text_(text) {}
+
+NameQuery ParseNameQuery(std::string_view utf8) {
+    NameQuery query;
+    // One look at the whole query; its terms are looked at alone only to name the bad one.
+    const bool holds = HoldsInShiftJis(utf8);
+    size_t i = 0;
+    while (i <= utf8.size()) {
+        // Terms end at a blank, a tab or U+3000.
+        size_t end = i;
+        size_t gap = 0;
+        while (end < utf8.size()) {
+            if (utf8[end] == ' ' || utf8[end] == '\t') {
+                gap = 1;
+                break;
+            }
+            if (utf8.substr(end, kIdeographicSpace.size()) == kIdeographicSpace) {
+                gap = kIdeographicSpace.size();
+                break;
+            }
+            ++end;
+        }
+        const std::string_view term = utf8.substr(i, end - i);
+        if (!term.empty()) {
+            if (!holds && !HoldsInShiftJis(term)) throw BadNameQuery(std::string(term));
+            std::string normal = NormaliseSearchText(term);
+            if (!normal.empty()) {
+                std::string digits = WithoutCodeMarks(normal);
+                if (AllAsciiDigits(digits)) {
+                    query.codePrefixes.push_back(std::move(digits));
+                } else {
+                    query.texts.push_back(std::move(normal));
+                }
+            }
+        }
+        if (gap == 0) break;
+        i = end + gap;
+    }
+    if (!holds) throw BadNameQuery(std::string(utf8));  // no term alone, but not the whole
+    return query;
+}
+
+AnsiString OfficeFields::Entry() const {
+    AnsiString entry = townBlock;
+    entry += kAnsiIdeographicSpace;
+    entry += name;
+    return entry;
+}
+
+OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
+    const auto count = static_cast<size_t>(source_.Count());
+    lines_.reserve(count);
+    codeStarts_.reserve(count + 1);
+    // Converted and normalised a piece at a time, so the build never holds the whole text in
+    // more than its final form.
+    constexpr size_t kPiece = 1 << 16;
+    std::string ansi;
+    ansi.reserve(kPiece + 1024);
+    const auto flush = [&] {
+        if (ansi.empty()) return;
+        haystack_ += Normalise(platform::Cp932ToUtf8(ansi), true);
+        ansi.clear();
+    };
+    OfficeLine fields;
+    // Room for the whole text at once: growing by doubling would hold it twice at the end.
+    size_t room = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!fields.Read(source_[i])) continue;
+        for (const Field f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
+            room += Utf8Size(fields[f]);
+        }
+        room += 3;
+    }
+    haystack_.reserve(room);
+    for (size_t i = 0; i < count; ++i) {
+        if (!fields.Read(source_[i])) continue;
+        lines_.push_back(static_cast<uint32_t>(i));
+        ansi += fields[kName];
+        ansi += '\n';
+        ansi += fields[kReading];
+        ansi += '\n';
+        for (const Field f : {kPrefecture, kCity, kTown, kBlock}) ansi += fields[f];
+        ansi += '\n';
+        codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
+        codes_ += fields[kCode];
+        codes_ += '\n';
+        if (ansi.size() >= kPiece) flush();
+    }
+    flush();
+    codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
+
+    starts_.reserve(lines_.size() + 1);
+    starts_.push_back(0);
+    size_t breaks = 0;
+    for (size_t p = 0; p < haystack_.size(); ++p) {
+        if (haystack_[p] == '\n' && ++breaks % 3 == 0) {
+            starts_.push_back(static_cast<uint32_t>(p + 1));
+        }
+    }
+    if (starts_.size() != lines_.size() + 1) {
+        throw std::logic_error("office index: fields and offices out of step");
+    }
+    codes_.shrink_to_fit();
+}
+
+OfficeFields OfficeIndex::At(size_t office) const {
+    OfficeLine fields;
+    fields.Read(source_[lines_[office]]);
+    OfficeFields out;
+    out.code = fields[kCode];
+    out.prefecture = fields[kPrefecture];
+    out.city = fields[kCity];
+    out.townBlock = AnsiString(fields[kTown]) + AnsiString(fields[kBlock]);
+    out.name = fields[kName];
+    return out;
+}
+
+std::vector<uint32_t> OfficeIndex::FindText(std::string_view text) const {
+    std::vector<uint32_t> hits;
+    uint32_t office = 0;
+    size_t at = FindBytes(haystack_, text, 0);
+    while (at != std::string_view::npos) {
+        while (starts_[office + 1] <= at) ++office;
+        hits.push_back(office);
+        // One hit per office: go on from the next one.
+        at = FindBytes(haystack_, text, starts_[office + 1]);
+    }
+    return hits;
+}
+
+std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
+    if (query.Empty()) return {};
+    std::vector<uint32_t> hits;
+    bool narrowed = false;
+    if (!query.codePrefixes.empty()) {
+        const std::string_view codes(codes_);
+        for (size_t o = 0; o < Size(); ++o) {
+            const std::string_view code =
+                codes.substr(codeStarts_[o], codeStarts_[o + 1] - codeStarts_[o] - 1);
+            if (std::all_of(query.codePrefixes.begin(), query.codePrefixes.end(),
+                            [code](const std::string& p) { return code.starts_with(p); })) {
+                hits.push_back(static_cast<uint32_t>(o));
+            }
+        }
+        narrowed = true;
+    }
+    // The longest term first: it usually leaves the fewest offices to look at for the others.
+    std::vector<std::string_view> texts(query.texts.begin(), query.texts.end());
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    for (const std::string_view text : texts) {
+        if (!narrowed) {
+            hits = FindText(text);
+            narrowed = true;
+        } else if (hits.size() * 8 < Size()) {
+            // Few offices left: look at those alone.
+            const std::string_view hay(haystack_);
+            std::erase_if(hits, [&](uint32_t o) {
+                return FindBytes(hay.substr(starts_[o], starts_[o + 1] - starts_[o]), text, 0) ==
+                       std::string_view::npos;
+            });
+        } else {
+            hits = Intersect(hits, FindText(text));
+        }
+        if (hits.empty()) break;
+    }
+    return hits;
+}
+
+AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query) {
+    const std::vector<uint32_t> hits = index.Find(ParseNameQuery(utf8Query));
+    if (hits.empty()) return SearchProgram::NoMatch();
+    AnsiString out;
+    for (const uint32_t office : hits) {
+        if (!out.empty()) out += "\r\n";
+        const OfficeFields f = index.At(office);
+        out += f.code;
+        out += '\t';
+        out += f.prefecture;
+        out += '\t';
+        out += f.city;
+        out += '\t';
+        out += f.Entry();
+    }
+    return out;
+}

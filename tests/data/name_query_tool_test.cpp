@@ -1,0 +1,103 @@
+// The query tool's search by name, reading, address or code, run as a process on the sample list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "test_support.h"
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class NameQueryToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::mkdir((dir.path() + "/data").c_str(), 0755);
+        WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
+                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
+    }
+
+    ToolRun Query(const std::string& args, const std::string& input = "") {
+        const std::string in = dir.path() + "/stdin", err = dir.path() + "/stderr";
+        WriteFile(in, input);
+        const std::string cmd = std::string(SORVINDA_QUERY_TOOL) + " --data '" + dir.path() + "' " +
+                                args + " <'" + in + "' 2>'" + err + "'";
+        ToolRun run{};
+        FILE* p = ::popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
+        const int raw = ::pclose(p);
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.err = ReadFile(err);
+        EXPECT_FALSE(Exists(dir.path() + "/data/prefectures")) << args;
+        return run;
+    }
+
+    TempDir dir;
+};
+
+TEST_F(NameQueryToolTest, PrintsOneLinePerHitInListOrder) {
+    const struct {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"name 見本銀行",
+         "0608791\t北海道\t札幌市中央区\t大通西３丁目２　見本銀行　札幌支店\n"
+         "1008791\t東京都\t千代田区\t大手町２丁目３－４　見本銀行　本店\n"},
+        {"name しゅっぱん", "1638790\t東京都\t新宿区\t西新宿２丁目８－１　見本出版株式会社\n"},
+        {"name 〒100-879",
+         "1008790\t東京都\t千代田区\t丸の内１丁目１－１　見本商事株式会社　本社\n"
+         "1008791\t東京都\t千代田区\t大手町２丁目３－４　見本銀行　本店\n"
+         "1008791\t東京都\t千代田区\t大手町２丁目３－４　見本共済会\n"
+         "1008791\t東京都\t千代田区\t大手町２丁目３－４　見本信託株式会社\n"},
+        {"name 大阪府 本町１ しんよう",
+         "5418791\t大阪府\t大阪市中央区\t本町１丁目　見本信用組合\n"},
+        {"name 仙台 ホンシャ", "該当なし！\n"},
+        {"name ''", "該当なし！\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Query(c.args);
+        EXPECT_EQ(run.status, 0) << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args;
+    }
+}
+
+TEST_F(NameQueryToolTest, RefusesTextShiftJisCannotHoldAndAMissingTerm) {
+    for (const std::string args : {"name 简体", "name"}) {
+        const ToolRun run = Query(args);
+        EXPECT_EQ(run.status, 1) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_NE(run.err.find("sorvinda-query: "), std::string::npos) << args << run.err;
+    }
+}
+
+TEST_F(NameQueryToolTest, BatchGivesTheHitsJoinedWithCrLf) {
+    const ToolRun run = Query(
+        "batch", "name\t見本銀行\nname\t〒1008790\nname\tしんたく 千代田\nname\t存在しない\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        run.out,
+        "{\"query\": [\"name\", \"見本銀行\"], \"result\": \"0608791\\t北海道\\t札幌市中央区"
+        "\\t大通西３丁目２　見本銀行　札幌支店\\r\\n1008791\\t東京都\\t千代田区\\t大手町２丁目"
+        "３－４　見本銀行　本店\"}\n"
+        "{\"query\": [\"name\", \"〒1008790\"], \"result\": \"1008790\\t東京都\\t千代田区\\t"
+        "丸の内１丁目１－１　見本商事株式会社　本社\"}\n"
+        "{\"query\": [\"name\", \"しんたく 千代田\"], \"result\": \"1008791\\t東京都\\t千代田区"
+        "\\t大手町２丁目３－４　見本信託株式会社\"}\n"
+        "{\"query\": [\"name\", \"存在しない\"], \"result\": \"該当なし！\"}\n");
+}
+
+}  // namespace

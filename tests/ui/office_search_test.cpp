@@ -1,0 +1,338 @@
+#include "office_search_test.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+#include <memory>
+
+#include "test_support.h"
+#include "ui/OfficeHitModel.h"
+#include "ui/OfficeSearchForm.h"
+#include "ui/Unit1.h"
+#include "window_driver.h"
+
+using namespace ui_test;
+
+namespace {
+
+std::unique_ptr<TForm1> OpenWindow() {
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
+    return form;
+}
+
+// Opens the search window with Ctrl+F and waits for its index.
+TOfficeSearchForm* OpenSearch(TForm1& form) {
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    TOfficeSearchForm* search = form.officeSearch.get();
+    if (search == nullptr || !QTest::qWaitForWindowActive(search)) return nullptr;
+    if (!QTest::qWaitFor([search] { return search->IndexReady(); }, 20000)) return nullptr;
+    return search;
+}
+
+// Types as a user does: ASCII from the keyboard, the rest committed by the input method one
+// character at a time.
+void TypeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        if (c.unicode() > 0x20 && c.unicode() < 0x7F) {
+            QTest::keyClick(widget, c.toLatin1());
+        } else if (c == QLatin1Char(' ')) {
+            QTest::keyClick(widget, Qt::Key_Space);
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(c);
+            QApplication::sendEvent(widget, &commit);
+        }
+    }
+}
+
+void Type(TOfficeSearchForm& search, const QString& text) {
+    search.SearchEdit->clear();
+    TypeText(search.SearchEdit, text);
+}
+
+QStringList Row(const TOfficeSearchForm& search, int row) {
+    QStringList cells;
+    for (int c = 0; c < search.Hits->columnCount(); ++c) {
+        cells << search.Hits->index(row, c).data().toString();
+    }
+    return cells;
+}
+
+}  // namespace
+
+void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+
+    // Nothing of the search is made while the program starts.
+    QVERIFY(!form->officeSearch);
+    QStringList menus;
+    for (QAction* a : form->MainMenu1->actions()) menus << a->text();
+    QCOMPARE(menus, (QStringList{"ファイル(&F)", "検索(&S)", "ヘルプ(&H)"}));
+    QCOMPARE(form->Search1->actions(), QList<QAction*>{form->FindOffice1});
+    QCOMPARE(form->FindOffice1->text(), QStringLiteral("事業所名・読み・住所・番号で探す(&F)"));
+    QCOMPARE(form->FindOffice1->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    // After the buttons there were, in their size.
+    QCOMPARE(form->ToolButton3->size(), form->ToolButton2->size());
+    QCOMPARE(form->ToolButton3->y(), form->ToolButton2->y());
+    QVERIFY(form->ToolButton3->x() >= form->ToolButton2->geometry().right());
+    const QIcon icon = form->ToolButton3->icon();
+    QVERIFY(icon.availableSizes().contains(QSize(16, 16)));
+    QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+    QVERIFY(!form->ToolButton3->accessibleName().isEmpty());
+
+    // Ctrl+F from the code field, whose own keys would otherwise win.
+    QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
+    QTRY_COMPARE(QApplication::focusWidget(), form->Edit1);
+    QTest::keyClick(form->Edit1, Qt::Key_F, Qt::ControlModifier);
+    TOfficeSearchForm* search = form->officeSearch.get();
+    QVERIFY(search);
+    QTRY_VERIFY(search->isVisible());
+    QCOMPARE(search->windowTitle(), QStringLiteral("事業所を探す"));
+    QTRY_COMPARE(QApplication::focusWidget(), search->SearchEdit);
+    QVERIFY(search->SearchEdit->testAttribute(Qt::WA_InputMethodEnabled));
+    QVERIFY(search->SearchEdit->inputMethodQuery(Qt::ImEnabled).toBool());
+    QCOMPARE(search->Hits->headerData(0, Qt::Horizontal).toString(), QStringLiteral("郵便番号"));
+    QCOMPARE(search->Hits->headerData(1, Qt::Horizontal).toString(), QStringLiteral("都道府県"));
+    QCOMPARE(search->Hits->headerData(2, Qt::Horizontal).toString(), QStringLiteral("市区町村"));
+    QCOMPARE(search->Hits->headerData(3, Qt::Horizontal).toString(),
+             QStringLiteral("町域以下および事業所"));
+    for (QWidget* w : search->findChildren<QWidget*>()) {
+        if (w->isVisibleTo(search) &&
+            (w->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel*>(w))) {
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        }
+    }
+
+    // Closed, then opened again from the toolbar button: the same window.
+    search->close();
+    QTRY_VERIFY(!search->isVisible());
+    QTest::mouseClick(form->ToolButton3, Qt::LeftButton);
+    QTRY_VERIFY(search->isVisible());
+    QCOMPARE(form->officeSearch.get(), search);
+    QVERIFY(folder.boxes().empty());
+
+    // Left open, it does not keep the program running once the main window is closed.
+    QVERIFY(form->testAttribute(Qt::WA_QuitOnClose));
+    QVERIFY(!search->testAttribute(Qt::WA_QuitOnClose));
+}
+
+void OfficeSearchTest::typing_showsTheCountAndTheHits() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+
+    Type(*search, QStringLiteral("見本 大手町"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
+    QCOMPARE(search->Hits->rowCount(), 3);
+    QCOMPARE(Row(*search, 0),
+             (QStringList{"100-8791", "東京都", "千代田区", "大手町１丁目　見本物産株式会社"}));
+    QCOMPARE(Row(*search, 2),
+             (QStringList{"100-8791", "東京都", "千代田区", "大手町３丁目　見本重工業"}));
+    TypeText(search->SearchEdit, QStringLiteral("　セイメイ"));  // the list's reading is カナ
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("0 件"));
+
+    const struct {
+        QString query;
+        QString count;
+    } cases[] = {
+        {"生命", "1 件"},      {"〒040-8790", "1 件"},   {"〒060", "2 件"}, {"ｶﾅ", "7 件"},
+        {"かな 港区", "1 件"}, {"北海道札幌市", "2 件"}, {"", "0 件"},      {"見本 099", "0 件"},
+    };
+    for (const auto& c : cases) {
+        Type(*search, c.query);
+        QTRY_COMPARE(search->CountLabel->text(), c.count);
+        QCOMPARE(QStringLiteral("%1 件").arg(search->Hits->rowCount()), c.count);
+    }
+
+    Type(*search, QStringLiteral("见本"));  // simplified Chinese: not in Shift-JIS
+    QTRY_VERIFY(search->CountLabel->text().contains(QStringLiteral("シフトJIS")));
+    QCOMPARE(search->Hits->rowCount(), 0);
+    QVERIFY(folder.boxes().empty());
+}
+
+void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    // From the code search with a code typed: the hit turns the location search back on.
+    TypeCode(*form, QStringLiteral("1058790"));
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+
+    Type(*search, QStringLiteral("見本 大手町"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);
+    QTest::keyClick(search->HitTable, Qt::Key_Down);
+    QCOMPARE(search->HitTable->currentIndex().row(), 1);
+    QTest::keyClick(search->HitTable, Qt::Key_Return);
+
+    QVERIFY(form->RadioButton1->isChecked());
+    QVERIFY(form->Edit1->text().isEmpty());
+    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("東京都"));
+    QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("千代田区"));
+    QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("大手町２丁目　見本生命保険"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("1008791"));
+    CheckStates(*form, kLocationDone);
+    QTRY_VERIFY(form->isActiveWindow());
+
+    // A double-click on a hit of another prefecture, and then of the same city again.
+    search->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(search));
+    Type(*search, QStringLiteral("はこだて"));  // the reading is カナ: no hit
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("0 件"));
+    Type(*search, QStringLiteral("函館"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
+    const auto doubleClick = [search](int row) {
+        const QRect cell = search->HitTable->visualRect(search->Hits->index(row, 3));
+        QTest::mouseClick(search->HitTable->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(search->HitTable->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    doubleClick(0);
+    QCOMPARE(form->ComboBox1->currentText(), QStringLiteral("北海道"));
+    QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("函館市"));
+    QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("若松町１２－５　見本保険　函館支社"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0408790"));
+    CheckStates(*form, kLocationDone);
+
+    Type(*search, QStringLiteral("札幌"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("2 件"));
+    doubleClick(1);
+    QCOMPARE(form->ComboBox2->currentText(), QStringLiteral("札幌市中央区"));
+    QCOMPARE(form->ComboBox3->currentText(), QStringLiteral("大通西３丁目　見本銀行　札幌支店"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608791"));
+    doubleClick(0);  // the same prefecture and city as shown
+    QCOMPARE(form->ComboBox3->currentText(),
+             QStringLiteral("北一条西９丁目　見本商事株式会社　札幌支店"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
+    CheckStates(*form, kLocationDone);
+    QVERIFY(folder.boxes().empty());
+}
+
+void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+    Type(*search, QStringLiteral("見本 大手町"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
+
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);
+    QTest::keyClick(search->HitTable, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("〒100-8791\n東京都千代田区大手町１丁目\n見本物産株式会社"));
+
+    // Two rows, through the table's pop-up menu.
+    QTest::keyClick(search->HitTable, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(search->HitMenu->actions().contains(search->CopyHits));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    search->CopyHits->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("〒100-8791\n東京都千代田区大手町１丁目\n見本物産株式会社\n\n"
+                            "〒100-8791\n東京都千代田区大手町２丁目\n見本生命保険"));
+    QVERIFY(folder.boxes().empty());
+    QVERIFY(folder.escaped().empty());
+}
+
+void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+
+    // Down with no hit stays in the field.
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), search->SearchEdit);
+    Type(*search, QStringLiteral("見本"));
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);  // searches at once, no wait for a pause
+    QCOMPARE(QApplication::focusWidget(), search->HitTable);
+    QCOMPARE(search->HitTable->currentIndex().row(), 0);
+    QVERIFY(search->HitTable->selectionModel()->isRowSelected(0, {}));
+
+    search->HitTable->horizontalHeader()->resizeSection(0, 123);
+    search->HitTable->horizontalHeader()->resizeSection(2, 77);
+    QTest::keyClick(search->HitTable, Qt::Key_Escape);
+    QTRY_VERIFY(!search->isVisible());
+
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
+    QTRY_VERIFY(search->isVisible());
+    QTRY_COMPARE(QApplication::focusWidget(), search->SearchEdit);
+    QCOMPARE(search->HitTable->columnWidth(0), 123);
+    QCOMPARE(search->HitTable->columnWidth(2), 77);
+    QTest::keyClick(search->SearchEdit, Qt::Key_Escape);
+    QTRY_VERIFY(!search->isVisible());
+}
+
+void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
+    ProgramFolder folder;
+    folder.WriteSource(SampleRecords());
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+    Type(*search, QStringLiteral("見本"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("7 件"));
+
+    search->ListReloaded();
+    QCOMPARE(search->Hits->rowCount(), 0);
+    QVERIFY(!search->IndexReady());
+    // The new index answers what is typed without another key.
+    QTRY_VERIFY(search->IndexReady());
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("7 件"));
+}
+
+void OfficeSearchTest::nationalList_findsAndShowsAnOffice() {
+    const std::string national = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
+    if (!std::filesystem::exists(national)) QSKIP("the national list is not beside the project");
+    ProgramFolder folder;
+    std::filesystem::copy_file(national, folder.DataPath("JIGYOSYO.CSV"));
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+
+    TypeText(search->SearchEdit, QStringLiteral("にほんけいざいしんぶんしゃ 〒100"));
+    QTRY_VERIFY(search->Hits->rowCount() > 0);
+    const QStringList hit = Row(*search, 0);
+    QCOMPARE(search->CountLabel->text(), QStringLiteral("%1 件").arg(search->Hits->rowCount()));
+    QVERIFY(hit[0].startsWith(QStringLiteral("100-")));
+    QVERIFY(hit[3].contains(QStringLiteral("日本経済新聞社")));
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);
+    QTest::keyClick(search->HitTable, Qt::Key_Enter);
+    QCOMPARE(form->ComboBox1->currentText(), hit[1]);
+    QCOMPARE(form->ComboBox2->currentText(), hit[2]);
+    QCOMPARE(form->ComboBox3->currentText(), hit[3]);
+    QCOMPARE(form->Memo1->toPlainText(), QString(hit[0]).remove(QLatin1Char('-')));
+
+    // A broad query: every office with 株式会社 in a few keys.
+    Type(*search, QStringLiteral("株式会社"));
+    QTRY_VERIFY(search->Hits->rowCount() > 5000);
+    search->HitTable->scrollToBottom();
+    QVERIFY(!Row(*search, search->Hits->rowCount() - 1)[3].isEmpty());
+    QVERIFY(folder.boxes().empty());
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QObject>
+
+// The window that finds offices by name, reading, address or code: how it opens from the main
+// window, what typing shows, choosing and copying hits, its keys.
+class OfficeSearchTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void menuShortcutAndButton_openTheWindow();
+    void typing_showsTheCountAndTheHits();
+    void choosingAHit_showsItInTheLocationSearch();
+    void copying_givesAddressBlocksWithoutABox();
+    void keys_downEscAndColumnWidthsKept();
+    void listReloaded_dropsTheHitsAndSearchesAgain();
+    void nationalList_findsAndShowsAnOffice();
+};

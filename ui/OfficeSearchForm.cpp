@@ -1,0 +1,282 @@
+#include "ui/OfficeSearchForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "data/NameSearch.h"
+#include "data/SearchProgram.h"
+#include "platform/qt/QtApplication.h"
+#include "ui/OfficeHitModel.h"
+#include "ui/Resources.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// Long enough to let a burst of keys end, short enough to feel immediate.
+constexpr int kTypingPauseMs = 80;
+
+template <class F>
+void Guarded(F&& handler) {
+    if (auto* app = platform::QtApp()) {
+        app->Guard(std::forward<F>(handler));
+    } else {
+        std::forward<F>(handler)();
+    }
+}
+
+// The item whose Shift-JIS bytes are these, or -1.
+int FindAnsiItem(const QComboBox* box, const AnsiString& ansi) {
+    return box->findData(QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size())));
+}
+
+}  // namespace
+
+TOfficeSearchForm::TOfficeSearchForm(TForm1& mainForm) : QWidget(nullptr), main_(mainForm) {
+    BuildWidgets();
+    ConnectEvents();
+}
+
+TOfficeSearchForm::~TOfficeSearchForm() = default;
+
+void TOfficeSearchForm::BuildWidgets() {
+    setObjectName(QStringLiteral("OfficeSearchForm"));
+    setWindowTitle(QStringLiteral("事業所を探す"));
+    setAccessibleName(QStringLiteral("事業所を探す"));
+    setFont(ui::WindowFont());
+    resize(720, 440);
+    // Left open, it must not keep the program running once the main window is closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+
+    SearchLabel = new QLabel(QStringLiteral("事業所名・読み・住所・番号(&K)："), this);
+    SearchLabel->setObjectName(QStringLiteral("SearchLabel"));
+    SearchLabel->setAccessibleName(SearchLabel->text().remove(QLatin1Char('&')));
+    SearchEdit = new QLineEdit(this);
+    SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
+    SearchEdit->setAccessibleName(QStringLiteral("検索語"));
+    SearchEdit->setAccessibleDescription(
+        QStringLiteral("事業所名、読み、住所、郵便番号の一部を空白で区切って入力"));
+    SearchEdit->setPlaceholderText(QStringLiteral("例：日本経済新聞　〒100-8321"));
+    SearchEdit->setClearButtonEnabled(true);
+    // Users type kanji and kana here.
+    SearchEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
+    SearchLabel->setBuddy(SearchEdit);
+
+    Hits = new OfficeHitModel(this);
+    HitTable = new QTableView(this);
+    HitTable->setObjectName(QStringLiteral("HitTable"));
+    HitTable->setAccessibleName(QStringLiteral("見つかった事業所"));
+    HitTable->setModel(Hits);
+    HitTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    HitTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    HitTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    HitTable->setWordWrap(false);
+    HitTable->setTabKeyNavigation(false);
+    HitTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    HitTable->verticalHeader()->hide();
+    // Fixed rows: the view never measures the rows of a long list.
+    HitTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    HitTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    HitTable->horizontalHeader()->setStretchLastSection(true);
+    HitTable->horizontalHeader()->setHighlightSections(false);
+    HitTable->setColumnWidth(0, 80);
+    HitTable->setColumnWidth(1, 80);
+    HitTable->setColumnWidth(2, 130);
+
+    CountLabel = new QLabel(QStringLiteral("0 件"), this);
+    CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    CountLabel->setAccessibleName(QStringLiteral("件数"));
+
+    CopyHits = new QAction(QStringLiteral("住所としてコピー(&C)"), this);
+    CopyHits->setObjectName(QStringLiteral("CopyHits"));
+    CopyHits->setShortcut(QKeySequence::Copy);
+    CopyHits->setShortcutContext(Qt::WidgetShortcut);
+    HitTable->addAction(CopyHits);
+    HitMenu = new QMenu(this);
+    HitMenu->setObjectName(QStringLiteral("HitMenu"));
+    HitMenu->setAccessibleName(QStringLiteral("見つかった事業所のメニュー"));
+    HitMenu->addAction(CopyHits);
+
+    CloseWindow = new QAction(QStringLiteral("閉じる"), this);
+    CloseWindow->setObjectName(QStringLiteral("CloseWindow"));
+    CloseWindow->setShortcut(QKeySequence(Qt::Key_Escape));
+    CloseWindow->setShortcutContext(Qt::WindowShortcut);
+    addAction(CloseWindow);
+
+    auto* field = new QHBoxLayout;
+    field->addWidget(SearchLabel);
+    field->addWidget(SearchEdit, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(field);
+    layout->addWidget(HitTable, 1);
+    layout->addWidget(CountLabel);
+
+    typing_ = new QTimer(this);
+    typing_->setSingleShot(true);
+    typing_->setInterval(kTypingPauseMs);
+
+    SearchEdit->installEventFilter(this);
+    HitTable->installEventFilter(this);
+}
+
+void TOfficeSearchForm::ConnectEvents() {
+    connect(SearchEdit, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
+    connect(typing_, &QTimer::timeout, this, [this] { Guarded([this] { RunSearch(); }); });
+    connect(HitTable, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& at) { Guarded([this, at] { ChooseHit(at.row()); }); });
+    connect(CopyHits, &QAction::triggered, this,
+            [this] { Guarded([this] { CopySelectedHits(); }); });
+    connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
+    connect(HitTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        CopyHits->setEnabled(HitTable->selectionModel()->hasSelection());
+        HitMenu->exec(HitTable->viewport()->mapToGlobal(at));
+        CopyHits->setEnabled(true);
+    });
+}
+
+void TOfficeSearchForm::Open() {
+    StartIndex();
+    show();
+    raise();
+    activateWindow();
+    SearchEdit->setFocus(Qt::ActiveWindowFocusReason);
+    SearchEdit->selectAll();
+}
+
+void TOfficeSearchForm::ListReloaded() {
+    ++generation_;
+    index_.reset();
+    Hits->Clear();
+    CountLabel->setText(QStringLiteral("0 件"));
+    // A window never opened makes its index when it first opens.
+    if (indexAsked_) {
+        indexAsked_ = false;
+        StartIndex();
+    }
+}
+
+void TOfficeSearchForm::StartIndex() {
+    if (indexAsked_ || !main_.program) return;
+    indexAsked_ = true;
+    CountLabel->setText(QStringLiteral("一覧を準備しています…"));
+    const unsigned generation = generation_;
+    // The thread works on its own copy: the main window's list may be loaded again meanwhile.
+    builder_ = std::jthread([this, generation, list = main_.program->SourceLines()]() mutable {
+        try {
+            auto index = std::make_shared<const OfficeIndex>(std::move(list));
+            QMetaObject::invokeMethod(
+                this, [this, index, generation] { IndexMade(index, generation); },
+                Qt::QueuedConnection);
+        } catch (const std::exception& e) {
+            const QString message = QString::fromLocal8Bit(e.what());
+            QMetaObject::invokeMethod(
+                this, [this, message, generation] { IndexFailed(message, generation); },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
+void TOfficeSearchForm::IndexMade(std::shared_ptr<const OfficeIndex> index, unsigned generation) {
+    if (generation != generation_) return;
+    index_ = std::move(index);
+    RunSearch();
+}
+
+void TOfficeSearchForm::IndexFailed(const QString& message, unsigned generation) {
+    if (generation != generation_) return;
+    CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") + message);
+}
+
+void TOfficeSearchForm::RunSearch() {
+    typing_->stop();
+    if (!index_) return;  // searched as soon as the index is there
+    const QString text = SearchEdit->text();
+    try {
+        std::vector<uint32_t> found = index_->Find(ParseNameQuery(text.toStdString()));
+        const size_t count = found.size();
+        Hits->SetHits(index_, std::move(found));
+        CountLabel->setText(QStringLiteral("%1 件").arg(count));
+        if (count > 0) HitTable->scrollToTop();
+    } catch (const BadNameQuery& e) {
+        Hits->Clear();
+        CountLabel->setText(QStringLiteral("「%1」はシフトJISで表せない文字を含むため探せません")
+                                .arg(QString::fromStdString(e.Text())));
+    }
+}
+
+void TOfficeSearchForm::ChooseHit(int row) {
+    if (row < 0 || row >= Hits->rowCount()) return;
+    const OfficeFields office = Hits->Office(row);
+    TForm1& f = main_;
+    if (!f.RadioButton1->isChecked()) f.RadioButton1->setChecked(true);  // raises RadioButton1Click
+    const int prefecture = FindAnsiItem(f.ComboBox1, office.prefecture);
+    if (prefecture > 0) {
+        f.ComboBox1->setCurrentIndex(prefecture);
+        f.ComboBox1Change(f.ComboBox1);
+        const int city = FindAnsiItem(f.ComboBox2, office.city);
+        if (city > 0) {
+            f.ComboBox2->setCurrentIndex(city);
+            f.ComboBox2Change(f.ComboBox2);
+            const int entry = FindAnsiItem(f.ComboBox3, office.Entry());
+            if (entry > 0) {
+                f.ComboBox3->setCurrentIndex(entry);
+                f.ComboBox3Change(f.ComboBox3);
+                f.Button1Click(f.Button1);
+            }
+        }
+    }
+    f.raise();
+    f.activateWindow();
+}
+
+void TOfficeSearchForm::CopySelectedHits() {
+    QModelIndexList rows = HitTable->selectionModel()->selectedRows();
+    if (rows.isEmpty()) return;
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList blocks;
+    for (const QModelIndex& row : rows)
+        blocks << OfficeHitModel::AddressBlock(Hits->Office(row.row()));
+    QApplication::clipboard()->setText(blocks.join(QStringLiteral("\n\n")));
+}
+
+bool TOfficeSearchForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == SearchEdit && key->key() == Qt::Key_Down &&
+            key->modifiers() == Qt::NoModifier) {
+            if (typing_->isActive()) RunSearch();
+            if (Hits->rowCount() > 0) {
+                HitTable->setFocus(Qt::TabFocusReason);
+                // The view may have made a row current on focus without selecting it.
+                const QModelIndex current = HitTable->currentIndex().isValid()
+                                                ? HitTable->currentIndex()
+                                                : Hits->index(0, 0);
+                if (!HitTable->selectionModel()->hasSelection()) {
+                    HitTable->selectionModel()->setCurrentIndex(
+                        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                }
+            }
+            return true;
+        }
+        if (watched == HitTable && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            const int row = HitTable->currentIndex().row();
+            Guarded([this, row] { ChooseHit(row); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <thread>
+
+class OfficeHitModel;
+class OfficeIndex;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableView;
+class QTimer;
+class TForm1;
+
+// The window 事業所を探す: finds offices over the whole list by a piece of their name,
+// reading or address, or by the first digits of their code, as the user types. Choosing a hit
+// shows it in the main window's location search. The index behind it is made on a thread of
+// its own the first time the window opens.
+class TOfficeSearchForm : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TOfficeSearchForm(TForm1& mainForm);
+    ~TOfficeSearchForm() override;
+
+    // Shows the window and puts the focus in the search field.
+    void Open();
+    // The main window's list was loaded anew: the hits go and the index is made again.
+    void ListReloaded();
+    bool IndexReady() const { return index_ != nullptr; }
+
+    // Shows the hit in the main window's location search, as if chosen there by hand.
+    void ChooseHit(int row);
+    // The selected hits as address blocks on the clipboard.
+    void CopySelectedHits();
+
+    QLabel* SearchLabel = nullptr;
+    QLineEdit* SearchEdit = nullptr;
+    QTableView* HitTable = nullptr;
+    QLabel* CountLabel = nullptr;
+    QMenu* HitMenu = nullptr;
+    QAction* CopyHits = nullptr;
+    QAction* CloseWindow = nullptr;
+    OfficeHitModel* Hits = nullptr;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildWidgets();
+    void ConnectEvents();
+    void StartIndex();
+    void IndexMade(std::shared_ptr<const OfficeIndex> index, unsigned generation);
+    void IndexFailed(const QString& message, unsigned generation);
+    void RunSearch();
+
+    TForm1& main_;
+    QTimer* typing_ = nullptr;
+    std::shared_ptr<const OfficeIndex> index_;
+    unsigned generation_ = 0;  // counts the lists the index was asked for
+    bool indexAsked_ = false;
+    std::jthread builder_;
+};
