@@ -17,10 +17,22 @@
 #include <thread>
 #include <utility>
 
+#include "platform/Files.h"
+
 extern char** environ;
 
 namespace platform {
 namespace {
+
+// An exclusive flock taken at once, never waiting: 0, or the error (EWOULDBLOCK when another
+// process holds it).
+int TryExclusiveLock(int fd) {
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : errno;
+}
 
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -132,13 +144,10 @@ InstanceLock::InstanceLock(const std::string& lockFolder, std::string_view name)
         return;
     }
     fd_ = fd;
-    int rc;
-    do {
-        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
+    const int rc = TryExclusiveLock(fd_);
     if (rc == 0) {
         owned_ = true;
-    } else if (errno == EWOULDBLOCK) {
+    } else if (rc == EWOULDBLOCK) {
         alreadyExists_ = true;
     } else {
         Close();
@@ -171,16 +180,13 @@ FolderLock::FolderLock(const std::string& folder) {
         error_ = errno;
         return;
     }
-    int rc;
-    do {
-        rc = ::flock(fd_, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
+    const int rc = TryExclusiveLock(fd_);
     if (rc == 0) {
         owned_ = true;
-    } else if (errno == EWOULDBLOCK) {
+    } else if (rc == EWOULDBLOCK) {
         heldElsewhere_ = true;
     } else {
-        error_ = errno;
+        error_ = rc;
     }
 }
 
@@ -237,14 +243,7 @@ int RemoveFolderTree(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    const int rc = ::nftw(
-        path.c_str(),
-        [](const char* entry, const struct stat*, int type, struct FTW*) -> int {
-            const int r = (type == FTW_DP) ? ::rmdir(entry) : ::unlink(entry);
-            return r == 0 ? 0 : errno;
-        },
-        32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
-    return rc == -1 ? errno : rc;
+    return RemoveTree(path);
 }
 
 // Waits for a request to end on a thread of its own, so the folder goes however busy the

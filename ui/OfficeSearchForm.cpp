@@ -29,15 +29,6 @@ namespace {
 // Long enough to let a burst of keys end, short enough to feel immediate.
 constexpr int kTypingPauseMs = 80;
 
-template <class F>
-void Guarded(F&& handler) {
-    if (auto* app = platform::QtApp()) {
-        app->Guard(std::forward<F>(handler));
-    } else {
-        std::forward<F>(handler)();
-    }
-}
-
 // The item whose Shift-JIS bytes are these, or -1.
 int FindAnsiItem(const QComboBox* box, const AnsiString& ansi) {
     return box->findData(QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size())));
@@ -134,11 +125,13 @@ void TOfficeSearchForm::BuildWidgets() {
 
 void TOfficeSearchForm::ConnectEvents() {
     connect(SearchEdit, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
-    connect(typing_, &QTimer::timeout, this, [this] { Guarded([this] { RunSearch(); }); });
-    connect(HitTable, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& at) { Guarded([this, at] { ChooseHit(at.row()); }); });
+    connect(typing_, &QTimer::timeout, this,
+            [this] { platform::Guarded([this] { RunSearch(); }); });
+    connect(HitTable, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) {
+        platform::Guarded([this, at] { ChooseHit(at.row()); });
+    });
     connect(CopyHits, &QAction::triggered, this,
-            [this] { Guarded([this] { CopySelectedHits(); }); });
+            [this] { platform::Guarded([this] { CopySelectedHits(); }); });
     connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
     connect(HitTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         CopyHits->setEnabled(HitTable->selectionModel()->hasSelection());
@@ -274,7 +267,7 @@ bool TOfficeSearchForm::eventFilter(QObject* watched, QEvent* event) {
         }
         if (watched == HitTable && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             const int row = HitTable->currentIndex().row();
-            Guarded([this, row] { ChooseHit(row); });
+            platform::Guarded([this, row] { ChooseHit(row); });
             return true;
         }
     }

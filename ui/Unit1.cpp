@@ -47,17 +47,6 @@ const char* const kCopiedText = "検索結果をテキストデータとして�
 const char* const kEditionCheckFailed =
     "問題が発生したため、「最新版の確認と更新」処理を中止します！";
 
-// Handlers run from inside Qt's own code; what escapes them is shown there and then, so no
-// exception unwinds through Qt.
-template <class F>
-void Guarded(F&& handler) {
-    if (auto* app = platform::QtApp()) {
-        app->Guard(std::forward<F>(handler));
-    } else {
-        std::forward<F>(handler)();
-    }
-}
-
 QString ToQString(std::string_view ansi) {
     return QString::fromStdString(platform::Cp932ToUtf8(ansi));
 }
@@ -144,7 +133,7 @@ void TForm1::SetUpLook() {
 }
 
 void TForm1::Dispatch(Handler handler, QObject* sender) {
-    Guarded([this, handler, sender] { (this->*handler)(sender); });
+    platform::Guarded([this, handler, sender] { (this->*handler)(sender); });
 }
 
 template <class Control, class Signal>
@@ -411,13 +400,7 @@ void TForm1::RadioButton2Click(QObject*) {
 void TForm1::ComboBox1Change(QObject*) {
     if (ComboBox1->currentIndex() == lastPrefectureIndex) return;
 
-    lastCityIndex = 0;
-    Label2->setEnabled(false);
-    ResetCombo(ComboBox2);
-    ComboBox2->setEnabled(false);
-    Label3->setEnabled(false);
-    ResetCombo(ComboBox3);
-    ComboBox3->setEnabled(false);
+    ResetCityAndEntry();
     Button1->setEnabled(false);
     ClearResult();
 
@@ -606,14 +589,18 @@ void TForm1::ReloadList(const std::string& sourceList) {
     RadioButton1->setChecked(true);
     RadioButton1Click(RadioButton1);
     lastPrefectureIndex = 0;
-    lastCityIndex = 0;
     SetItemsFromAnsi(ComboBox1, ToAnsi(kNone) + "\n" + names);
     ComboBox1->setCurrentIndex(0);
+    ResetCityAndEntry();
+    emit ListReloaded();
+}
+
+void TForm1::ResetCityAndEntry() {
+    lastCityIndex = 0;
     Label2->setEnabled(false);
     ResetCombo(ComboBox2);
     ComboBox2->setEnabled(false);
     Label3->setEnabled(false);
     ResetCombo(ComboBox3);
     ComboBox3->setEnabled(false);
-    emit ListReloaded();
 }

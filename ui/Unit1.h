@@ -94,6 +94,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // enabled states (prefecture, city, entry, code).
     static void EnableStep(QWidget* label, QWidget* control, bool on);
     void ResetCombo(QComboBox* box);
+    // The city and entry boxes back to "（なし）" alone, off with their captions.
+    void ResetCityAndEntry();
     // The result caption, the memo (emptied) and the copy button off.
     void ClearResult();
     void UpdateEditActions();

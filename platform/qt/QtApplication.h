@@ -91,4 +91,15 @@ class QtApplication : public TApplication {
 // The application object when it is a QtApplication, else null (the headless tools).
 QtApplication* QtApp();
 
+// Runs a handler called from inside Qt's own code; what escapes it is shown there and then by
+// the application object, so no exception unwinds through Qt. Without one it runs unguarded.
+template <class F>
+void Guarded(F&& handler) {
+    if (auto* app = QtApp()) {
+        app->Guard(std::forward<F>(handler));
+    } else {
+        std::forward<F>(handler)();
+    }
+}
+
 }  // namespace platform
