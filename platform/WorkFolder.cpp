@@ -79,11 +79,12 @@ int WorkFolder::Open(const std::string& path) {
     fd_ = ::openat(parent_, base_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
-        // A link fails as "not a folder"; it is refused rather than missing.
+        // Whatever the call says of a link (a loop, not a folder), to the user it is a place
+        // we may not use, as a link in place of one of our files is.
         struct stat st {};
         const bool link =
             ::fstatat(parent_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-        return fail(link ? ELOOP : error);
+        return fail(link ? EACCES : error);
     }
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return fail(errno);

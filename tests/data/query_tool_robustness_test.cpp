@@ -9,6 +9,8 @@
 #include "test_support.h"
 #include "tool_process.h"
 
+using testing_support::Exists;
+using testing_support::ListDir;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -22,32 +24,53 @@ class QueryToolRobustnessTest : public ::testing::Test {
         WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
                   ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
     }
-    std::string Prefectures() const { return dir.path() + "/data/prefectures/"; }
+    // The tool makes its private folder in a temporary folder of the test's, so it can be found.
+    tool_process::Environment Env() const { return {"XDG_RUNTIME_DIR=" + temp.path()}; }
+    // `text` with the tool's private folder written as <work>; every one named must be the same.
+    std::string Masked(const std::string& text) const {
+        const std::string prefix = temp.path() + "/sorvinda-query-";
+        constexpr size_t kRandom = 6;
+        std::string masked, seen;
+        size_t from = 0;
+        for (size_t at; (at = text.find(prefix, from)) != std::string::npos;) {
+            const std::string folder = text.substr(at, prefix.size() + kRandom);
+            EXPECT_EQ(folder.size(), prefix.size() + kRandom) << text;
+            EXPECT_TRUE(seen.empty() || folder == seen) << folder << " and " << seen;
+            seen = folder;
+            masked.append(text, from, at - from).append("<work>");
+            from = at + folder.size();
+        }
+        return masked.append(text, from);
+    }
     TempDir dir;
+    TempDir temp;
 };
 
 TEST_F(QueryToolRobustnessTest, BatchAnswersEveryLineAfterAFailedQuery) {
     const tool_process::Run run = tool_process::Query(
         dir.path(), {"batch"},
-        "cities\t沖縄県\ncities\t..\nbogus\nentries\t沖縄県\t那覇市\ncode\t1088790\n");
+        "cities\t沖縄県\ncities\t..\nbogus\nentries\t沖縄県\t那覇市\ncode\t1088790\n", nullptr,
+        Env());
     EXPECT_EQ(run.status, 2);  // a failed query outweighs the bad line
-    EXPECT_EQ(run.out,
-              "{\"query\": [\"cities\", \"沖縄県\"], \"error\": \"ファイル " + Prefectures() +
-                  "沖縄県.dat は開けません。 指定されたファイルが見つかりません。 \"}\n"
-                  "{\"query\": [\"cities\", \"..\"], \"error\": \"ファイル " +
-                  Prefectures() +
-                  "...dat は開けません。 ファイル名、ディレクトリ名、またはボリューム "
-                  "ラベルの構文が間違っています。 \"}\n"
-                  "{\"query\": [\"entries\", \"沖縄県\", \"那覇市\"], \"error\": \"ファイル " +
-                  Prefectures() +
-                  "沖縄県.dat は開けません。 指定されたファイルが見つかりません。 \"}\n"
-                  "{\"query\": [\"code\", \"1088790\"], \"result\": "
-                  "\"東京都港区芝５丁目７－１　見本証券株式会社\"}\n");
+    EXPECT_EQ(
+        Masked(run.out),
+        "{\"query\": [\"cities\", \"沖縄県\"], \"error\": \"ファイル "
+        "<work>/prefectures/沖縄県.dat は開けません。 指定されたファイルが見つかりません。 \"}\n"
+        "{\"query\": [\"cities\", \"..\"], \"error\": \"ファイル "
+        "<work>/prefectures/...dat は開けません。 ファイル名、ディレクトリ名、またはボリューム "
+        "ラベルの構文が間違っています。 \"}\n"
+        "{\"query\": [\"entries\", \"沖縄県\", \"那覇市\"], \"error\": \"ファイル "
+        "<work>/prefectures/沖縄県.dat は開けません。 指定されたファイルが見つかりません。 \"}\n"
+        "{\"query\": [\"code\", \"1088790\"], \"result\": "
+        "\"東京都港区芝５丁目７－１　見本証券株式会社\"}\n");
     // Each failure is also shown as the program's box.
-    EXPECT_NE(run.err.find("[例外 - Sorvinda] ファイル " + Prefectures() + "沖縄県.dat"),
+    EXPECT_NE(Masked(run.err).find("[例外 - Sorvinda] ファイル <work>/prefectures/沖縄県.dat"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("bogus"), std::string::npos);
+    // Its private folder went with it, and the program's folder was never written to.
+    EXPECT_TRUE(ListDir(temp.path()).empty());
+    EXPECT_FALSE(Exists(dir.path() + "/data/prefectures"));
 
     const tool_process::Run good =
         tool_process::Query(dir.path(), {"batch"}, "code\t1088790\nbogus\n");
@@ -56,10 +79,14 @@ TEST_F(QueryToolRobustnessTest, BatchAnswersEveryLineAfterAFailedQuery) {
 
 TEST_F(QueryToolRobustnessTest, AnExceptionReachingAVerbIsShownNotFatal) {
     // A prefecture file broken while the tool runs makes the lookup raise.
-    tool_process::Batch batch(dir.path());
+    tool_process::Batch batch(dir.path(), Env());
     EXPECT_EQ(batch.Ask("cities\t東京都"),
               "{\"query\": [\"cities\", \"東京都\"], \"result\": \"千代田区\\n港区\\n新宿区\\n\"}");
-    WriteFile(Prefectures() + "東京都.dat", "1000005\r\n");
+    const std::vector<std::string> work = ListDir(temp.path());
+    ASSERT_EQ(work.size(), 1u);
+    const std::string file = temp / (work[0] + "/prefectures/東京都.dat");
+    ASSERT_TRUE(Exists(file));
+    WriteFile(file, "1000005\r\n");
     for (const std::string line :
          {"cities\t東京都", "entries\t東京都\t港区", "find\t東京都\t港区\tx"}) {
         const std::string answer = batch.Ask(line);

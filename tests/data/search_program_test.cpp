@@ -316,31 +316,31 @@ TEST(SearchProgram, UnusableWorkingFolderIsACreateErrorAndNothingIsWritten) {
     const struct {
         const char* name;
         void (*make)(const ProgramFolder&, const std::string& victim);
-        const char* reason;
+        int cause;  // the reason shown is the desktop's wording of this error
         bool needsRoot;
     } cases[] = {
         {"link to another folder",
          [](const ProgramFolder& f, const std::string& victim) {
              ::symlink(victim.c_str(), f.DataPath("prefectures").c_str());
          },
-         "アクセスが拒否されました。", false},
+         EACCES, false},
         {"regular file",
          [](const ProgramFolder& f, const std::string&) {
              WriteFile(f.DataPath("prefectures"), "notes");
          },
-         "指定されたパスが見つかりません。", false},
+         ENOTDIR, false},
         {"folder others may write to",
          [](const ProgramFolder& f, const std::string&) {
              ::mkdir(f.DataPath("prefectures").c_str(), 0755);
              ::chmod(f.DataPath("prefectures").c_str(), 0777);
          },
-         "アクセスが拒否されました。", false},
+         EPERM, false},
         {"another user's folder",
          [](const ProgramFolder& f, const std::string&) {
              ::mkdir(f.DataPath("prefectures").c_str(), 0755);
              if (::chown(f.DataPath("prefectures").c_str(), 4321, 4321) != 0) std::abort();
          },
-         "アクセスが拒否されました。", true},
+         EPERM, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,7 +361,8 @@ TEST(SearchProgram, UnusableWorkingFolderIsACreateErrorAndNothingIsWritten) {
             EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n"));
             ASSERT_EQ(crafted.boxes().size(), 1u);
             EXPECT_EQ(crafted.boxes()[0].text, "ファイル \"" + crafted.PrefectureFile("北海道") +
-                                                   "\" を作成できません。" + c.reason +
+                                                   "\" を作成できません。" +
+                                                   platform::SystemErrorText(c.cause) +
                                                    "\n\n例外（EFCreateError" + kDialogTail);
             EXPECT_TRUE(crafted.app().Terminated());
         }

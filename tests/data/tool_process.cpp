@@ -12,6 +12,8 @@
 
 #include "TestFiles.h"
 
+extern char** environ;
+
 namespace tool_process {
 namespace {
 
@@ -20,6 +22,18 @@ std::vector<char*> Argv(std::vector<std::string>& words) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     return argv;
+}
+
+// The test's own environment with the changes applied, made before fork so the child only execs.
+std::vector<std::string> EnvironmentWith(const Environment& changes) {
+    std::vector<std::string> result;
+    for (char** e = environ; *e != nullptr; ++e) result.emplace_back(*e);
+    for (const std::string& change : changes) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(result, [&](const std::string& e) { return e.starts_with(name + "="); });
+        if (change.size() > name.size()) result.push_back(change);
+    }
+    return result;
 }
 
 int StatusOf(int raw) {
@@ -31,13 +45,16 @@ int StatusOf(int raw) {
 }  // namespace
 
 Run Query(const std::string& programFolder, const std::vector<std::string>& args,
-          const std::string& input, const User* user) {
+          const std::string& input, const User* user, const Environment& environment) {
     testfiles::TempDir io;
     ::chmod(io.path().c_str(), 0777);
     testfiles::WriteFile(io / "in", input);
     std::vector<std::string> words = {SORVINDA_QUERY_TOOL, "--data", programFolder};
     words.insert(words.end(), args.begin(), args.end());
     const std::string in = io / "in", out = io / "out", err = io / "err";
+    std::vector<std::string> variables = EnvironmentWith(environment);
+    auto argv = Argv(words);
+    auto envp = Argv(variables);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int i = ::open(in.c_str(), O_RDONLY);
@@ -51,8 +68,7 @@ Run Query(const std::string& programFolder, const std::vector<std::string>& args
                                 ::setuid(user->uid) != 0)) {
             ::_exit(125);
         }
-        auto argv = Argv(words);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     int raw = 0;
@@ -60,7 +76,7 @@ Run Query(const std::string& programFolder, const std::vector<std::string>& args
     return {StatusOf(raw), testfiles::ReadFile(out), testfiles::ReadFile(err)};
 }
 
-Batch::Batch(const std::string& programFolder) {
+Batch::Batch(const std::string& programFolder, const Environment& environment) {
     // A tool that died must fail the test, not end it.
     ::signal(SIGPIPE, SIG_IGN);
     int toTool[2], fromTool[2];
@@ -68,12 +84,14 @@ Batch::Batch(const std::string& programFolder) {
         throw std::runtime_error("pipe");
     }
     std::vector<std::string> words = {SORVINDA_QUERY_TOOL, "--data", programFolder, "batch"};
+    std::vector<std::string> variables = EnvironmentWith(environment);
+    auto argv = Argv(words);
+    auto envp = Argv(variables);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(toTool[0], 0);
         ::dup2(fromTool[1], 1);
-        auto argv = Argv(words);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(toTool[0]);

@@ -20,15 +20,19 @@ struct User {
     gid_t gid;
 };
 
+// Changes to the tool's environment: "NAME=value" sets a variable, a bare "NAME" removes it.
+using Environment = std::vector<std::string>;
+
 // Runs the tool with `args` after "--data <programFolder>", `input` on stdin, as `user` when
-// one is given (only root can).
+// one is given (only root can), in the test's environment changed by `environment`.
 Run Query(const std::string& programFolder, const std::vector<std::string>& args,
-          const std::string& input = "", const User* user = nullptr);
+          const std::string& input = "", const User* user = nullptr,
+          const Environment& environment = {});
 
 // The tool in `batch` mode, fed one line at a time.
 class Batch {
   public:
-    explicit Batch(const std::string& programFolder);
+    explicit Batch(const std::string& programFolder, const Environment& environment = {});
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;

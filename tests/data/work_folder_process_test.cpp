@@ -1,5 +1,6 @@
-// The query tool over crafted program folders: whatever stands at or in data/prefectures, every
-// byte outside the program's own files is as it was after the run.
+// Crafted program folders: whatever stands at or in data/prefectures, every byte outside the
+// program's own files is as it was after the engine's run, and the query tool leaves it all.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -7,17 +8,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
+#include "data/SearchProgram.h"
+#include "platform/Exceptions.h"
 #include "test_support.h"
 #include "tool_process.h"
 
+using testing_support::ProgramFolder;
 using testing_support::ReadFile;
+using testing_support::Sjis;
 using testing_support::TempDir;
+using testing_support::Utf8;
 using testing_support::WriteFile;
 
 namespace {
@@ -63,52 +71,79 @@ const std::string kAnswer =
     "東京都千代田区大手町２丁目３－４　見本銀行　本店\n東京都千代田区大手町２丁目３－４　見本"
     "共済会\n東京都千代田区大手町２丁目３－４　見本信託株式会社\n";
 
-// A program folder beside a private folder of the user's that must never be touched.
+// A program folder with the sample list and, beside data/, a private folder of the user's that
+// must never be touched.
 struct Place {
-    TempDir root;
-    std::string prog = root / "prog";
-    std::string work = prog + "/data/prefectures";
-    std::string victim = root / "victim";
+    ProgramFolder folder;
+    std::string prog = folder.path();
+    std::string work = folder.DataPath("prefectures");
+    std::string victim = prog + "/victim";
     Place() {
-        ::chmod(root.path().c_str(), 0755);
-        ::mkdir(prog.c_str(), 0755);
-        ::mkdir((prog + "/data").c_str(), 0755);
-        WriteFile(prog + "/data/JIGYOSYO.CSV",
-                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
+        ::chmod(prog.c_str(), 0755);
+        folder.WriteSource(ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
         ::mkdir(victim.c_str(), 0700);
         WriteFile(victim + "/東京都.dat", "precious");
     }
 };
 
+// What a run of the engine over a place came to.
+struct EngineRun {
+    bool terminated = false;
+    std::string boxes;   // the text of every box shown, UTF-8
+    std::string answer;  // the offices of kCode, one a line, UTF-8
+};
+
+// Builds the prefecture files in the folder a window of this program folder uses, looks the code
+// up and ends the run, as the window does.
+EngineRun RunEngine(Place& place) {
+    EngineRun run;
+    {
+        SearchProgram program(nullptr, SearchProgram::PlacesBeside(place.prog));
+        program.BuildPrefectureFiles();
+        run.terminated = place.folder.app().Terminated();
+        if (!run.terminated) {
+            run.answer = Utf8(program.FindByPostalCode(Sjis(kCode))) + "\n";
+            for (size_t at; (at = run.answer.find("\r\n")) != std::string::npos;) {
+                run.answer.replace(at, 2, "\n");
+            }
+        }
+    }
+    for (const auto& box : place.folder.boxes()) run.boxes += box.text;
+    return run;
+}
+
+// The box of a file of the working folder that could not be made.
+std::string CreateErrorBox(const Place& place, const std::string& file, int cause) {
+    return "ファイル \"" + place.work + "/" + file + "\" を作成できません。" +
+           platform::SystemErrorText(cause) +
+           "\n\n例外（EFCreateError）が発生したため、アプリケーションを終了します！";
+}
+
 struct FolderCase {
     const char* name;
     std::function<void(Place&)> craft;
-    int status;
-    const char* shown;              // in stderr; empty: the answer on stdout
-    std::vector<std::string> gone;  // the program's own leftovers it removes
+    int cause;                      // why the engine cannot use it; 0: it answers
+    const char* file;               // the file the engine reports
+    std::vector<std::string> gone;  // the program's own leftovers the engine removes
 };
 
-TEST(WorkFolderProcess, EveryByteOutsideTheProgramsOwnFilesIsKept) {
-    const FolderCase cases[] = {
+const std::vector<FolderCase>& CraftedFolders() {
+    static const std::vector<FolderCase> cases = {
         {"no folder", [](Place&) {}, 0, "", {}},
         {"link to another folder",
          [](Place& p) { ::symlink(p.victim.c_str(), p.work.c_str()); },
-         2,
-         "prefectures/北海道.dat\" を作成できません。アクセスが拒否されました。",
+         EACCES,
+         "北海道.dat",
          {}},
-        {"regular file",
-         [](Place& p) { WriteFile(p.work, "notes"); },
-         2,
-         "prefectures/北海道.dat\" を作成できません。指定されたパスが見つかりません。",
-         {}},
+        {"regular file", [](Place& p) { WriteFile(p.work, "notes"); }, ENOTDIR, "北海道.dat", {}},
         {"folder others may write to",
          [](Place& p) {
              ::mkdir(p.work.c_str(), 0755);
              ::chmod(p.work.c_str(), 0777);
              WriteFile(p.work + "/notes.txt", "mine");
          },
-         2,
-         "prefectures/北海道.dat\" を作成できません。アクセスが拒否されました。",
+         EPERM,
+         "北海道.dat",
          {}},
         {"foreign files",
          [](Place& p) {
@@ -129,7 +164,7 @@ TEST(WorkFolderProcess, EveryByteOutsideTheProgramsOwnFilesIsKept) {
          },
          0,
          "",
-         {"/prog/data/prefectures"}},
+         {"/data/prefectures"}},
         {"leftovers and foreign files",
          [](Place& p) {
              ::mkdir(p.work.c_str(), 0755);
@@ -138,7 +173,7 @@ TEST(WorkFolderProcess, EveryByteOutsideTheProgramsOwnFilesIsKept) {
          },
          0,
          "",
-         {"/prog/data/prefectures/東京都.dat"}},
+         {"/data/prefectures/東京都.dat"}},
         {"a leftover the list no longer has",
          [](Place& p) {
              ::mkdir(p.work.c_str(), 0755);
@@ -154,40 +189,61 @@ TEST(WorkFolderProcess, EveryByteOutsideTheProgramsOwnFilesIsKept) {
          },
          0,
          "",
-         {"/prog/data/prefectures"}},
+         {"/data/prefectures"}},
         {"link named like a prefecture file",
          [](Place& p) {
              ::mkdir(p.work.c_str(), 0755);
              ::symlink((p.victim + "/東京都.dat").c_str(), (p.work + "/東京都.dat").c_str());
          },
-         2,
-         "prefectures/東京都.dat\" を作成できません。アクセスが拒否されました。",
+         EACCES,
+         "東京都.dat",
          {}},
         {"folder named like a prefecture file",
          [](Place& p) {
              ::mkdir(p.work.c_str(), 0755);
              ::mkdir((p.work + "/東京都.dat").c_str(), 0755);
          },
-         2,
-         "prefectures/東京都.dat\" を作成できません。アクセスが拒否されました。",
+         EACCES,
+         "東京都.dat",
          {}},
     };
-    for (const FolderCase& c : cases) {
+    return cases;
+}
+
+TEST(WorkFolderProcess, EveryByteOutsideTheProgramsOwnFilesIsKept) {
+    for (const FolderCase& c : CraftedFolders()) {
         SCOPED_TRACE(c.name);
         Place place;
         c.craft(place);
-        Tree expected = Snapshot(place.root.path());
+        Tree expected = Snapshot(place.prog);
         for (const std::string& path : c.gone) Forget(expected, path);
-        const tool_process::Run run = tool_process::Query(place.prog, {"code", kCode});
-        EXPECT_EQ(run.status, c.status) << run.err;
-        if (*c.shown == '\0') {
-            EXPECT_EQ(run.out, kAnswer);
+        const EngineRun run = RunEngine(place);
+        EXPECT_EQ(run.terminated, c.cause != 0);
+        if (c.cause == 0) {
+            EXPECT_EQ(run.answer, kAnswer);
+            EXPECT_EQ(run.boxes, "");
         } else {
-            EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
-            EXPECT_NE(run.err.find("例外（EFCreateError）"), std::string::npos) << run.err;
+            EXPECT_EQ(run.boxes, CreateErrorBox(place, c.file, c.cause));
         }
-        EXPECT_EQ(Snapshot(place.root.path()), expected);
+        EXPECT_EQ(Snapshot(place.prog), expected);
         EXPECT_EQ(ReadFile(place.victim + "/東京都.dat"), "precious");
+    }
+}
+
+TEST(WorkFolderProcess, TheQueryToolAnswersBesideAnyFolderAndLeavesItAsItWas) {
+    // The tool keeps its files in a private folder of its own, whatever stands in the program's.
+    for (const FolderCase& c : CraftedFolders()) {
+        SCOPED_TRACE(c.name);
+        Place place;
+        c.craft(place);
+        const Tree before = Snapshot(place.prog);
+        const TempDir temp;
+        const tool_process::Run run = tool_process::Query(place.prog, {"code", kCode}, "", nullptr,
+                                                          {"XDG_RUNTIME_DIR=" + temp.path()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, kAnswer);
+        EXPECT_EQ(Snapshot(place.prog), before);
+        EXPECT_TRUE(testing_support::ListDir(temp.path()).empty());
     }
 }
 
@@ -229,6 +285,42 @@ class SecondUser {
     std::optional<tool_process::User> user_;
 };
 
+// Runs the engine over the place in a process of its own, as `user` when one is given.
+EngineRun RunEngineAs(Place& place, const tool_process::User* user) {
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe[0]);
+        if (user != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
+                                ::setuid(user->uid) != 0)) {
+            ::_exit(125);
+        }
+        const EngineRun run = RunEngine(place);
+        const std::string said =
+            std::string(run.terminated ? "1" : "0") + run.boxes + '\0' + run.answer;
+        const bool sent =
+            ::write(pipe[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+    ::close(pipe[0]);
+    int raw = 0;
+    ::waitpid(pid, &raw, 0);
+    EngineRun run;
+    const size_t end = said.find('\0');
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0 && end != std::string::npos)
+        << "the engine's process failed: " << raw;
+    if (end == std::string::npos) return run;
+    run.terminated = said[0] == '1';
+    run.boxes = said.substr(1, end - 1);
+    run.answer = said.substr(end + 1);
+    return run;
+}
+
 TEST(WorkFolderProcess, AnotherUserCannotSteerARunNorTakeItsFolder) {
     const SecondUser other;
     if (other.get() == nullptr) {
@@ -237,19 +329,19 @@ TEST(WorkFolderProcess, AnotherUserCannotSteerARunNorTakeItsFolder) {
     Place place;
     ::chmod((place.prog + "/data").c_str(), 0777);  // a data folder shared by both
     if (!other.Do([&] {
-            return ::access(SORVINDA_QUERY_TOOL, X_OK) == 0 &&
+            return ::access(place.folder.DataPath("JIGYOSYO.CSV").c_str(), R_OK) == 0 &&
                    ::access((place.prog + "/data").c_str(), W_OK | X_OK) == 0;
         })) {
-        GTEST_SKIP() << "the tool or the temporary folder is out of a second user's reach here";
+        GTEST_SKIP() << "the temporary folder is out of a second user's reach here";
     }
 
     // The other user points the folder at this user's private folder.
     ASSERT_TRUE(other.Do([&] { return ::symlink(place.victim.c_str(), place.work.c_str()) == 0; }));
-    Tree before = Snapshot(place.root.path());
-    tool_process::Run run = tool_process::Query(place.prog, {"code", kCode});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("例外（EFCreateError）"), std::string::npos) << run.err;
-    EXPECT_EQ(Snapshot(place.root.path()), before);
+    Tree before = Snapshot(place.prog);
+    EngineRun run = RunEngineAs(place, nullptr);
+    EXPECT_TRUE(run.terminated);
+    EXPECT_EQ(run.boxes, CreateErrorBox(place, "北海道.dat", EACCES));
+    EXPECT_EQ(Snapshot(place.prog), before);
     ASSERT_TRUE(other.Do([&] { return ::unlink(place.work.c_str()) == 0; }));
 
     // A real folder of the other user's, with a link inside where a file will be written.
@@ -258,11 +350,11 @@ TEST(WorkFolderProcess, AnotherUserCannotSteerARunNorTakeItsFolder) {
                ::symlink((place.victim + "/東京都.dat").c_str(),
                          (place.work + "/東京都.dat").c_str()) == 0;
     }));
-    before = Snapshot(place.root.path());
-    run = tool_process::Query(place.prog, {"code", kCode});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("アクセスが拒否されました。"), std::string::npos) << run.err;
-    EXPECT_EQ(Snapshot(place.root.path()), before);
+    before = Snapshot(place.prog);
+    run = RunEngineAs(place, nullptr);
+    EXPECT_TRUE(run.terminated);
+    EXPECT_EQ(run.boxes, CreateErrorBox(place, "北海道.dat", EPERM));
+    EXPECT_EQ(Snapshot(place.prog), before);
     EXPECT_EQ(ReadFile(place.victim + "/東京都.dat"), "precious");
     ASSERT_TRUE(other.Do([&] {
         return ::unlink((place.work + "/東京都.dat").c_str()) == 0 &&
@@ -272,20 +364,34 @@ TEST(WorkFolderProcess, AnotherUserCannotSteerARunNorTakeItsFolder) {
     // This user's folder, left by a killed run, is not the other user's to use.
     ::mkdir(place.work.c_str(), 0755);
     WriteFile(place.work + "/東京都.dat", "1008791,x,stale\r\n");
-    before = Snapshot(place.root.path());
-    run = tool_process::Query(place.prog, {"code", kCode}, "", other.get());
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("例外（EFCreateError）"), std::string::npos) << run.err;
-    EXPECT_EQ(Snapshot(place.root.path()), before);
+    before = Snapshot(place.prog);
+    run = RunEngineAs(place, other.get());
+    EXPECT_TRUE(run.terminated);
+    EXPECT_EQ(run.boxes, CreateErrorBox(place, "北海道.dat", EPERM));
+    EXPECT_EQ(Snapshot(place.prog), before);
+    // The other user's query tool answers beside it, in a private folder of its own.
+    if (other.Do([] { return ::access(SORVINDA_QUERY_TOOL, X_OK) == 0; })) {
+        const TempDir temp;
+        ASSERT_EQ(::chown(temp.path().c_str(), other.get()->uid, other.get()->gid), 0);
+        const tool_process::Run tool = tool_process::Query(
+            place.prog, {"code", kCode}, "", other.get(), {"XDG_RUNTIME_DIR=" + temp.path()});
+        EXPECT_EQ(tool.status, 0) << tool.err;
+        EXPECT_EQ(tool.out, kAnswer);
+        EXPECT_EQ(Snapshot(place.prog), before);
+        EXPECT_TRUE(testing_support::ListDir(temp.path()).empty());
+    } else {
+        std::printf("the query tool's run as another user is skipped: out of its reach here\n");
+    }
 
     // Without a folder in the way the other user's run works and cleans up after itself.
     ::unlink((place.work + "/東京都.dat").c_str());
     ::rmdir(place.work.c_str());
-    before = Snapshot(place.root.path());
-    run = tool_process::Query(place.prog, {"code", kCode}, "", other.get());
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, kAnswer);
-    EXPECT_EQ(Snapshot(place.root.path()), before);
+    before = Snapshot(place.prog);
+    run = RunEngineAs(place, other.get());
+    EXPECT_FALSE(run.terminated);
+    EXPECT_EQ(run.boxes, "");
+    EXPECT_EQ(run.answer, kAnswer);
+    EXPECT_EQ(Snapshot(place.prog), before);
 }
 
 }  // namespace
