@@ -127,10 +127,8 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
 }
 
 namespace detail {
-// The CR and LF bits of `blocks` blocks of 64 bytes, with the widest vectors the processor has.
+// The CR and LF bits of `blocks` blocks of 64 bytes.
 void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
-// The same with the vectors every processor of the kind has, for comparison.
-void LineBreakMasksPlain(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
 }  // namespace detail
 
 // Calls found(offset, pair) for every line break of the text, in order: a CR, an LF, or a CR LF

@@ -64,6 +64,10 @@ std::optional<bool> PlainFieldEquals(std::string_view text, std::string_view pla
 // The text after the first field when that field is unquoted and ends directly at a comma that
 // has more text after it; nullopt otherwise.
 std::optional<std::string_view> AfterPlainFirstField(std::string_view line);
+// Whether field 1 of a line surely is, or surely is not, the plain value given, told without
+// splitting the line. False says nothing: the full split must decide.
+bool SurelyCity(std::string_view line, std::string_view plainCity);
+bool SurelyOtherCity(std::string_view line, std::string_view plainCity);
 
 // The first `count` fields of a line in the shape lists usually have: every field unquoted, or
 // quoted without doubled quotes, and directly followed by a comma. Gives exactly what the full
@@ -204,6 +208,16 @@ inline std::optional<std::string_view> AfterPlainFirstField(std::string_view lin
     const char* stop = bytescan::FindFieldStop(line.data(), end);
     if (stop + 1 >= end || *stop != ',') return std::nullopt;
     return std::string_view(stop + 1, static_cast<size_t>(end - stop - 1));
+}
+
+inline bool SurelyCity(std::string_view line, std::string_view plainCity) {
+    const auto rest = AfterPlainFirstField(line);
+    return rest && PlainFieldEquals(*rest, plainCity).value_or(false);
+}
+
+inline bool SurelyOtherCity(std::string_view line, std::string_view plainCity) {
+    const auto rest = AfterPlainFirstField(line);
+    return rest && PlainFieldEquals(*rest, plainCity) == std::optional<bool>(false);
 }
 
 inline bool SplitSimpleFields(std::string_view line, size_t count, std::string_view* fields) {

@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "data/CommaText.h"
+#include "data/SourceRecords.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -14,14 +14,16 @@
 
 namespace {
 
-constexpr std::string_view kFullWidthSpace = "\x81\x40";
-
-struct PrefectureRange {
-    AnsiString name;
-    AnsiString minimum;
-    AnsiString maximum;
-    bool written = false;
-};
+// The range of a prefecture takes in one more code.
+void Widen(CodeRange& range, std::string_view code) {
+    if (range.minimum.empty() && range.maximum.empty()) {
+        range.minimum.assign(code);
+        range.maximum.assign(code);
+        return;
+    }
+    if (range.minimum > code) range.minimum.assign(code);
+    if (range.maximum < code) range.maximum.assign(code);
+}
 
 }  // namespace
 
@@ -47,7 +49,10 @@ SearchProgram::SearchProgram(platform::WindowHandle owner)
     : SearchProgram(owner, PlacesBeside(ProgramFolder())) {}
 
 SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
-    : ownerWindow(owner), baseDir(ProgramFolder()), places(std::move(where)) {
+    : ownerWindow(owner),
+      baseDir(ProgramFolder()),
+      places(std::move(where)),
+      prefectureLines(std::make_shared<PrefectureFile>()) {
     try {
         sourceLines.LoadFromFile(places.sourceList);
     } catch (const platform::Exception& e) {
@@ -57,8 +62,9 @@ SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
 
 SearchProgram::~SearchProgram() {
     sourceLines.Clear();
-    prefectureLines.Clear();
-    rangeIndex.Clear();
+    prefectureLines.reset();
+    filesRead.clear();
+    rangeIndex.clear();
     workFolder.Close();
 }
 
@@ -113,13 +119,33 @@ std::optional<std::string> SearchProgram::PrefectureFileName(const AnsiString& p
 }
 
 void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
-    const std::optional<std::string> name = PrefectureFileName(prefecture);
+    auto named = fileNames.find(prefecture);
+    if (named == fileNames.end()) {
+        named = fileNames.emplace(prefecture, PrefectureFileName(prefecture)).first;
+    }
+    const std::optional<std::string>& name = named->second;
     if (!name) {
         platform::ThrowOpenError(workFolder.PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
                                  EINVAL);
     }
+    const auto known = filesRead.find(*name);
+    platform::FileStamp stamp;
+    std::string bytes;
+    try {
+        if (!workFolder.ReadUnlessSame(
+                *name, known == filesRead.end() ? nullptr : &known->second.stamp, stamp, bytes)) {
+            prefectureLines = known->second.file;
+            return;
+        }
+    } catch (const platform::Exception&) {
+        if (known != filesRead.end()) filesRead.erase(known);
+        throw;
+    }
     // The program's own file: read back as it was written, whatever its first bytes look like.
-    prefectureLines.LoadAnsiFromBytes(workFolder.Read(*name));
+    TStringList lines;
+    lines.LoadAnsiFromBytes(std::move(bytes));
+    prefectureLines = std::make_shared<PrefectureFile>(std::move(lines));
+    filesRead[*name] = {stamp, prefectureLines};
 }
 
 void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
@@ -149,96 +175,92 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     AnsiString names;
     // Every prefecture gets one file and one range, in order of first appearance, even when its
     // records come in several runs.
-    std::vector<PrefectureRange> prefectures;
+    std::vector<CodeRange> met;
+    std::vector<bool> written;
     std::unordered_map<AnsiString, size_t> byName;
-    const auto find_or_add = [&](std::string_view name, bool& added) {
-        auto [it, inserted] = byName.try_emplace(AnsiString(name), prefectures.size());
-        if (inserted) prefectures.push_back({AnsiString(name), {}, {}, false});
+    const auto meet = [&](const AnsiString& name, bool& added) {
+        const auto [it, inserted] = byName.try_emplace(name, met.size());
+        if (inserted) {
+            met.push_back({{}, {}, name});
+            written.push_back(false);
+        }
         added = inserted;
         return it->second;
     };
-    const auto save = [&](PrefectureRange& p) {
-        const std::optional<std::string> name = PrefectureFileName(p.name);
+    TStringList lines;  // those of the prefecture in progress
+    const auto save = [&](size_t p) {
+        const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
-            platform::ThrowCreateError(workFolder.PathOf(platform::Cp932ToUtf8(p.name) + ".dat"),
-                                       EINVAL);
+            platform::ThrowCreateError(
+                workFolder.PathOf(platform::Cp932ToUtf8(met[p].prefecture) + ".dat"), EINVAL);
         }
-        prefectureLines.WriteAnsiText([&](std::string_view bytes) {
+        lines.WriteAnsiText([&](std::string_view bytes) {
             workFolder.Write(
                 *name, bytes,
-                p.written ? platform::WriteMode::append : platform::WriteMode::truncate);
+                written[p] ? platform::WriteMode::append : platform::WriteMode::truncate);
         });
-        p.written = true;
+        written[p] = true;
     };
 
-    LineFields fields;
-    std::string_view simple[8];
-    bool isSimple = false;
-    // Fields are read in the same order either way, so a short line fails at the same field.
-    const auto field = [&](size_t index) { return isSimple ? simple[index] : fields[index]; };
-    std::string line;
-    std::string entry;
-    constexpr size_t kNone = static_cast<size_t>(-1);
-    size_t current = kNone;
+    // Files kept from an earlier build are no longer this run's answers.
+    filesRead.clear();
+    std::optional<size_t> current;
     AnsiString currentName;
+    std::string line;
     try {
         // A folder that cannot be used shows up at the first save.
         workFolder.Open(PrefectureFolder());
-        for (size_t i = 0; i < static_cast<size_t>(sourceLines.Count()); ++i) {
-            if (sourceLines[i].size() > kMaxFieldBytes) CheckFieldSizes(i);
-            isSimple = SplitSimpleFields(sourceLines[i], 8, simple);
-            if (!isSimple) fields.Reset(sourceLines[i]);
-            const std::string_view prefecture = field(3);
+        SourceRecords records(sourceLines);
+        while (records.Next()) {
+            if (records.Line().size() > kMaxFieldBytes) CheckFieldSizes(records.Index());
             bool added = false;
-            if (prefecture != currentName) {
-                if (current != kNone) {
-                    save(prefectures[current]);
-                    prefectureLines.Clear();
+            if (const std::string_view prefecture = records.Prefecture();
+                prefecture != currentName) {
+                if (current) {
+                    save(*current);
+                    lines.Clear();
                 }
                 currentName.assign(prefecture);
-                current = find_or_add(prefecture, added);
-                if (added) names.append(prefecture).push_back('\n');
-            } else if (current == kNone) {
-                current = find_or_add(currentName, added);  // records before any name
+                current = meet(currentName, added);
+                if (added) names.append(currentName).push_back('\n');
+            } else if (!current) {
+                current = meet(currentName, added);  // records before any name
             }
-
-            PrefectureRange& range = prefectures[current];
-            const std::string_view code = field(7);
-            if (range.minimum.empty() && range.maximum.empty()) {
-                range.minimum.assign(code);
-                range.maximum.assign(code);
-            } else {
-                if (range.minimum > code) range.minimum.assign(code);
-                if (range.maximum < code) range.maximum.assign(code);
-            }
-
+            const SourceRecord& record = records.Record();
+            Widen(met[*current], record.code);
             line.clear();
-            AppendCommaField(line, code);
+            AppendCommaField(line, record.code);
             line.push_back(',');
-            AppendCommaField(line, field(4));
+            AppendCommaField(line, record.city);
             line.push_back(',');
-            entry.clear();
-            entry.append(field(5)).append(field(6)).append(kFullWidthSpace).append(field(2));
-            AppendCommaField(line, entry);
-            prefectureLines.Add(line);
+            AppendCommaField(line, record.entry);
+            lines.Add(line);
         }
         bool added = false;
-        if (current == kNone) current = find_or_add(currentName, added);
-        save(prefectures[current]);
+        if (!current) current = meet(currentName, added);
+        save(*current);
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, nullptr);
     }
 
-    for (const PrefectureRange& p : prefectures) {
-        line.clear();
-        AppendCommaField(line, p.minimum);
-        line.push_back(',');
-        AppendCommaField(line, p.maximum);
-        line.push_back(',');
-        AppendCommaField(line, p.name);
-        rangeIndex.Add(line);
-    }
+    rangeIndex = std::move(met);
+    prefectureLines = std::make_shared<PrefectureFile>(std::move(lines));
     return names;
+}
+
+TStringList SearchProgram::RangeIndex() const {
+    TStringList index;
+    std::string line;
+    for (const CodeRange& r : rangeIndex) {
+        line.clear();
+        AppendCommaField(line, r.minimum);
+        line.push_back(',');
+        AppendCommaField(line, r.maximum);
+        line.push_back(',');
+        AppendCommaField(line, r.prefecture);
+        index.Add(line);
+    }
+    return index;
 }
 
 AnsiString SearchProgram::ListCities(AnsiString prefecture) {
@@ -247,88 +269,26 @@ AnsiString SearchProgram::ListCities(AnsiString prefecture) {
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, ownerWindow);
     }
-
-    // Each city once, at its first appearance, even when its lines are interrupted.
-    AnsiString result;
-    AnsiString previous;
-    bool previousPlain = false;
-    std::unordered_set<AnsiString> listed;
-    LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-        const std::string_view line = prefectureLines[i];
-        if (previousPlain) {
-            // Most lines repeat the city of the line before: tell so without splitting.
-            const auto rest = AfterPlainFirstField(line);
-            if (rest && PlainFieldEquals(*rest, previous).value_or(false)) continue;
-        }
-        fields.Reset(line);
-        const std::string_view city = fields[1];
-        if (city == previous) continue;
-        previous.assign(city);
-        previousPlain = IsPlainValue(previous);
-        if (listed.insert(previous).second) result.append(city).push_back('\n');
-    }
-    return result;
-}
-
-// Whether field 1 of a line can be told apart from a plain city without splitting the line.
-static bool SurelyOtherCity(std::string_view line, std::string_view plainCity) {
-    const auto rest = AfterPlainFirstField(line);
-    return rest && PlainFieldEquals(*rest, plainCity) == std::optional<bool>(false);
+    return prefectureLines->Cities();
 }
 
 AnsiString SearchProgram::ListEntries(AnsiString city) {
-    AnsiString result;
-    const bool plain = IsPlainValue(city);
-    LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-        const std::string_view line = prefectureLines[i];
-        if (plain && SurelyOtherCity(line, city)) continue;
-        fields.Reset(line);
-        if (fields[1] == city) result.append(fields[2]).push_back('\n');
-    }
-    return result;
+    return prefectureLines->Entries(city);
 }
 
 AnsiString SearchProgram::FindPostalCode(AnsiString city, AnsiString entry) {
-    AnsiString result;
-    LineFields fields;
-    const bool plain = IsPlainValue(city);
-    for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-        const std::string_view line = prefectureLines[i];
-        if (plain && SurelyOtherCity(line, city)) continue;
-        fields.Reset(line);
-        if (fields[1] == city && fields[2] == entry) {
-            result.assign(fields[0]);
-            break;
-        }
-    }
+    AnsiString result = prefectureLines->CodeOf(city, entry);
     return result.empty() ? NoMatch() : result;
 }
 
 AnsiString SearchProgram::FindByPostalCode(AnsiString postalCode) {
     AnsiString result;
     bool firstHit = true;
-    const bool plainCode = IsPlainValue(postalCode);
     try {
-        LineFields range;
-        LineFields fields;
-        for (size_t r = 0; r < static_cast<size_t>(rangeIndex.Count()); ++r) {
-            range.Reset(rangeIndex[r]);
-            if (postalCode < range[0] || postalCode > range[1]) continue;
-            const AnsiString prefecture(range[2]);
-            LoadPrefecture(prefecture);
-            for (size_t i = 0; i < static_cast<size_t>(prefectureLines.Count()); ++i) {
-                const std::string_view line = prefectureLines[i];
-                if (plainCode && PlainFieldEquals(line, postalCode) == std::optional<bool>(false)) {
-                    continue;  // another code, told without splitting
-                }
-                fields.Reset(line);
-                if (fields[0] != postalCode) continue;
-                if (!firstHit) result.append("\r\n");
-                firstHit = false;
-                result.append(prefecture).append(fields[1]).append(fields[2]);
-            }
+        for (const CodeRange& range : rangeIndex) {
+            if (postalCode < range.minimum || postalCode > range.maximum) continue;
+            LoadPrefecture(range.prefecture);
+            prefectureLines->AppendOffices(postalCode, range.prefecture, result, firstHit);
         }
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, ownerWindow);

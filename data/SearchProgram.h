@@ -1,9 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "data/AnsiText.h"
+#include "data/PrefectureFile.h"
 #include "data/TStringList.h"
 #include "platform/MessageBox.h"
 #include "platform/WorkFolder.h"
@@ -17,6 +21,13 @@ struct DataPlaces {
     std::string sourceList;  // the list file
     // The prefecture folder: made (or taken over) by the build; what the run wrote goes at the end.
     std::string workFolder;
+};
+
+// One line of the range index: the lowest and highest code of a prefecture's records.
+struct CodeRange {
+    AnsiString minimum;
+    AnsiString maximum;
+    AnsiString prefecture;
 };
 
 // The postal data of one run: loads the national list, writes one file per prefecture under
@@ -60,14 +71,18 @@ class SearchProgram {
     const std::string& BaseDir() const { return baseDir; }
     const DataPlaces& Places() const { return places; }
     const TStringList& SourceLines() const { return sourceLines; }
-    const TStringList& PrefectureLines() const { return prefectureLines; }
-    const TStringList& RangeIndex() const { return rangeIndex; }
+    // The lines of the prefecture file the lookups answer from: the one loaded last.
+    const TStringList& PrefectureLines() const { return prefectureLines->Lines(); }
+    const std::vector<CodeRange>& Ranges() const { return rangeIndex; }
+    // The range index as text lines "<minimum>,<maximum>,<prefecture>".
+    TStringList RangeIndex() const;
 
   private:
     std::string PrefectureFolder() const;
     // Throws EStringListError naming the line when a field of source line `line` is too long.
     void CheckFieldSizes(size_t line) const;
-    // Loads a prefecture's file into prefectureLines; throws EFOpenError.
+    // Makes the prefecture's file the loaded one, reading it unless the copy kept from an
+    // earlier read is still what the folder holds. Throws EFOpenError, leaving the loaded one.
     void LoadPrefecture(const AnsiString& prefecture);
     void ShowExceptionDialog(const platform::Exception& e, platform::WindowHandle owner) const;
 
@@ -75,7 +90,18 @@ class SearchProgram {
     std::string baseDir;  // native path of the program folder, no trailing separator
     DataPlaces places;
     TStringList sourceLines;
-    TStringList prefectureLines;
-    TStringList rangeIndex;
+    std::shared_ptr<PrefectureFile> prefectureLines;
+    std::vector<CodeRange> rangeIndex;
     platform::WorkFolder workFolder;
+
+    // A prefecture file as read, with the stamp it had then.
+    struct FileRead {
+        platform::FileStamp stamp;
+        std::shared_ptr<PrefectureFile> file;
+    };
+    // Every file read, checked against the folder by a fresh open before each use: batch of
+    // every query 2.8 → 1.2 s of CPU.
+    std::unordered_map<std::string, FileRead> filesRead;
+    // PrefectureFileName, worked out once per name (batch of every query 898 → 851 ms of CPU).
+    std::unordered_map<AnsiString, std::optional<std::string>> fileNames;
 };

@@ -37,6 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const auto second = PlainFieldEquals(*rest, v);
                 if (second && *second != (fields.Strings(1) == v)) std::abort();
             }
+            // What the city shortcuts say for sure, the full split says too.
+            if (SurelyCity(line, v) && !(fields.Count() > 1 && fields.Strings(1) == v))
+                std::abort();
+            if (SurelyOtherCity(line, v) && !(fields.Count() > 1 && fields.Strings(1) != v)) {
+                std::abort();
+            }
         }
         // The shortcut for usual lines gives the same fields or declines.
         std::string_view simple[8];

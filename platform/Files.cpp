@@ -38,14 +38,27 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 std::string ReadWholeOpenFile(int opened, const std::string& path) {
+    FileStamp stamp;
+    std::string bytes;
+    ReadWholeOpenFileUnlessSame(opened, path, nullptr, stamp, bytes);
+    return bytes;
+}
+
+bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const FileStamp* known,
+                                 FileStamp& stamp, std::string& bytes) {
     FileDescriptor fd(opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) ThrowOpenError(path, errno);
     if (!S_ISREG(st.st_mode)) ThrowOpenError(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     // Readers share the file; a writer holding it exclusively keeps us out.
     if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(path, errno);
+    stamp = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+             static_cast<long long>(st.st_size),         static_cast<long long>(st.st_mtim.tv_sec),
+             static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
+             static_cast<long long>(st.st_ctim.tv_nsec)};
+    if (known != nullptr && *known == stamp) return false;
 
-    std::string bytes;
+    bytes.clear();
     const auto size = static_cast<size_t>(st.st_size);
     if (size >= kLargeBuffer) {
         bytes.reserve(size + kLargeBufferSlack);
@@ -74,7 +87,7 @@ std::string ReadWholeOpenFile(int opened, const std::string& path) {
         if (size > 0 && used == size) break;
     }
     bytes.resize(used);
-    return bytes;
+    return true;
 }
 
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit) {

@@ -13,6 +13,19 @@ std::string ReadWholeFile(const std::string& path);
 // The same for a file already opened for reading; takes the descriptor over. `path` names the
 // file in messages.
 std::string ReadWholeOpenFile(int fd, const std::string& path);
+
+// Tells one state of a file from another: the same file, at the same size, not modified since.
+struct FileStamp {
+    unsigned long long device = 0, inode = 0;
+    long long size = -1;
+    long long modifiedSeconds = 0, modifiedNanoseconds = 0;
+    long long changedSeconds = 0, changedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// ReadWholeOpenFile with the same checks and failures, that also takes the file's stamp and
+// reads nothing when `known` is given and equals it: then the result is false.
+bool ReadWholeOpenFileUnlessSame(int fd, const std::string& path, const FileStamp* known,
+                                 FileStamp& stamp, std::string& bytes);
 // At most `limit` bytes from the start of a regular file (links followed). nullopt for anything
 // else, a FIFO or a device included, and for a file that cannot be opened; never waits.
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit);

@@ -133,13 +133,21 @@ void WorkFolder::Write(const std::string& name, std::string_view bytes, WriteMod
 }
 
 std::string WorkFolder::Read(const std::string& name) const {
+    FileStamp stamp;
+    std::string bytes;
+    ReadUnlessSame(name, nullptr, stamp, bytes);
+    return bytes;
+}
+
+bool WorkFolder::ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                                std::string& bytes) const {
     if (fd_ < 0) ThrowOpenError(PathOf(name), failure_);
     if (!IsPlainName(name)) ThrowOpenError(PathOf(name), EINVAL);
     // What this run did not write (a foreign file, a stale one) is no answer.
     if (written_.count(name) == 0) ThrowOpenError(PathOf(name), ENOENT);
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ThrowOpenError(PathOf(name), errno);
-    return ReadWholeOpenFile(fd, PathOf(name));
+    return ReadWholeOpenFileUnlessSame(fd, PathOf(name), known, stamp, bytes);
 }
 
 void WorkFolder::Close() {

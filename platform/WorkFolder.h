@@ -36,6 +36,10 @@ class WorkFolder {
     void Write(const std::string& name, std::string_view bytes, WriteMode mode);
     // Reads a file this run wrote; any other name is missing. Throws EFOpenError.
     std::string Read(const std::string& name) const;
+    // Read with the same checks and failures, taking the file's stamp on a fresh open; reads
+    // nothing and returns false when `known` is given and equals it.
+    bool ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                        std::string& bytes) const;
 
     // Removes what this run wrote (see above) and forgets the folder. Nothing is reported.
     void Close();

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "data/ListImport.h"
+#include "data/NameList.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "edition/EditionCheck.h"
@@ -291,22 +292,9 @@ void TForm1::ShowPopup(QWidget* control, QMenu* menu, const QPoint& position) {
 
 void TForm1::SetItemsFromAnsi(QComboBox* box, const AnsiString& text) {
     box->clear();
-    std::size_t start = 0;
-    const auto add = [box, &text](std::size_t from, std::size_t to) {
-        const std::string_view line(text.data() + from, to - from);
+    ForEachListItem(text, [box](std::string_view line) {
         box->addItem(ToQString(line), QByteArray(line.data(), static_cast<qsizetype>(line.size())));
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            add(start, i);
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size()) add(start, text.size());
+    });
 }
 
 AnsiString TForm1::SelectedAnsi(const QComboBox* box) {

@@ -1,8 +1,13 @@
 // End-to-end check of the engine on Japan Post's real national list, against a reference
 // reading of the same file made here independently.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,8 @@
 using testing_support::Exists;
 using testing_support::ProgramFolder;
 using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::Utf8;
 using testing_support::WriteFile;
 
 namespace {
@@ -114,6 +121,100 @@ TEST_F(NationalListTest, EveryPrefectureCityAndEntryLeadsToItsCode) {
         }
     }
     EXPECT_TRUE(folder.boxes().empty());
+}
+
+// The answer lines of the query tool's batch, as it writes them.
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (const unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out + "\"";
+}
+
+// Every query the list allows, through the query tool's batch, against the plain reading.
+TEST_F(NationalListTest, BatchOverEveryQueryGivesTheAnswersOfAPlainReading) {
+    const std::string kNoMatch = "該当なし！";
+    std::map<std::string, std::string> hits;                             // code
+    std::map<std::string, std::string> cities;                           // prefecture
+    std::map<std::pair<std::string, std::string>, std::string> entries;  // prefecture, city
+    std::map<std::vector<std::string>, std::string> codes;               // prefecture, city, entry
+    std::set<std::pair<std::string, std::string>> citySeen;
+    for (const Office& o : offices) {
+        std::string& h = hits[o.code];
+        if (!h.empty()) h += "\r\n";
+        h += o.prefecture + o.city + o.entry;
+        if (citySeen.insert({o.prefecture, o.city}).second) cities[o.prefecture] += o.city + "\n";
+        entries[{o.prefecture, o.city}] += o.entry + "\n";
+        codes.try_emplace({o.prefecture, o.city, o.entry}, o.code);
+    }
+
+    std::string queries;
+    std::string expected;
+    size_t count = 0;
+    const auto ask = [&](std::vector<std::string> query, const std::string& answer) {
+        std::string json = "{\"query\": [";
+        for (size_t i = 0; i < query.size(); ++i) {
+            if (i > 0) query[i] = Utf8(query[i]);
+            queries += (i ? "\t" : "") + query[i];
+            json += (i ? ", " : "") + JsonString(query[i]);
+        }
+        queries += "\n";
+        expected += json + "], \"result\": " + JsonString(Utf8(answer)) + "}\n";
+        ++count;
+    };
+    for (const auto& [code, h] : hits) ask({"code", code}, h);
+    ask({"code", "0000000"}, SearchProgram::NoMatch());
+    for (const std::string& p : prefectures) ask({"cities", p}, cities[p]);
+    for (const auto& [key, list] : entries) ask({"entries", key.first, key.second}, list);
+    for (const auto& [key, code] : codes) ask({"find", key[0], key[1], key[2]}, code);
+    ask({"find", prefectures[0], offices.back().city, offices.back().entry},
+        SearchProgram::NoMatch());
+    ASSERT_GT(count, 45000u);
+
+    TempDir tool;
+    WriteFile(tool.path() + "/queries.tsv", queries);
+    ::mkdir((tool.path() + "/data").c_str(), 0755);
+    WriteFile(tool.path() + "/data/JIGYOSYO.CSV", ReadFile(folder.DataPath("JIGYOSYO.CSV")));
+    const std::string command = std::string(SORVINDA_QUERY_TOOL) + " --data '" + tool.path() +
+                                "' batch <'" + tool.path() + "/queries.tsv' >'" + tool.path() +
+                                "/answers.jsonl'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string answers = ReadFile(tool.path() + "/answers.jsonl");
+    if (answers == expected) return;
+    // Name the first queries that differ.
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t start = 0, end; start < text.size(); start = end + 1) {
+            end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            out.push_back(text.substr(start, end - start));
+        }
+        return out;
+    };
+    const std::vector<std::string> got = lines(answers), want = lines(expected);
+    EXPECT_EQ(got.size(), want.size());
+    for (size_t i = 0, shown = 0; i < std::min(got.size(), want.size()) && shown < 5; ++i) {
+        if (got[i] == want[i]) continue;
+        EXPECT_EQ(got[i], want[i]);
+        ++shown;
+    }
+    FAIL() << "the batch answers differ from the plain reading";
 }
 
 }  // namespace

@@ -133,8 +133,8 @@ TEST(StringList, BreaksAcrossScanBlocksCutLikeAByteByByteReading) {
     }
 }
 
-// The processor picks one way of finding breaks; the other must agree with a plain reading.
-TEST(LineBreakMasks, EveryWayMarksExactlyTheCrAndLfBytes) {
+// The vector way of finding breaks must agree with a plain reading.
+TEST(LineBreakMasks, MarksExactlyTheCrAndLfBytes) {
     std::string text(64 * 9, 'a');
     uint32_t state = 99;
     for (char& c : text) {
@@ -153,16 +153,12 @@ TEST(LineBreakMasks, EveryWayMarksExactlyTheCrAndLfBytes) {
         if (text[i] == '\r') expectedCr[i / 64] |= uint64_t{1} << (i % 64);
         if (text[i] == '\n') expectedLf[i / 64] |= uint64_t{1} << (i % 64);
     }
-    using Maker = void (*)(const char*, size_t, uint64_t*, uint64_t*);
-    for (Maker make :
-         {Maker{bytescan::detail::LineBreakMasks}, Maker{bytescan::detail::LineBreakMasksPlain}}) {
-        uint64_t cr[9] = {};
-        uint64_t lf[9] = {};
-        make(text.data(), 9, cr, lf);
-        for (int b = 0; b < 9; ++b) {
-            EXPECT_EQ(cr[b], expectedCr[b]) << b;
-            EXPECT_EQ(lf[b], expectedLf[b]) << b;
-        }
+    uint64_t cr[9] = {};
+    uint64_t lf[9] = {};
+    bytescan::detail::LineBreakMasks(text.data(), 9, cr, lf);
+    for (int b = 0; b < 9; ++b) {
+        EXPECT_EQ(cr[b], expectedCr[b]) << b;
+        EXPECT_EQ(lf[b], expectedLf[b]) << b;
     }
 }
 
