@@ -168,29 +168,37 @@ void TOfficeSearchForm::StartIndex() {
     const unsigned generation = generation_;
     // The thread works on its own copy: the main window's list may be loaded again meanwhile.
     builder_ = std::jthread([this, generation, list = main_.program->SourceLines()]() mutable {
+        Built built;
+        built.generation = generation;
         try {
-            auto index = std::make_shared<const OfficeIndex>(std::move(list));
-            QMetaObject::invokeMethod(
-                this, [this, index, generation] { IndexMade(index, generation); },
-                Qt::QueuedConnection);
+            built.index = std::make_shared<const OfficeIndex>(std::move(list));
         } catch (const std::exception& e) {
-            const QString message = QString::fromLocal8Bit(e.what());
-            QMetaObject::invokeMethod(
-                this, [this, message, generation] { IndexFailed(message, generation); },
-                Qt::QueuedConnection);
+            built.failure = e.what();
         }
+        {
+            const std::lock_guard<std::mutex> lock(builtMutex_);
+            built_ = std::move(built);
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { TakeBuiltIndex(); }, Qt::QueuedConnection);
     });
 }
 
-void TOfficeSearchForm::IndexMade(std::shared_ptr<const OfficeIndex> index, unsigned generation) {
-    if (generation != generation_) return;
-    index_ = std::move(index);
+void TOfficeSearchForm::TakeBuiltIndex() {
+    Built built;
+    {
+        const std::lock_guard<std::mutex> lock(builtMutex_);
+        built = std::move(built_);
+        built_ = Built{};
+    }
+    if (built.generation != generation_ || (!built.index && built.failure.empty())) return;
+    if (!built.index) {
+        CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") +
+                            QString::fromLocal8Bit(built.failure.c_str()));
+        return;
+    }
+    index_ = std::move(built.index);
     RunSearch();
-}
-
-void TOfficeSearchForm::IndexFailed(const QString& message, unsigned generation) {
-    if (generation != generation_) return;
-    CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") + message);
 }
 
 void TOfficeSearchForm::RunSearch() {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 class OfficeHitModel;
@@ -52,8 +54,8 @@ class TOfficeSearchForm : public QWidget {
     void BuildWidgets();
     void ConnectEvents();
     void StartIndex();
-    void IndexMade(std::shared_ptr<const OfficeIndex> index, unsigned generation);
-    void IndexFailed(const QString& message, unsigned generation);
+    // Takes what the builder thread handed over, if it is for the list now shown.
+    void TakeBuiltIndex();
     void RunSearch();
 
     TForm1& main_;
@@ -61,5 +63,14 @@ class TOfficeSearchForm : public QWidget {
     std::shared_ptr<const OfficeIndex> index_;
     unsigned generation_ = 0;  // counts the lists the index was asked for
     bool indexAsked_ = false;
+    // The builder's result, handed over under a lock of our own so that the hand-off does not
+    // rest on Qt's event queue alone.
+    struct Built {
+        unsigned generation = 0;
+        std::shared_ptr<const OfficeIndex> index;
+        std::string failure;
+    };
+    std::mutex builtMutex_;
+    Built built_;
     std::jthread builder_;
 };
