@@ -51,10 +51,10 @@ SearchProgram::SearchProgram(platform::WindowHandle owner)
 SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
     : ownerWindow(owner),
       baseDir(ProgramFolder()),
-      places(std::move(where)),
+      places_(std::move(where)),
       prefectureLines(std::make_shared<PrefectureFile>()) {
     try {
-        sourceLines.LoadFromFile(places.sourceList);
+        sourceLines.LoadFromFile(places_.sourceList);
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, nullptr);
     }
@@ -63,13 +63,13 @@ SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
 SearchProgram::~SearchProgram() {
     sourceLines.Clear();
     prefectureLines.reset();
-    filesRead.clear();
+    filesRead_.clear();
     rangeIndex.clear();
-    workFolder.Close();
+    workFolder_.Close();
 }
 
 std::string SearchProgram::PrefectureFolder() const {
-    return places.workFolder;
+    return places_.workFolder;
 }
 
 namespace {
@@ -119,33 +119,33 @@ std::optional<std::string> SearchProgram::PrefectureFileName(const AnsiString& p
 }
 
 void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
-    auto named = fileNames.find(prefecture);
-    if (named == fileNames.end()) {
-        named = fileNames.emplace(prefecture, PrefectureFileName(prefecture)).first;
+    auto named = fileNames_.find(prefecture);
+    if (named == fileNames_.end()) {
+        named = fileNames_.emplace(prefecture, PrefectureFileName(prefecture)).first;
     }
     const std::optional<std::string>& name = named->second;
     if (!name) {
-        platform::ThrowOpenError(workFolder.PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
+        platform::ThrowOpenError(workFolder_.PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
                                  EINVAL);
     }
-    const auto known = filesRead.find(*name);
+    const auto known = filesRead_.find(*name);
     platform::FileStamp stamp;
     std::string bytes;
     try {
-        if (!workFolder.ReadUnlessSame(
-                *name, known == filesRead.end() ? nullptr : &known->second.stamp, stamp, bytes)) {
+        if (!workFolder_.ReadUnlessSame(
+                *name, known == filesRead_.end() ? nullptr : &known->second.stamp, stamp, bytes)) {
             prefectureLines = known->second.file;
             return;
         }
     } catch (const platform::Exception&) {
-        if (known != filesRead.end()) filesRead.erase(known);
+        if (known != filesRead_.end()) filesRead_.erase(known);
         throw;
     }
     // The program's own file: read back as it was written, whatever its first bytes look like.
     TStringList lines;
     lines.LoadAnsiFromBytes(std::move(bytes));
     prefectureLines = std::make_shared<PrefectureFile>(std::move(lines));
-    filesRead[*name] = {stamp, prefectureLines};
+    filesRead_[*name] = {stamp, prefectureLines};
 }
 
 void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
@@ -165,7 +165,7 @@ void SearchProgram::CheckFieldSizes(size_t line) const {
     for (size_t f = 0; f < fields.Count(); ++f) {
         if (fields[f].size() > kMaxFieldBytes) {
             throw platform::EStringListError(
-                "ファイル " + places.sourceList + " の " + std::to_string(line + 1) + " 行目に " +
+                "ファイル " + places_.sourceList + " の " + std::to_string(line + 1) + " 行目に " +
                 std::to_string(kMaxFieldBytes) + " バイトを超える項目があります。");
         }
     }
@@ -192,10 +192,10 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
             platform::ThrowCreateError(
-                workFolder.PathOf(platform::Cp932ToUtf8(met[p].prefecture) + ".dat"), EINVAL);
+                workFolder_.PathOf(platform::Cp932ToUtf8(met[p].prefecture) + ".dat"), EINVAL);
         }
         lines.WriteAnsiText([&](std::string_view bytes) {
-            workFolder.Write(
+            workFolder_.Write(
                 *name, bytes,
                 written[p] ? platform::WriteMode::append : platform::WriteMode::truncate);
         });
@@ -203,13 +203,13 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     };
 
     // Files kept from an earlier build are no longer this run's answers.
-    filesRead.clear();
+    filesRead_.clear();
     std::optional<size_t> current;
     AnsiString currentName;
     std::string line;
     try {
         // A folder that cannot be used shows up at the first save.
-        workFolder.Open(PrefectureFolder());
+        workFolder_.Open(PrefectureFolder());
         SourceRecords records(sourceLines);
         while (records.Next()) {
             if (records.Line().size() > kMaxFieldBytes) CheckFieldSizes(records.Index());

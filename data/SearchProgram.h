@@ -69,7 +69,7 @@ class SearchProgram {
     static DataPlaces PlacesBeside(const std::string& programFolder);
 
     const std::string& BaseDir() const { return baseDir; }
-    const DataPlaces& Places() const { return places; }
+    const DataPlaces& Places() const { return places_; }
     const TStringList& SourceLines() const { return sourceLines; }
     // The lines of the prefecture file the lookups answer from: the one loaded last.
     const TStringList& PrefectureLines() const { return prefectureLines->Lines(); }
@@ -86,13 +86,14 @@ class SearchProgram {
     void LoadPrefecture(const AnsiString& prefecture);
     void ShowExceptionDialog(const platform::Exception& e, platform::WindowHandle owner) const;
 
+    // The data object's own fields keep their established names; what was added since ends in _.
     platform::WindowHandle ownerWindow;
     std::string baseDir;  // native path of the program folder, no trailing separator
-    DataPlaces places;
+    DataPlaces places_;
     TStringList sourceLines;
     std::shared_ptr<PrefectureFile> prefectureLines;
     std::vector<CodeRange> rangeIndex;
-    platform::WorkFolder workFolder;
+    platform::WorkFolder workFolder_;
 
     // A prefecture file as read, with the stamp it had then.
     struct FileRead {
@@ -101,7 +102,7 @@ class SearchProgram {
     };
     // Every file read, checked against the folder by a fresh open before each use: batch of
     // every query 2.8 → 1.2 s of CPU.
-    std::unordered_map<std::string, FileRead> filesRead;
+    std::unordered_map<std::string, FileRead> filesRead_;
     // PrefectureFileName, worked out once per name (batch of every query 898 → 851 ms of CPU).
-    std::unordered_map<AnsiString, std::optional<std::string>> fileNames;
+    std::unordered_map<AnsiString, std::optional<std::string>> fileNames_;
 };
