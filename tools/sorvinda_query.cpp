@@ -1,5 +1,4 @@
 // Command-line front end over the postal data engine, for scripts and for checking whole lists.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
