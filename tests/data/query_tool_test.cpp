@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sample_tool.h"
 #include "test_support.h"
 
 using testing_support::Exists;
@@ -14,40 +15,7 @@ using testing_support::WriteFile;
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class QueryToolTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ::mkdir((dir.path() + "/data").c_str(), 0755);
-        WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
-                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
-    }
-
-    ToolRun Query(const std::string& args, const std::string& input = "") {
-        const std::string in = dir.path() + "/stdin", err = dir.path() + "/stderr";
-        WriteFile(in, input);
-        const std::string cmd = std::string(SORVINDA_QUERY_TOOL) + " --data '" + dir.path() + "' " +
-                                args + " <'" + in + "' 2>'" + err + "'";
-        ToolRun run{};
-        FILE* p = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-        const int raw = ::pclose(p);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = ReadFile(err);
-        // Whatever happened, the prefecture files are gone afterwards.
-        EXPECT_FALSE(Exists(dir.path() + "/data/prefectures")) << args;
-        return run;
-    }
-
-    TempDir dir;
-};
+class QueryToolTest : public SampleToolTest {};
 
 TEST_F(QueryToolTest, AnswersTheFourLookupsInUtf8) {
     const struct {
