@@ -186,9 +186,9 @@ void BM_ListEntriesChiyoda(benchmark::State& state) {
 
 // The same on a file just read: the first lookup after a change.
 void BM_ListEntriesChiyodaChanged(benchmark::State& state) {
-    const TStringList lines = SharedProgram().program.PrefectureLines();
+    const std::string text = SharedProgram().program.PrefectureLines().Text();
     for (auto _ : state) {
-        PrefectureFile file{TStringList(lines)};
+        PrefectureFile file{std::string_view(text)};
         file.Cities();  // as ListCities leaves it
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(file.Entries(kChiyoda));
@@ -201,7 +201,7 @@ struct MiddleEntry {
     MiddleEntry() {
         Loaded& l = SharedProgram();
         l.program.ListCities(kTokyo);
-        lines = l.program.PrefectureLines();
+        const TStringList lines = l.program.PrefectureLines();
         LineFields fields;
         fields.Reset(lines[static_cast<size_t>(lines.Count() / 2)]);
         code = fields[0];
@@ -209,7 +209,6 @@ struct MiddleEntry {
         entry = fields[2];
         text = ReadRaw(TokyoFile());
     }
-    TStringList lines;
     std::string code, city, entry, text;
 };
 
@@ -222,7 +221,7 @@ MiddleEntry& Middle() {
 void BM_FindPostalCodeMiddleFirst(benchmark::State& state) {
     MiddleEntry& m = Middle();
     for (auto _ : state) {
-        PrefectureFile file{TStringList(m.lines)};
+        PrefectureFile file{std::string_view(m.text)};
         file.Cities();
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(file.CodeOf(m.city, m.entry));
@@ -411,9 +410,7 @@ void BM_Prepare16VsCp(benchmark::State& state) {
 struct Queries {
     Queries() {
         Fixture& f = Shared();
-        TStringList source;
-        source.LoadFromBytes(f.source);
-        SourceRecords records(source);
+        SourceRecords records(f.source);
         std::set<std::vector<std::string>> seen;
         std::vector<std::vector<std::string>> byKind[4];
         while (records.Next()) {

@@ -126,6 +126,22 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// Calls found(line) for every line of the text as a string list cuts it (breaks at CR, LF and
+// CR LF; text after the last break is a line of its own), in order, until found returns false.
+// Returns false when it was stopped.
+template <typename Found>
+inline bool ForEachLine(std::string_view text, Found found) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* brk = FindLineBreak(p, end);
+        if (!found(std::string_view(p, static_cast<size_t>(brk - p)))) return false;
+        if (brk == end) break;
+        p = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
+    }
+    return true;
+}
+
 namespace detail {
 // The CR and LF bits of `blocks` blocks of 64 bytes.
 void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);

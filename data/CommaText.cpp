@@ -27,19 +27,6 @@ size_t LineFields::Count() {
     return fields_.size();
 }
 
-void AppendCommaField(std::string& line, std::string_view field) {
-    if (!bytescan::HasSplittingByte(field)) {
-        line.append(field);
-        return;
-    }
-    line.push_back('"');
-    for (char c : field) {
-        if (c == '"') line.push_back('"');
-        line.push_back(c);
-    }
-    line.push_back('"');
-}
-
 void ThrowListIndexError(long long index, long long count) {
     throw platform::EStringListError("リスト インデックスが範囲外です(" + std::to_string(index) +
                                      ")。TStringList オブジェクトの範囲は 0.." +

@@ -51,7 +51,20 @@ class LineFields {
 
 // Writes a field so that the comma-text rule reads it back whole: quoted, with quotes doubled,
 // when it holds a blank, a comma or a quote; unchanged otherwise.
-void AppendCommaField(std::string& line, std::string_view field);
+// `Text` is a std::string or a buffer with the same append and push_back.
+template <typename Text>
+void AppendCommaField(Text& line, std::string_view field) {
+    if (!bytescan::HasSplittingByte(field)) {
+        line.append(field);
+        return;
+    }
+    line.push_back('"');
+    for (char c : field) {
+        if (c == '"') line.push_back('"');
+        line.push_back(c);
+    }
+    line.push_back('"');
+}
 
 [[noreturn]] void ThrowListIndexError(long long index, long long count);
 

@@ -16,6 +16,17 @@ struct Before {
 
 }  // namespace
 
+TStringList PrefectureFile::Lines() const {
+    TStringList lines;
+    lines.LoadAnsiFromBytes(std::string(text_.view()));
+    return lines;
+}
+
+template <typename Found>
+bool PrefectureFile::ForEachLine(Found found) const {
+    return bytescan::ForEachLine(text_.view(), found);
+}
+
 size_t PrefectureFile::PairHash::operator()(const Pair& p) const noexcept {
     const size_t h = std::hash<std::string_view>()(p.entry);
     return h ^
@@ -24,19 +35,12 @@ size_t PrefectureFile::PairHash::operator()(const Pair& p) const noexcept {
 
 bool PrefectureFile::Cut() {
     if (shape_ != Shape::uncut) return shape_ == Shape::rows;
-    rows_.reserve(static_cast<size_t>(lines_.Count()));
     LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(lines_.Count()); ++i) {
-        const std::string_view line = lines_[i];
+    const bool regular = ForEachLine([&](std::string_view line) {
         std::string_view cut[3];
         if (!SplitSimpleFields(line, 3, cut)) {
             fields.Reset(line);
-            if (fields.Count() < 3) {
-                rows_.clear();
-                unquoted_.clear();
-                shape_ = Shape::irregular;
-                return false;
-            }
+            if (fields.Count() < 3) return false;
             for (size_t f = 0; f < 3; ++f) {
                 cut[f] = fields[f];
                 // Unquoted values live in the splitter, which the next line reuses.
@@ -46,6 +50,13 @@ bool PrefectureFile::Cut() {
             }
         }
         rows_.push_back({cut[0], cut[1], cut[2]});
+        return true;
+    });
+    if (!regular) {
+        rows_.clear();
+        unquoted_.clear();
+        shape_ = Shape::irregular;
+        return false;
     }
     shape_ = Shape::rows;
     return true;
@@ -59,18 +70,18 @@ AnsiString PrefectureFile::Cities() {
     bool previousPlain = false;
     std::unordered_set<AnsiString> listed;
     LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(lines_.Count()); ++i) {
-        const std::string_view line = lines_[i];
+    ForEachLine([&](std::string_view line) {
         // Most lines repeat the city of the line before: tell so without cutting the line
         // (ListCities on a changed file 203 → 87 µs of CPU).
-        if (previousPlain && SurelyCity(line, previous)) continue;
+        if (previousPlain && SurelyCity(line, previous)) return true;
         fields.Reset(line);
         const std::string_view city = fields[1];
-        if (city == previous) continue;
+        if (city == previous) return true;
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
         if (listed.insert(previous).second) result.append(city).push_back('\n');
-    }
+        return true;
+    });
     cities_ = result;
     return result;
 }
@@ -95,12 +106,12 @@ AnsiString PrefectureFile::Entries(std::string_view city) {
     }
     const bool plain = IsPlainValue(city);
     LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(lines_.Count()); ++i) {
-        const std::string_view line = lines_[i];
-        if (plain && SurelyOtherCity(line, city)) continue;
+    ForEachLine([&](std::string_view line) {
+        if (plain && SurelyOtherCity(line, city)) return true;
         fields.Reset(line);
         if (fields[1] == city) result.append(fields[2]).push_back('\n');
-    }
+        return true;
+    });
     return result;
 }
 
@@ -117,13 +128,15 @@ AnsiString PrefectureFile::CodeOf(std::string_view city, std::string_view entry)
     }
     const bool plain = IsPlainValue(city);
     LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(lines_.Count()); ++i) {
-        const std::string_view line = lines_[i];
-        if (plain && SurelyOtherCity(line, city)) continue;
+    AnsiString code;
+    ForEachLine([&](std::string_view line) {
+        if (plain && SurelyOtherCity(line, city)) return true;
         fields.Reset(line);
-        if (fields[1] == city && fields[2] == entry) return AnsiString(fields[0]);
-    }
-    return {};
+        if (fields[1] != city || fields[2] != entry) return true;
+        code.assign(fields[0]);
+        return false;
+    });
+    return code;
 }
 
 void PrefectureFile::AppendOffices(std::string_view code, std::string_view prefecture,
@@ -147,14 +160,14 @@ void PrefectureFile::AppendOffices(std::string_view code, std::string_view prefe
     }
     const bool plainCode = IsPlainValue(code);
     LineFields fields;
-    for (size_t i = 0; i < static_cast<size_t>(lines_.Count()); ++i) {
-        const std::string_view line = lines_[i];
-        if (plainCode && PlainFieldEquals(line, code) == std::optional<bool>(false)) continue;
+    ForEachLine([&](std::string_view line) {
+        if (plainCode && PlainFieldEquals(line, code) == std::optional<bool>(false)) return true;
         fields.Reset(line);
-        if (fields[0] != code) continue;
+        if (fields[0] != code) return true;
         // Field by field, so a short line leaves its hit begun, as it always did.
         if (!firstHit) hits.append("\r\n");
         firstHit = false;
         hits.append(prefecture).append(fields[1]).append(fields[2]);
-    }
+        return true;
+    });
 }

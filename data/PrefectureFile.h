@@ -10,19 +10,24 @@
 
 #include "data/AnsiText.h"
 #include "data/TStringList.h"
+#include "platform/Memory.h"
 
-// The lines of one prefecture file and the lookups over them. The first lookups walk the lines;
-// a file asked more often has the code, city and entry of every line cut out once, and indexed.
-// A file with a line of fewer than three fields is always walked, so that such a line fails
-// exactly where and when the split reaches it.
+// The text of one prefecture file and the lookups over its lines. The first lookups walk the
+// text line by line; a file asked more often has the code, city and entry of every line cut out
+// once, and indexed. A file with a line of fewer than three fields is always walked, so that
+// such a line fails exactly where and when the split reaches it.
 class PrefectureFile {
   public:
     PrefectureFile() = default;
-    explicit PrefectureFile(TStringList lines) : lines_(std::move(lines)) {}
+    // The file's bytes, cut into lines as a string list cuts them.
+    explicit PrefectureFile(platform::ByteBuffer text) : text_(std::move(text)) {}
+    explicit PrefectureFile(std::string_view text) : text_(text) {}
     PrefectureFile(const PrefectureFile&) = delete;
     PrefectureFile& operator=(const PrefectureFile&) = delete;
 
-    const TStringList& Lines() const { return lines_; }
+    std::string_view Text() const { return text_.view(); }
+    // The lines as a list of their own.
+    TStringList Lines() const;
 
     // Field 1 of the lines, each city once at its first appearance, each followed by LF.
     AnsiString Cities();
@@ -43,7 +48,13 @@ class PrefectureFile {
     // Cuts the rows; false when a line has fewer than three fields.
     bool Cut();
 
-    TStringList lines_;
+    // Calls found(line) for each line until it returns false. No index of the lines is made:
+    // a file read again is walked once, straight from its bytes (ListCities on a changed file
+    // TODO).
+    template <typename Found>
+    bool ForEachLine(Found found) const;
+
+    platform::ByteBuffer text_;
     enum class Shape { uncut, rows, irregular } shape_ = Shape::uncut;
     std::vector<Row> rows_;
     std::deque<std::string> unquoted_;  // values with doubled quotes; a deque never moves them

@@ -54,10 +54,36 @@ SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
       places_(std::move(where)),
       prefectureLines(std::make_shared<PrefectureFile>()) {
     try {
-        sourceLines.LoadFromFile(places_.sourceList);
+        platform::ByteBuffer bytes = platform::ReadWholeFileBytes(places_.sourceList);
+        const TextEncoding encoding = TStringList::EncodingOf(bytes.view());
+        sourceText_ = encoding == TextEncoding::ansi
+                          ? std::move(bytes)
+                          : platform::ByteBuffer(TStringList::AnsiTextOf(bytes.view(), encoding));
     } catch (const platform::Exception& e) {
         ShowExceptionDialog(e, nullptr);
     }
+}
+
+const TStringList& SearchProgram::SourceLines() const {
+    if (!sourceLinesCut_) {
+        sourceLines.LoadAnsiFromBytes(std::string(sourceText_.view()));
+        sourceLinesCut_ = true;
+    }
+    return sourceLines;
+}
+
+SearchProgram::SearchProgram(const SearchProgram& built, Reading)
+    : ownerWindow(built.ownerWindow),
+      baseDir(built.baseDir),
+      places_(built.places_),
+      // Lookups that come before any prefecture is chosen answer from the same lines.
+      prefectureLines(std::make_shared<PrefectureFile>(built.prefectureLines->Text())),
+      rangeIndex(built.rangeIndex),
+      folder_(&built.workFolder_),
+      fileNames_(built.fileNames_) {}
+
+std::unique_ptr<SearchProgram> SearchProgram::ReaderOf(const SearchProgram& built) {
+    return std::make_unique<SearchProgram>(built, Reading{});
 }
 
 SearchProgram::~SearchProgram() {
@@ -125,14 +151,14 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
     }
     const std::optional<std::string>& name = named->second;
     if (!name) {
-        platform::ThrowOpenError(workFolder_.PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
+        platform::ThrowOpenError(folder_->PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
                                  EINVAL);
     }
     const auto known = filesRead_.find(*name);
     platform::FileStamp stamp;
-    std::string bytes;
+    platform::ByteBuffer bytes;
     try {
-        if (!workFolder_.ReadUnlessSame(
+        if (!folder_->ReadUnlessSame(
                 *name, known == filesRead_.end() ? nullptr : &known->second.stamp, stamp, bytes)) {
             prefectureLines = known->second.file;
             return;
@@ -142,9 +168,7 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
         throw;
     }
     // The program's own file: read back as it was written, whatever its first bytes look like.
-    TStringList lines;
-    lines.LoadAnsiFromBytes(std::move(bytes));
-    prefectureLines = std::make_shared<PrefectureFile>(std::move(lines));
+    prefectureLines = std::make_shared<PrefectureFile>(std::move(bytes));
     filesRead_[*name] = {stamp, prefectureLines};
 }
 
@@ -158,14 +182,14 @@ void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
     if (platform::Application) platform::Application->Terminate();
 }
 
-void SearchProgram::CheckFieldSizes(size_t line) const {
+void SearchProgram::CheckFieldSizes(std::string_view line, size_t index) const {
     // No real list comes near the limit; a field beyond it is a broken or crafted list.
     LineFields fields;
-    fields.Reset(sourceLines[line]);
+    fields.Reset(line);
     for (size_t f = 0; f < fields.Count(); ++f) {
         if (fields[f].size() > kMaxFieldBytes) {
             throw platform::EStringListError(
-                "ファイル " + places_.sourceList + " の " + std::to_string(line + 1) + " 行目に " +
+                "ファイル " + places_.sourceList + " の " + std::to_string(index + 1) + " 行目に " +
                 std::to_string(kMaxFieldBytes) + " バイトを超える項目があります。");
         }
     }
@@ -187,18 +211,19 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         added = inserted;
         return it->second;
     };
-    TStringList lines;  // those of the prefecture in progress
+    // The lines of the prefecture in progress, as its file holds them. One buffer for all, in
+    // large pages: fresh small pages for each prefecture's lines made most of a build's page
+    // faults (prepare TODO).
+    platform::ByteBuffer lines;
+    lines.reserve(std::max(platform::kLargeBuffer, sourceText_.size() / 8));
     const auto save = [&](size_t p) {
         const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
             platform::ThrowCreateError(
                 workFolder_.PathOf(platform::Cp932ToUtf8(met[p].prefecture) + ".dat"), EINVAL);
         }
-        lines.WriteAnsiText([&](std::string_view bytes) {
-            workFolder_.Write(
-                *name, bytes,
-                written[p] ? platform::WriteMode::append : platform::WriteMode::truncate);
-        });
+        workFolder_.Write(*name, lines.view(),
+                          written[p] ? platform::WriteMode::append : platform::WriteMode::truncate);
         written[p] = true;
     };
 
@@ -206,19 +231,20 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     filesRead_.clear();
     std::optional<size_t> current;
     AnsiString currentName;
-    std::string line;
     try {
         // A folder that cannot be used shows up at the first save.
         workFolder_.Open(PrefectureFolder());
-        SourceRecords records(sourceLines);
+        SourceRecords records(sourceText_.view());
         while (records.Next()) {
-            if (records.Line().size() > kMaxFieldBytes) CheckFieldSizes(records.Index());
+            if (records.Line().size() > kMaxFieldBytes) {
+                CheckFieldSizes(records.Line(), records.Index());
+            }
             bool added = false;
             if (const std::string_view prefecture = records.Prefecture();
                 prefecture != currentName) {
                 if (current) {
                     save(*current);
-                    lines.Clear();
+                    lines.clear();
                 }
                 currentName.assign(prefecture);
                 current = meet(currentName, added);
@@ -228,13 +254,12 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             }
             const SourceRecord& record = records.Record();
             Widen(met[*current], record.code);
-            line.clear();
-            AppendCommaField(line, record.code);
-            line.push_back(',');
-            AppendCommaField(line, record.city);
-            line.push_back(',');
-            AppendCommaField(line, record.entry);
-            lines.Add(line);
+            AppendCommaField(lines, record.code);
+            lines.push_back(',');
+            AppendCommaField(lines, record.city);
+            lines.push_back(',');
+            AppendCommaField(lines, record.entry);
+            lines.append("\r\n");
         }
         bool added = false;
         if (!current) current = meet(currentName, added);

@@ -38,6 +38,10 @@ class SearchProgram {
     // Reads the list beside the program: data/JIGYOSYO.CSV, prefecture files in data/prefectures.
     explicit SearchProgram(platform::WindowHandle ownerWindow);
     SearchProgram(platform::WindowHandle ownerWindow, DataPlaces places);
+    // A second program over the files `built` wrote, answering lookups on a thread of its own:
+    // it keeps its own loaded file and copies, reads through the folder of `built` and writes
+    // nothing. `built` must outlive it and build no more meanwhile.
+    static std::unique_ptr<SearchProgram> ReaderOf(const SearchProgram& built);
     ~SearchProgram();
     SearchProgram(const SearchProgram&) = delete;
     SearchProgram& operator=(const SearchProgram&) = delete;
@@ -70,17 +74,24 @@ class SearchProgram {
 
     const std::string& BaseDir() const { return baseDir; }
     const DataPlaces& Places() const { return places_; }
-    const TStringList& SourceLines() const { return sourceLines; }
+    // The lines of the list, cut when first asked for: the build walks the text itself.
+    const TStringList& SourceLines() const;
     // The lines of the prefecture file the lookups answer from: the one loaded last.
-    const TStringList& PrefectureLines() const { return prefectureLines->Lines(); }
+    TStringList PrefectureLines() const { return prefectureLines->Lines(); }
     const std::vector<CodeRange>& Ranges() const { return rangeIndex; }
     // The range index as text lines "<minimum>,<maximum>,<prefecture>".
     TStringList RangeIndex() const;
 
   private:
+    struct Reading {};
+
+  public:
+    SearchProgram(const SearchProgram& built, Reading);
+
+  private:
     std::string PrefectureFolder() const;
-    // Throws EStringListError naming the line when a field of source line `line` is too long.
-    void CheckFieldSizes(size_t line) const;
+    // Throws EStringListError naming the line when a field of source line `index` is too long.
+    void CheckFieldSizes(std::string_view line, size_t index) const;
     // Makes the prefecture's file the loaded one, reading it unless the copy kept from an
     // earlier read is still what the folder holds. Throws EFOpenError, leaving the loaded one.
     void LoadPrefecture(const AnsiString& prefecture);
@@ -90,10 +101,14 @@ class SearchProgram {
     platform::WindowHandle ownerWindow;
     std::string baseDir;  // native path of the program folder, no trailing separator
     DataPlaces places_;
-    TStringList sourceLines;
+    platform::ByteBuffer sourceText_;  // the list as Ansi text
+    mutable TStringList sourceLines;
+    mutable bool sourceLinesCut_ = false;
     std::shared_ptr<PrefectureFile> prefectureLines;
     std::vector<CodeRange> rangeIndex;
     platform::WorkFolder workFolder_;
+    const platform::WorkFolder* folder_ =
+        &workFolder_;  // where lookups read: ours or the builder's
 
     // A prefecture file as read, with the stamp it had then.
     struct FileRead {

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "data/CommaText.h"
-#include "data/TStringList.h"
 
 // One office of the national list as a prefecture file holds it.
 struct SourceRecord {
@@ -20,13 +19,14 @@ struct SourceRecord {
 // other line takes the full comma-text split, which gives the same fields.
 class SourceRecords {
   public:
-    explicit SourceRecords(const TStringList& lines) : lines_(lines) {}
+    // The lines of the text as a string list cuts them, walked without an index of them.
+    explicit SourceRecords(std::string_view text) : text_(text) {}
 
     // Moves to the next line; false after the last one.
     bool Next();
     // The current line and its number from 0.
-    std::string_view Line() const { return lines_[next_ - 1]; }
-    size_t Index() const { return next_ - 1; }
+    std::string_view Line() const { return line_; }
+    size_t Index() const { return index_; }
     // Field 3 of the line. Raises the list's index error for a line of fewer than 4 fields.
     std::string_view Prefecture() { return Field(3); }
     // The whole record, valid until the next call of Next(). Raises the list's index error for
@@ -36,8 +36,10 @@ class SourceRecords {
   private:
     std::string_view Field(size_t index) { return simple_ ? simpleFields_[index] : fields_[index]; }
 
-    const TStringList& lines_;
-    size_t next_ = 0;
+    std::string_view text_;
+    size_t next_ = 0;  // where the next line starts
+    std::string_view line_;
+    size_t index_ = static_cast<size_t>(-1);
     bool simple_ = false;
     std::string_view simpleFields_[8];
     LineFields fields_;

@@ -48,19 +48,30 @@ void TStringList::LoadFromFile(const std::string& path) {
     LoadFromBytes(platform::ReadWholeFile(path));
 }
 
-void TStringList::LoadFromBytes(std::string bytes) {
-    TextEncoding encoding = TextEncoding::ansi;
-    const auto starts = [&bytes](std::string_view mark) { return bytes.starts_with(mark); };
-    if (starts("\xEF\xBB\xBF")) {
-        encoding = TextEncoding::utf8;
-        bytes = platform::Utf8ToCp932(std::string_view(bytes).substr(3));
-    } else if (starts("\xFF\xFE")) {
-        encoding = TextEncoding::utf16le;
-        bytes = platform::Utf16LeToCp932(std::string_view(bytes).substr(2));
-    } else if (starts("\xFE\xFF")) {
-        encoding = TextEncoding::utf16be;
-        bytes = platform::Utf16BeToCp932(std::string_view(bytes).substr(2));
+TextEncoding TStringList::EncodingOf(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) return TextEncoding::utf8;
+    if (bytes.starts_with("\xFF\xFE")) return TextEncoding::utf16le;
+    if (bytes.starts_with("\xFE\xFF")) return TextEncoding::utf16be;
+    return TextEncoding::ansi;
+}
+
+std::string TStringList::AnsiTextOf(std::string_view bytes, TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::utf8:
+            return platform::Utf8ToCp932(bytes.substr(3));
+        case TextEncoding::utf16le:
+            return platform::Utf16LeToCp932(bytes.substr(2));
+        case TextEncoding::utf16be:
+            return platform::Utf16BeToCp932(bytes.substr(2));
+        case TextEncoding::ansi:
+            break;
     }
+    return std::string(bytes);
+}
+
+void TStringList::LoadFromBytes(std::string bytes) {
+    const TextEncoding encoding = EncodingOf(bytes);
+    if (encoding != TextEncoding::ansi) bytes = AnsiTextOf(bytes, encoding);
     buffer_ = std::move(bytes);
     encoding_ = encoding;
     IndexLines();

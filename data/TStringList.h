@@ -39,6 +39,11 @@ class TStringList {
     // Replaces the content by the fields of one line.
     void SetCommaText(std::string_view line);
 
+    // The encoding the byte-order mark at the start of the bytes gives; ansi without one.
+    static TextEncoding EncodingOf(std::string_view bytes);
+    // The Ansi text of bytes in that encoding, its mark dropped.
+    static std::string AnsiTextOf(std::string_view bytes, TextEncoding encoding);
+
     TextEncoding Encoding() const { return encoding_; }
     // Every line followed by CR LF.
     std::string Text() const;

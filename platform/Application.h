@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -60,7 +61,7 @@ class TApplication {
   private:
     std::string exeName_;
     std::string title_;
-    bool terminated_ = false;
+    std::atomic<bool> terminated_ = false;  // a lookup on any thread may end the run
     std::unique_ptr<MessageBoxPresenter> presenter_;
 };
 

@@ -44,8 +44,33 @@ std::string ReadWholeOpenFile(int opened, const std::string& path) {
     return bytes;
 }
 
-bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const FileStamp* known,
-                                 FileStamp& stamp, std::string& bytes) {
+namespace {
+
+void Prepare(std::string& bytes, size_t size) {
+    bytes.clear();
+    if (size >= kLargeBuffer) {
+        bytes.reserve(size + kLargeBufferSlack);
+        PopulatePages(bytes.data(), size, bytes.capacity());
+    }
+    bytes.resize(size);
+}
+
+void Prepare(ByteBuffer& bytes, size_t size) {
+    bytes.clear();
+    bytes.resize_for_overwrite(size);
+}
+
+void SetSize(std::string& bytes, size_t size) {
+    bytes.resize(size);
+}
+
+void SetSize(ByteBuffer& bytes, size_t size) {
+    bytes.resize_for_overwrite(size);
+}
+
+template <typename Buffer>
+bool ReadUnlessSame(int opened, const std::string& path, const FileStamp* known, FileStamp& stamp,
+                    Buffer& bytes) {
     FileDescriptor fd(opened);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) ThrowOpenError(path, errno);
@@ -58,13 +83,8 @@ bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const File
              static_cast<long long>(st.st_ctim.tv_nsec)};
     if (known != nullptr && *known == stamp) return false;
 
-    bytes.clear();
     const auto size = static_cast<size_t>(st.st_size);
-    if (size >= kLargeBuffer) {
-        bytes.reserve(size + kLargeBufferSlack);
-        PopulatePages(bytes.data(), size, bytes.capacity());
-    }
-    bytes.resize(size);
+    Prepare(bytes, size);
     size_t used = 0;
     for (;;) {
         ssize_t n;
@@ -74,7 +94,7 @@ bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const File
             // The expected size is read; look for more only in a small block, in case it grew.
             char more[4096];
             n = ::read(fd.get(), more, sizeof more);
-            if (n > 0) bytes.append(more, static_cast<size_t>(n));
+            if (n > 0) bytes.append(std::string_view(more, static_cast<size_t>(n)));
         }
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -86,8 +106,29 @@ bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const File
         // announces no size (as some system files do) is read on until its end.
         if (size > 0 && used == size) break;
     }
-    bytes.resize(used);
+    SetSize(bytes, used);
     return true;
+}
+
+}  // namespace
+
+bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const FileStamp* known,
+                                 FileStamp& stamp, std::string& bytes) {
+    return ReadUnlessSame(opened, path, known, stamp, bytes);
+}
+
+bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const FileStamp* known,
+                                 FileStamp& stamp, ByteBuffer& bytes) {
+    return ReadUnlessSame(opened, path, known, stamp, bytes);
+}
+
+ByteBuffer ReadWholeFileBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) ThrowOpenError(path, errno);
+    FileStamp stamp;
+    ByteBuffer bytes;
+    ReadUnlessSame(fd, path, nullptr, stamp, bytes);
+    return bytes;
 }
 
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Memory.h"
+
 // Paths are native byte strings ("/" separated, UTF-8 on a usual desktop).
 namespace platform {
 
@@ -26,6 +28,10 @@ struct FileStamp {
 // reads nothing when `known` is given and equals it: then the result is false.
 bool ReadWholeOpenFileUnlessSame(int fd, const std::string& path, const FileStamp* known,
                                  FileStamp& stamp, std::string& bytes);
+bool ReadWholeOpenFileUnlessSame(int fd, const std::string& path, const FileStamp* known,
+                                 FileStamp& stamp, ByteBuffer& bytes);
+// ReadWholeFile into a buffer that is not zero-filled first.
+ByteBuffer ReadWholeFileBytes(const std::string& path);
 // At most `limit` bytes from the start of a regular file (links followed). nullopt for anything
 // else, a FIFO or a device included, and for a file that cannot be opened; never waits.
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit);

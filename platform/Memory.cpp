@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
@@ -35,6 +38,32 @@ void PopulatePages(void* data, std::size_t bytes, std::size_t capacity) {
     const std::uintptr_t first = begin & ~(page - 1);
     const std::uintptr_t last = (end + page - 1) & ~(page - 1);
     ::madvise(Address(first), last - first, MADV_POPULATE_WRITE);
+}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+}
+
+void ByteBuffer::reserve(std::size_t bytes) {
+    if (bytes <= capacity_) return;
+    std::size_t capacity = std::max({bytes, capacity_ * 2, std::size_t{64}});
+    char* fresh = nullptr;
+    if (capacity >= kLargeBuffer) {
+        // Whole huge pages from an aligned start: every page of the buffer can be a large one.
+        constexpr std::size_t huge = kLargeBufferSlack;
+        capacity = (capacity + huge - 1) & ~(huge - 1);
+        fresh = static_cast<char*>(std::aligned_alloc(huge, capacity));
+        if (fresh != nullptr) ::madvise(fresh, capacity, MADV_HUGEPAGE);
+    } else {
+        fresh = static_cast<char*>(std::malloc(capacity));
+    }
+    if (fresh == nullptr) throw std::bad_alloc();
+    if (size_ > 0) std::memcpy(fresh, data_.get(), size_);
+    data_.reset(fresh);
+    capacity_ = capacity;
 }
 
 }  // namespace platform

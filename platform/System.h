@@ -113,6 +113,10 @@ int RemoveFolderTree(const std::string& path);
 // shell does; on success `child` receives the process id, which the caller must reap.
 std::intptr_t ShellExecute(const std::string& file, pid_t* child = nullptr);
 
+// The processors this process may run on (its affinity, as taskset or a container sets it);
+// at least 1.
+unsigned UsableProcessors();
+
 // Reaps `child` when it has ended, without waiting. True once it has ended (or is not ours).
 bool ChildHasEnded(pid_t child);
 

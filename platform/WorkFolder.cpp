@@ -139,8 +139,9 @@ std::string WorkFolder::Read(const std::string& name) const {
     return bytes;
 }
 
-bool WorkFolder::ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
-                                std::string& bytes) const {
+template <typename Buffer>
+bool WorkFolder::ReadInto(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                          Buffer& bytes) const {
     if (fd_ < 0) ThrowOpenError(PathOf(name), failure_);
     if (!IsPlainName(name)) ThrowOpenError(PathOf(name), EINVAL);
     // What this run did not write (a foreign file, a stale one) is no answer.
@@ -148,6 +149,16 @@ bool WorkFolder::ReadUnlessSame(const std::string& name, const FileStamp* known,
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ThrowOpenError(PathOf(name), errno);
     return ReadWholeOpenFileUnlessSame(fd, PathOf(name), known, stamp, bytes);
+}
+
+bool WorkFolder::ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                                std::string& bytes) const {
+    return ReadInto(name, known, stamp, bytes);
+}
+
+bool WorkFolder::ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                                ByteBuffer& bytes) const {
+    return ReadInto(name, known, stamp, bytes);
 }
 
 void WorkFolder::Close() {

@@ -41,10 +41,17 @@ class WorkFolder {
     bool ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
                         std::string& bytes) const;
 
+    bool ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                        ByteBuffer& bytes) const;
+
     // Removes what this run wrote (see above) and forgets the folder. Nothing is reported.
     void Close();
 
   private:
+    template <typename Buffer>
+    bool ReadInto(const std::string& name, const FileStamp* known, FileStamp& stamp,
+                  Buffer& bytes) const;
+
     std::string path_;
     std::string base_;  // the folder's own name, in its parent
     int parent_ = -1;

@@ -1,10 +1,13 @@
 // Command-line front end over the postal data engine, for scripts and for checking whole lists.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "data/NameList.h"
@@ -43,15 +46,32 @@ void PrintUsage() {
 }
 
 // Boxes go to stderr as in other headless tools, but with the text made safe for a terminal;
-// the last one is kept for the answer of a batch.
+// the last one is kept for the answer of a batch. Each thread counts its own boxes, and a thread
+// answering part of a batch keeps its lines for the batch to print in query order.
 class ShownBoxes final : public platform::MessageBoxPresenter {
   public:
+    struct Local {
+        size_t count = 0;
+        std::string last;
+        std::string* sink = nullptr;  // where this thread's lines go instead of stderr
+    };
+    static Local& Mine() {
+        thread_local Local local;
+        return local;
+    }
+
     int Show(const platform::MessageBoxRequest& request) override {
-        ++count;
-        last = request.text;
-        std::fprintf(stderr, "[%s] %s\n", shown_text::Value(request.caption).c_str(),
-                     ShownBoxText(request.text).c_str());
-        std::fflush(stderr);
+        Local& local = Mine();
+        ++local.count;
+        local.last = request.text;
+        const std::string line =
+            "[" + shown_text::Value(request.caption) + "] " + ShownBoxText(request.text) + "\n";
+        if (local.sink != nullptr) {
+            local.sink->append(line);
+        } else {
+            std::fputs(line.c_str(), stderr);
+            std::fflush(stderr);
+        }
         return platform::IDOK;
     }
 
@@ -60,9 +80,6 @@ class ShownBoxes final : public platform::MessageBoxPresenter {
         const size_t tail = text.rfind(kDialogTail);
         return shown_text::Message(tail == std::string::npos ? text : text.substr(0, tail));
     }
-
-    size_t count = 0;
-    std::string last;
 
   private:
     static constexpr const char* kDialogTail = "\n\n例外（";
@@ -81,12 +98,12 @@ struct Answer {
 
 class Session {
   public:
-    Session(SearchProgram& program, ShownBoxes& boxes) : program_(program), boxes_(boxes) {}
+    explicit Session(SearchProgram& program) : program_(program) {}
 
-    // Runs one query given as UTF-8 words. Bad input is told on stderr; a failure of the
-    // engine has shown its box there.
+    // Runs one query given as UTF-8 words. Bad input is told on stderr (or the thread's sink);
+    // a failure of the engine has shown its box there.
     Answer Run(const std::vector<std::string>& query) {
-        const size_t shownBefore = boxes_.count;
+        const size_t shownBefore = ShownBoxes::Mine().count;
         Answer answer{Answer::found, {}, {}};
         try {
             answer = Lookup(query);
@@ -94,8 +111,8 @@ class Session {
             // As the window's message loop does with what reaches it.
             platform::Application->ShowException(e);
         }
-        if (boxes_.count != shownBefore) {
-            return {Answer::failed, {}, ShownBoxes::MessageOf(boxes_.last)};
+        if (ShownBoxes::Mine().count != shownBefore) {
+            return {Answer::failed, {}, ShownBoxes::MessageOf(ShownBoxes::Mine().last)};
         }
         return answer;
     }
@@ -105,17 +122,17 @@ class Session {
         if (query.empty()) return Fail("empty query");
         std::vector<AnsiString> args;
         for (size_t i = 1; i < query.size(); ++i) {
-            AnsiString ansi = platform::Utf8ToCp932(query[i]);
-            if (platform::Cp932ToUtf8(ansi) != query[i]) {
+            const AnsiString* ansi = Ansi(query[i]);
+            if (ansi == nullptr) {
                 return Fail("'" + shown_text::Value(query[i]) + "' cannot be written in Shift-JIS");
             }
-            args.push_back(std::move(ansi));
+            args.push_back(*ansi);
         }
         const std::string& verb = query[0];
         const auto arity = [&](size_t n) { return args.size() == n; };
         // Each step stops the query once the engine has shown a failure.
-        const size_t shownBefore = boxes_.count;
-        const auto failed = [&] { return boxes_.count != shownBefore; };
+        const size_t shownBefore = ShownBoxes::Mine().count;
+        const auto failed = [&] { return ShownBoxes::Mine().count != shownBefore; };
         AnsiString result;
         if (verb == "code" && arity(1)) {
             if (!IsPostalCode(args[0])) {
@@ -145,8 +162,28 @@ class Session {
         return {Answer::found, std::move(result), {}};
     }
 
+    // The Shift-JIS form of a word, or null when Shift-JIS cannot hold it. Words come back
+    // again and again in a batch (prefectures, cities), so their forms are kept (batch of
+    // every query: TODO).
+    const AnsiString* Ansi(const std::string& utf8) {
+        if (const auto known = ansi_.find(utf8); known != ansi_.end()) {
+            return known->second ? &*known->second : nullptr;
+        }
+        if (ansi_.size() >= kKeptWords) ansi_.clear();
+        AnsiString ansi = platform::Utf8ToCp932(utf8);
+        std::optional<AnsiString> form;
+        if (platform::Cp932ToUtf8(ansi) == utf8) form = std::move(ansi);
+        const auto& kept = ansi_.emplace(utf8, std::move(form)).first->second;
+        return kept ? &*kept : nullptr;
+    }
+
     static Answer Fail(const std::string& message) {
-        std::cerr << "sorvinda-query: " << message << "\n";
+        const std::string line = "sorvinda-query: " + message + "\n";
+        if (std::string* sink = ShownBoxes::Mine().sink) {
+            sink->append(line);
+        } else {
+            std::cerr << line;
+        }
         return {Answer::badUse, {}, {}};
     }
     static std::string JoinedTerms(const std::vector<std::string>& query) {
@@ -155,9 +192,10 @@ class Session {
         return terms;
     }
 
+    static constexpr size_t kKeptWords = 1 << 16;
     SearchProgram& program_;
-    ShownBoxes& boxes_;
     std::unique_ptr<OfficeIndex> names_;  // made at the first name query
+    std::unordered_map<std::string, std::optional<AnsiString>> ansi_;
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
@@ -169,9 +207,14 @@ void PrintLines(const AnsiString& result) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
+void AppendJsonString(std::string& out, std::string_view s) {
+    out.push_back('"');
+    size_t plain = 0;  // start of the bytes not yet copied
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.substr(plain, i - plain));
+        plain = i + 1;
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -188,21 +231,19 @@ std::string JsonString(const std::string& s) {
             case '\t':
                 out += "\\t";
                 break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out.push_back(static_cast<char>(c));
-                }
+            default: {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            }
         }
     }
-    return out + "\"";
+    out.append(s.substr(plain));
+    out.push_back('"');
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> parts;
+void SplitTabs(const std::string& line, std::vector<std::string>& parts) {
+    parts.clear();
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
@@ -210,47 +251,132 @@ std::vector<std::string> SplitTabs(const std::string& line) {
         if (tab == std::string::npos) break;
         start = tab + 1;
     }
-    return parts;
 }
 
-// A failed query answers with its error and the batch goes on; the exit code tells the worst.
-// Answers go out once no further query is waiting, instead of one write per answer
-// (batch of every query 1.0 → 0.63 s of CPU).
-bool FlushUnlessQueryWaiting() {
-    if (std::cin.rdbuf()->in_avail() <= 0) std::fflush(stdout);
-    return true;
-}
-
-int RunBatch(Session& session) {
+// The answers to a run of queries, in their order, and what went wrong.
+struct Answers {
+    std::string out;
+    std::string err;
     bool badUse = false;
     bool failed = false;
-    std::string line;
-    std::ios::sync_with_stdio(false);
-    std::cin.tie(nullptr);
-    while (FlushUnlessQueryWaiting() && std::getline(std::cin, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const std::vector<std::string> query = SplitTabs(line);
-        const Answer answer = session.Run(query);
+
+    // Answers one query line; a failed query answers with its error and the batch goes on.
+    void Add(Session& session, const std::string& line) {
+        SplitTabs(line, query_);
+        const Answer answer = session.Run(query_);
         if (answer.kind == Answer::badUse) {
             badUse = true;
-            continue;
+            return;
         }
-        std::string json = "{\"query\": [";
-        for (size_t i = 0; i < query.size(); ++i) {
-            if (i) json += ", ";
-            json += JsonString(query[i]);
+        out += "{\"query\": [";
+        for (size_t i = 0; i < query_.size(); ++i) {
+            if (i) out += ", ";
+            AppendJsonString(out, query_[i]);
         }
         if (answer.kind == Answer::failed) {
             failed = true;
-            json += "], \"error\": " + JsonString(answer.error) + "}\n";
+            out += "], \"error\": ";
+            AppendJsonString(out, answer.error);
         } else {
-            json += "], \"result\": " + JsonString(platform::Cp932ToUtf8(answer.result)) + "}\n";
+            out += "], \"result\": ";
+            AppendJsonString(out, platform::Cp932ToUtf8(answer.result));
         }
-        std::fwrite(json.data(), 1, json.size(), stdout);
+        out += "}\n";
     }
-    return failed ? kEngineFailure : badUse ? kBadUse : 0;
+
+  private:
+    std::vector<std::string> query_;
+};
+
+bool IsNameQuery(std::string_view line) {
+    return line.starts_with("name") && (line.size() == 4 || line[4] == '\t' || line[4] == '\r');
 }
+
+// Queries that wait together are shared out to one reader per processor, each answering a
+// slice in order; the slices go out in query order. Name queries, whose index is made once,
+// and short runs stay on the first session.
+class Batch {
+  public:
+    Batch(SearchProgram& program, Session& first) : program_(program), first_(first) {}
+
+    int Run() {
+        std::ios::sync_with_stdio(false);
+        std::cin.tie(nullptr);
+        std::vector<std::string> lines;
+        std::string line;
+        bool badUse = false;
+        bool failed = false;
+        for (;;) {
+            lines.clear();
+            while (lines.size() < kMostAtOnce &&
+                   (lines.empty() || std::cin.rdbuf()->in_avail() > 0) &&
+                   std::getline(std::cin, line)) {
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (!line.empty()) lines.push_back(std::move(line));
+            }
+            if (lines.empty() && !std::cin) break;
+            std::vector<Answers> slices = Answer(lines);
+            for (const Answers& slice : slices) {
+                if (!slice.err.empty()) {
+                    std::fflush(stdout);
+                    std::fwrite(slice.err.data(), 1, slice.err.size(), stderr);
+                }
+                std::fwrite(slice.out.data(), 1, slice.out.size(), stdout);
+                badUse = badUse || slice.badUse;
+                failed = failed || slice.failed;
+            }
+            // Answers go out once no further query is waiting, instead of one write per
+            // answer (batch of every query 1.0 → 0.63 s of CPU).
+            if (std::cin.rdbuf()->in_avail() <= 0) std::fflush(stdout);
+            if (!std::cin) break;
+        }
+        std::fflush(stdout);
+        return failed ? kEngineFailure : badUse ? kBadUse : 0;
+    }
+
+  private:
+    std::vector<Answers> Answer(const std::vector<std::string>& lines) {
+        const size_t workers = std::min<size_t>(
+            platform::UsableProcessors(), std::max<size_t>(1, lines.size() / kFewestPerWorker));
+        const bool shared =
+            workers > 1 && std::none_of(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return IsNameQuery(l); });
+        if (!shared) {
+            std::vector<Answers> one(1);
+            // Lines of the thread's own go straight to stderr, as ever.
+            for (const std::string& l : lines) one[0].Add(first_, l);
+            return one;
+        }
+        while (readers_.size() + 1 < workers) {
+            auto reader = SearchProgram::ReaderOf(program_);
+            sessions_.push_back(std::make_unique<Session>(*reader));
+            readers_.push_back(std::move(reader));
+        }
+        std::vector<Answers> slices(workers);
+        const auto answerSlice = [&](size_t k, Session& session) {
+            ShownBoxes::Mine().sink = &slices[k].err;
+            const size_t from = lines.size() * k / workers;
+            const size_t to = lines.size() * (k + 1) / workers;
+            for (size_t i = from; i < to; ++i) slices[k].Add(session, lines[i]);
+            ShownBoxes::Mine().sink = nullptr;
+        };
+        {
+            std::vector<std::jthread> threads;
+            for (size_t k = 1; k < workers; ++k) {
+                threads.emplace_back(answerSlice, k, std::ref(*sessions_[k - 1]));
+            }
+            answerSlice(0, first_);
+        }
+        return slices;
+    }
+
+    static constexpr size_t kMostAtOnce = 8192;
+    static constexpr size_t kFewestPerWorker = 64;
+    SearchProgram& program_;
+    Session& first_;
+    std::vector<std::unique_ptr<SearchProgram>> readers_;
+    std::vector<std::unique_ptr<Session>> sessions_;
+};
 
 }  // namespace
 
@@ -258,9 +384,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     platform::TApplication app;
     app.SetTitle("Sorvinda");
-    auto shownBoxes = std::make_unique<ShownBoxes>();
-    ShownBoxes& boxes = *shownBoxes;
-    app.SetPresenter(std::move(shownBoxes));
+    app.SetPresenter(std::make_unique<ShownBoxes>());
     if (!args.empty() && args[0] == "--data") {
         if (args.size() < 2) {
             PrintUsage();
@@ -307,11 +431,11 @@ int main(int argc, char** argv) {
         SearchProgram program(nullptr, DataPlaces{places.sourceList, work.Path() + "/prefectures"});
         const AnsiString names = program.BuildPrefectureFiles();
         if (app.Terminated()) return kEngineFailure;
-        Session session(program, boxes);
+        Session session(program);
         if (verb == "prefectures") {
             PrintLines(names);
         } else if (verb == "batch") {
-            status = RunBatch(session);
+            status = Batch(program, session).Run();
         } else if (oneShot) {
             const Answer answer = session.Run(args);
             if (answer.kind == Answer::found) PrintLines(answer.result);
