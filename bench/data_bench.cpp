@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "data/ByteScan.h"
 #include "data/NameList.h"
 #include "data/PrefectureFile.h"
 #include "data/SearchProgram.h"
@@ -410,10 +411,11 @@ void BM_Prepare16VsCp(benchmark::State& state) {
 struct Queries {
     Queries() {
         Fixture& f = Shared();
-        SourceRecords records(f.source);
+        SourceRecords records;
         std::set<std::vector<std::string>> seen;
         std::vector<std::vector<std::string>> byKind[4];
-        while (records.Next()) {
+        bytescan::ForEachLine(f.source, [&](std::string_view line) {
+            records.Take(line);
             const SourceRecord& r = records.Record();
             const std::vector<std::vector<std::string>> asked = {
                 {"code", std::string(r.code)},
@@ -423,7 +425,8 @@ struct Queries {
             for (size_t k = 0; k < asked.size(); ++k) {
                 if (seen.insert(asked[k]).second) byKind[k].push_back(asked[k]);
             }
-        }
+            return true;
+        });
         std::string text;
         for (const auto& kind : byKind) {
             for (const auto& q : kind) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,22 +127,6 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
-// Calls found(line) for every line of the text as a string list cuts it (breaks at CR, LF and
-// CR LF; text after the last break is a line of its own), in order, until found returns false.
-// Returns false when it was stopped.
-template <typename Found>
-inline bool ForEachLine(std::string_view text, Found found) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* brk = FindLineBreak(p, end);
-        if (!found(std::string_view(p, static_cast<size_t>(brk - p)))) return false;
-        if (brk == end) break;
-        p = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
-    }
-    return true;
-}
-
 namespace detail {
 // The CR and LF bits of `blocks` blocks of 64 bytes.
 void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
@@ -149,9 +134,18 @@ void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf)
 
 // Calls found(offset, pair) for every line break of the text, in order: a CR, an LF, or a CR LF
 // pair, which is reported once, at its CR, with `pair` set. Works on 64-byte blocks and visits
-// only the bits that are set, so a line costs a few instructions beyond the scan.
+// only the bits that are set, so a line costs a few instructions beyond the scan. When found
+// returns a bool, false stops the walk; the result tells whether it went to the end.
 template <typename Found>
-inline void ForEachLineBreak(const char* text, size_t size, Found found) {
+inline bool ForEachLineBreak(const char* text, size_t size, Found found) {
+    const auto report = [&found](size_t offset, bool pair) {
+        if constexpr (std::is_same_v<decltype(found(offset, pair)), bool>) {
+            return found(offset, pair);
+        } else {
+            found(offset, pair);
+            return true;
+        }
+    };
     constexpr size_t kBatch = 64;  // blocks whose masks are made in one go
     uint64_t crs[kBatch];
     uint64_t lfs[kBatch];
@@ -171,7 +165,10 @@ inline void ForEachLineBreak(const char* text, size_t size, Found found) {
             const uint64_t pairs = cr & ((lf >> 1) | (lfNext ? uint64_t{1} << 63 : 0));
             while (breaks != 0) {
                 const uint64_t bit = breaks & (~breaks + 1);
-                found(offset + static_cast<size_t>(__builtin_ctzll(breaks)), (pairs & bit) != 0);
+                if (!report(offset + static_cast<size_t>(__builtin_ctzll(breaks)),
+                            (pairs & bit) != 0)) {
+                    return false;
+                }
                 breaks &= breaks - 1;
             }
         }
@@ -179,12 +176,28 @@ inline void ForEachLineBreak(const char* text, size_t size, Found found) {
     for (size_t i = blocks * 64; i < size; ++i) {
         const char c = text[i];
         if (c == '\r') {
-            found(i, i + 1 < size && text[i + 1] == '\n');
+            if (!report(i, i + 1 < size && text[i + 1] == '\n')) return false;
         } else if (c == '\n' && !crBefore) {
-            found(i, false);
+            if (!report(i, false)) return false;
         }
         crBefore = c == '\r';
     }
+    return true;
+}
+
+// Calls found(line) for every line of the text as a string list cuts it (breaks at CR, LF and
+// CR LF; text after the last break is a line of its own), in order, until found returns false.
+// Returns false when it was stopped.
+template <typename Found>
+inline bool ForEachLine(std::string_view text, Found found) {
+    size_t start = 0;
+    const bool whole = ForEachLineBreak(text.data(), text.size(), [&](size_t brk, bool pair) {
+        const bool go = found(text.substr(start, brk - start));
+        start = brk + (pair ? 2 : 1);
+        return go;
+    });
+    if (!whole) return false;
+    return start >= text.size() || found(text.substr(start));
 }
 
 }  // namespace bytescan

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "data/SourceRecords.h"
 #include "platform/Application.h"
@@ -215,7 +216,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     // large pages: fresh small pages for each prefecture's lines made most of a build's page
     // faults (prepare TODO).
     platform::ByteBuffer lines;
-    lines.reserve(std::max(platform::kLargeBuffer, sourceText_.size() / 8));
+    lines.reserve(sourceText_.size() / 8);
     const auto save = [&](size_t p) {
         const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
@@ -234,11 +235,11 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     try {
         // A folder that cannot be used shows up at the first save.
         workFolder_.Open(PrefectureFolder());
-        SourceRecords records(sourceText_.view());
-        while (records.Next()) {
-            if (records.Line().size() > kMaxFieldBytes) {
-                CheckFieldSizes(records.Line(), records.Index());
-            }
+        SourceRecords records;
+        // The lines found 64 bytes at a time (prepare of the list 16 times over TODO).
+        bytescan::ForEachLine(sourceText_.view(), [&](std::string_view line) {
+            records.Take(line);
+            if (line.size() > kMaxFieldBytes) CheckFieldSizes(line, records.Index());
             bool added = false;
             if (const std::string_view prefecture = records.Prefecture();
                 prefecture != currentName) {
@@ -260,7 +261,8 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             lines.push_back(',');
             AppendCommaField(lines, record.entry);
             lines.append("\r\n");
-        }
+            return true;
+        });
         bool added = false;
         if (!current) current = meet(currentName, added);
         save(*current);
