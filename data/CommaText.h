@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -214,6 +217,16 @@ inline std::optional<bool> PlainFieldEquals(std::string_view text, std::string_v
 }
 
 inline std::optional<std::string_view> AfterPlainFirstField(std::string_view line) {
+    // A postal code is seven plain bytes: its comma is told from one word, without a scan
+    // (ListEntries on a file read again TODO).
+    if (std::endian::native == std::endian::little && line.size() > 8 && line[7] == ',') {
+        uint64_t word;
+        std::memcpy(&word, line.data(), 8);
+        constexpr uint64_t kLastByte = uint64_t{0xFF} << 56;  // the comma, on a little-endian load
+        if (!bytescan::WordHasSplittingByte((word & ~kLastByte) | (uint64_t{'0'} << 56))) {
+            return line.substr(8);
+        }
+    }
     if (line.empty()) return std::nullopt;
     const auto first = static_cast<unsigned char>(line[0]);
     if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
