@@ -1,13 +1,15 @@
 #!/bin/bash
 # Time from process start to the first exposure of the main window, with the national list,
-# against a bare Qt window of the same size; both measured alternately in the same run.
-#   run_startup_bench.sh <startup_probe> <national list> [runs]
+# against a bare Qt window of the same size showing one Japanese label (both start fontconfig
+# and load a Japanese font); both measured alternately in the same run.
+#   run_startup_bench.sh <startup_probe> <startup_bare> <national list> [runs]
 # Without a display it re-runs itself under xvfb-run.
 set -euo pipefail
 
 probe=$1
-national=$2
-runs=${3:-15}
+bare_window=$2
+national=$3
+runs=${4:-21}
 
 if [[ -z "${DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" != offscreen ]]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -17,25 +19,28 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 mkdir -p "$folder/data"
 cp "$national" "$folder/data/JIGYOSYO.CSV"
+# The About box, made at start-up too, reads its text from beside the list.
+about="$(dirname "$0")/../../dist/data/about.dat"
+if [[ -f "$about" ]]; then cp "$about" "$folder/data/"; fi
 
 measure() {
     local start shown
     start=$(date +%s%N)
-    shown=$("$probe" "$@" 2>/dev/null | head -n 1)
+    shown=$("$@" 2>/dev/null | head -n 1)
     echo $(((shown - start) / 1000))
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 # One warm-up of each, so both start with the libraries and the list in the page cache.
-measure bare >/dev/null
-measure form "$folder" >/dev/null
+measure "$bare_window" >/dev/null
+measure "$probe" "$folder" >/dev/null
 
 bare=()
 form=()
 for ((i = 0; i < runs; i++)); do
-    bare+=("$(measure bare)")
-    form+=("$(measure form "$folder")")
+    bare+=("$(measure "$bare_window")")
+    form+=("$(measure "$probe" "$folder")")
 done
 
 bare_median=$(printf '%s\n' "${bare[@]}" | median)
