@@ -23,11 +23,13 @@ cp "$national" "$folder/data/JIGYOSYO.CSV"
 about="$(dirname "$0")/../../dist/data/about.dat"
 if [[ -f "$about" ]]; then cp "$about" "$folder/data/"; fi
 
+# "<wall us> <processor us>" from process start to the first exposure.
 measure() {
-    local start shown
+    local start out
     start=$(date +%s%N)
-    shown=$("$@" 2>/dev/null | head -n 1)
-    echo $(((shown - start) / 1000))
+    out=$("$@" 2>/dev/null)
+    set -- $out
+    echo "$((($1 - start) / 1000)) $2"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
@@ -43,10 +45,14 @@ for ((i = 0; i < runs; i++)); do
     form+=("$(measure "$probe" "$folder")")
 done
 
-bare_median=$(printf '%s\n' "${bare[@]}" | median)
-form_median=$(printf '%s\n' "${form[@]}" | median)
+column() { printf '%s\n' "${@:2}" | cut -d ' ' -f "$1" | median; }
+bare_median=$(column 1 "${bare[@]}")
+form_median=$(column 1 "${form[@]}")
+bare_cpu=$(column 2 "${bare[@]}")
+form_cpu=$(column 2 "${form[@]}")
 printf 'runs per variant: %d\n' "$runs"
-printf 'bare window shown:   median %6d us\n' "$bare_median"
-printf 'search window shown: median %6d us (national list, %s lines)\n' "$form_median" \
-    "$(wc -l <"$national")"
-awk -v f="$form_median" -v b="$bare_median" 'BEGIN { printf "ratio search/bare: %.2f\n", f / b }'
+printf 'bare window shown:   median %6d us (processor time %6d us)\n' "$bare_median" "$bare_cpu"
+printf 'search window shown: median %6d us (processor time %6d us; national list, %s lines)\n' \
+    "$form_median" "$form_cpu" "$(wc -l <"$national")"
+awk -v f="$form_median" -v b="$bare_median" -v fc="$form_cpu" -v bc="$bare_cpu" \
+    'BEGIN { printf "ratio search/bare: %.2f (processor time %.2f)\n", f / b, fc / bc }'
