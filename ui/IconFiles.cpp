@@ -7,7 +7,8 @@
 #include <QStyleOption>
 #include <algorithm>
 
-IconFiles::IconFiles(std::vector<File> files) : files_(std::move(files)) {
+IconFiles::IconFiles(std::vector<File> files, int largestListed)
+    : files_(std::move(files)), largestListed_(largestListed) {
     std::sort(files_.begin(), files_.end(),
               [](const File& a, const File& b) { return a.size < b.size; });
     images_.resize(files_.size());
@@ -60,7 +61,9 @@ void IconFiles::paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QI
 
 QList<QSize> IconFiles::availableSizes(QIcon::Mode, QIcon::State) {
     QList<QSize> sizes;
-    for (const File& file : files_) sizes.append(QSize(file.size, file.size));
+    for (const File& file : files_) {
+        if (file.size <= largestListed_) sizes.append(QSize(file.size, file.size));
+    }
     return sizes;
 }
 

@@ -3,6 +3,7 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QString>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,11 @@ class IconFiles : public QIconEngine {
         QString path;
     };
 
-    explicit IconFiles(std::vector<File> files);
+    // availableSizes() names the sizes up to `largestListed` only. A window system that takes
+    // every listed size as each window is made (X11 does) then leaves the larger files unread;
+    // asking for a larger size still reads and gives them.
+    explicit IconFiles(std::vector<File> files,
+                       int largestListed = std::numeric_limits<int>::max());
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
@@ -34,4 +39,5 @@ class IconFiles : public QIconEngine {
 
     std::vector<File> files_;
     std::vector<std::optional<QImage>> images_;
+    int largestListed_;
 };

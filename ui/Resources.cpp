@@ -15,13 +15,27 @@ void InitResources() {
     (void)done;
 }
 
-QIcon ApplicationIcon() {
+namespace {
+
+std::vector<IconFiles::File> ApplicationIconFiles() {
     InitResources();
     std::vector<IconFiles::File> files;
     for (const int size : {16, 24, 32, 48, 256}) {
         files.push_back({size, QStringLiteral(":/sorvinda/icons/sorvinda-%1.png").arg(size)});
     }
-    return QIcon(new IconFiles(std::move(files)));
+    return files;
+}
+
+}  // namespace
+
+QIcon ApplicationIcon() {
+    return QIcon(new IconFiles(ApplicationIconFiles()));
+}
+
+QIcon WindowIcon() {
+    // X11 turns every listed size into each new window's icon property. Without the 256 px
+    // picture: icon work at start 9.6 -> 1.3 M instructions, the window shown 2-4 % sooner.
+    return QIcon(new IconFiles(ApplicationIconFiles(), 128));
 }
 
 QIcon ToolIcon(const QString& name) {

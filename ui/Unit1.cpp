@@ -105,7 +105,7 @@ void TForm1::SetUpLook() {
     MainMenu1->setFont(font);
     PopupMenu1->setFont(font);
     PopupMenu2->setFont(font);
-    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(ui::ApplicationIcon());
+    if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(ui::WindowIcon());
 
     // Fixed single frame: minimise, no maximise; the client area keeps 696 x 466 below the menu.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
