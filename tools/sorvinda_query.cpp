@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "data/NameList.h"
-#include "data/NameSearch.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
@@ -18,6 +17,7 @@
 #include "platform/Places.h"
 #include "platform/System.h"
 #include "tools/ListCommands.h"
+#include "tools/QueryModuleClient.h"
 #include "tools/ShownText.h"
 
 namespace {
@@ -132,12 +132,15 @@ class Session {
             program_.ListCities(args[0]);
             if (!failed()) result = program_.FindPostalCode(args[1], args[2]);
         } else if (verb == "name" && !args.empty()) {
-            try {
-                if (!names_) names_ = std::make_unique<OfficeIndex>(program_.SourceLines());
-                result = NameSearchResult(*names_, JoinedTerms(query));
-            } catch (const BadNameQuery& e) {
-                return Fail(e.what());
+            if (!more_) more_ = std::make_unique<QueryModuleClient>();
+            QueryModuleClient::NameAnswer name =
+                more_->Name(program_.SourceLines(), JoinedTerms(query));
+            if (name.kind == QueryModuleClient::NameAnswer::badQuery) return Fail(name.text);
+            if (name.kind == QueryModuleClient::NameAnswer::failed) {
+                std::cerr << "sorvinda-query: " << name.text << "\n";
+                return {Answer::failed, {}, std::move(name.text)};
             }
+            result = std::move(name.text);
         } else {
             return Fail("unknown query or wrong number of arguments: '" + shown_text::Value(verb) +
                         "'");
@@ -157,7 +160,8 @@ class Session {
 
     SearchProgram& program_;
     ShownBoxes& boxes_;
-    std::unique_ptr<OfficeIndex> names_;  // made at the first name query
+    // Loaded, and its index made, at the first name query.
+    std::unique_ptr<QueryModuleClient> more_;
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
@@ -274,7 +278,7 @@ int main(int argc, char** argv) {
         return args.empty() ? kBadUse : 0;
     }
     const std::string verb = args[0];
-    if (IsListCommand(verb)) return RunListCommand(platform::FolderOf(app.ExeName()), args);
+    if (IsListCommand(verb)) return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
     const bool oneShot =
         verb == "code" || verb == "cities" || verb == "entries" || verb == "find" || verb == "name";
     if (!oneShot &&
