@@ -42,6 +42,6 @@ appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 # The query tool as installed: started through its link, it finds its library beside itself.
 mkdir -p "$unpacked/query/data"
 cp "$unpacked/usr/share/sorvinda/JIGYOSYO.CSV" "$unpacked/query/data/"
-"$unpacked/usr/bin/sorvinda-query" --data "$unpacked/query" name 見本銀行 | grep -q 見本銀行 ||
-  { echo "the installed query tool does not answer a name query"; exit 1; }
+answer=$("$unpacked/usr/bin/sorvinda-query" --data "$unpacked/query" name 見本銀行)
+grep -q 見本銀行 <<<"$answer" || { echo "the installed query tool does not answer a name query"; exit 1; }
 echo "package checked"

@@ -25,8 +25,9 @@ std::string TakeBytes(SorvindaBytesFreeFn freeBytes, SorvindaBytes& bytes) {
 
 }  // namespace
 
-QueryModuleClient::QueryModuleClient() : module_(ModulePath()) {
-    const std::string path = ModulePath();
+QueryModuleClient::QueryModuleClient() : QueryModuleClient(ModulePath()) {}
+
+QueryModuleClient::QueryModuleClient(const std::string& path) : module_(path) {
     const std::string needs = "name, import and update need " + path + ", which ";
     if (path.empty()) {
         error_ = "name, import and update need " SORVINDA_QUERY_MODULE_FILE

@@ -33,6 +33,7 @@ class QueryModuleClient {
     int ListCommand(const std::string& programFolder, const std::vector<std::string>& args);
 
   private:
+    explicit QueryModuleClient(const std::string& path);
     template <class Fn>
     Fn Find(const char* name);
 
