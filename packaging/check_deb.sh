@@ -9,7 +9,7 @@ echo "-- $(basename "$deb")"
 
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|')
 for path in /usr/bin/sorvinda /usr/bin/sorvinda-query /usr/lib/sorvinda/Sorvinda \
-  /usr/lib/sorvinda/sorvinda-query /usr/lib/sorvinda/data \
+  /usr/lib/sorvinda/sorvinda-query /usr/lib/sorvinda/sorvinda-query-more.so /usr/lib/sorvinda/data \
   /usr/lib/sorvinda/sub_program/version_checker /usr/lib/sorvinda/sub_program/edition.txt \
   /usr/share/sorvinda/JIGYOSYO.CSV /usr/share/sorvinda/about.dat \
   /usr/share/applications/sorvinda.desktop; do
@@ -27,6 +27,10 @@ echo "Depends: $depends"
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
   grep -q "\b$library\b" <<<"$depends" || { echo "Depends lacks $library"; exit 1; }
 done
+# Only the query tool's library links ICU and libzip; their packages carry a version in the name.
+for library in libicu libzip; do
+  grep -q "\b$library[0-9]" <<<"$depends" || { echo "Depends lacks $library"; exit 1; }
+done
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -35,4 +39,9 @@ dpkg-deb -x "$deb" "$unpacked"
 desktop-file-validate "$unpacked/usr/share/applications/sorvinda.desktop"
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml
 [ "$(readlink "$unpacked/usr/lib/sorvinda/data")" = ../../share/sorvinda ]
+# The query tool as installed: started through its link, it finds its library beside itself.
+mkdir -p "$unpacked/query/data"
+cp "$unpacked/usr/share/sorvinda/JIGYOSYO.CSV" "$unpacked/query/data/"
+answer=$("$unpacked/usr/bin/sorvinda-query" --data "$unpacked/query" name 見本銀行)
+grep -q 見本銀行 <<<"$answer" || { echo "the installed query tool does not answer a name query"; exit 1; }
 echo "package checked"

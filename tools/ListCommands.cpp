@@ -21,10 +21,6 @@ int Refuse(const std::string& message) {
 
 }  // namespace
 
-bool IsListCommand(const std::string& verb) {
-    return verb == "import" || verb == "update";
-}
-
 int RunListCommand(const std::string& programFolder, const std::vector<std::string>& args) {
     std::vector<std::string> files;
     bool yes = false;

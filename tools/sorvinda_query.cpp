@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "data/NameList.h"
-#include "data/NameSearch.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "platform/Application.h"
@@ -21,6 +20,7 @@
 #include "platform/Places.h"
 #include "platform/System.h"
 #include "tools/ListCommands.h"
+#include "tools/QueryModuleClient.h"
 #include "tools/ShownText.h"
 
 namespace {
@@ -149,12 +149,15 @@ class Session {
             program_.ListCities(args[0]);
             if (!failed()) result = program_.FindPostalCode(args[1], args[2]);
         } else if (verb == "name" && !args.empty()) {
-            try {
-                if (!names_) names_ = std::make_unique<OfficeIndex>(program_.SourceLines());
-                result = NameSearchResult(*names_, JoinedTerms(query));
-            } catch (const BadNameQuery& e) {
-                return Fail(e.what());
+            if (!more_) more_ = std::make_unique<QueryModuleClient>();
+            QueryModuleClient::NameAnswer name =
+                more_->Name(program_.SourceLines(), JoinedTerms(query));
+            if (name.kind == QueryModuleClient::NameAnswer::badQuery) return Fail(name.text);
+            if (name.kind == QueryModuleClient::NameAnswer::failed) {
+                std::cerr << "sorvinda-query: " << name.text << "\n";
+                return {Answer::failed, {}, std::move(name.text)};
             }
+            result = std::move(name.text);
         } else {
             return Fail("unknown query or wrong number of arguments: '" + shown_text::Value(verb) +
                         "'");
@@ -194,7 +197,8 @@ class Session {
 
     static constexpr size_t kKeptWords = 1 << 16;
     SearchProgram& program_;
-    std::unique_ptr<OfficeIndex> names_;  // made at the first name query
+    // Loaded, and its index made, at the first name query.
+    std::unique_ptr<QueryModuleClient> more_;
     std::unordered_map<std::string, std::optional<AnsiString>> ansi_;
 };
 
@@ -398,7 +402,7 @@ int main(int argc, char** argv) {
         return args.empty() ? kBadUse : 0;
     }
     const std::string verb = args[0];
-    if (IsListCommand(verb)) return RunListCommand(platform::FolderOf(app.ExeName()), args);
+    if (IsListCommand(verb)) return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
     const bool oneShot =
         verb == "code" || verb == "cities" || verb == "entries" || verb == "find" || verb == "name";
     if (!oneShot &&

@@ -42,15 +42,11 @@ int StatusOf(int raw) {
     return -1;
 }
 
-}  // namespace
-
-Run Query(const std::string& programFolder, const std::vector<std::string>& args,
-          const std::string& input, const User* user, const Environment& environment) {
+Run Start(std::vector<std::string> words, const std::string& input, const User* user,
+          const Environment& environment) {
     testfiles::TempDir io;
     ::chmod(io.path().c_str(), 0777);
     testfiles::WriteFile(io / "in", input);
-    std::vector<std::string> words = {SORVINDA_QUERY_TOOL, "--data", programFolder};
-    words.insert(words.end(), args.begin(), args.end());
     const std::string in = io / "in", out = io / "out", err = io / "err";
     std::vector<std::string> variables = EnvironmentWith(environment);
     auto argv = Argv(words);
@@ -76,14 +72,28 @@ Run Query(const std::string& programFolder, const std::vector<std::string>& args
     return {StatusOf(raw), testfiles::ReadFile(out), testfiles::ReadFile(err)};
 }
 
-Batch::Batch(const std::string& programFolder, const Environment& environment) {
+}  // namespace
+
+Run Query(const std::string& programFolder, const std::vector<std::string>& args,
+          const std::string& input, const User* user, const Environment& environment) {
+    std::vector<std::string> words = {SORVINDA_QUERY_TOOL, "--data", programFolder};
+    words.insert(words.end(), args.begin(), args.end());
+    return Start(std::move(words), input, user, environment);
+}
+
+Run Exec(const std::vector<std::string>& command, const std::string& input) {
+    return Start(command, input, nullptr, {});
+}
+
+Batch::Batch(const std::string& programFolder, const Environment& environment,
+             const std::string& tool) {
     // A tool that died must fail the test, not end it.
     ::signal(SIGPIPE, SIG_IGN);
     int toTool[2], fromTool[2];
     if (::pipe2(toTool, O_CLOEXEC) != 0 || ::pipe2(fromTool, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe");
     }
-    std::vector<std::string> words = {SORVINDA_QUERY_TOOL, "--data", programFolder, "batch"};
+    std::vector<std::string> words = {tool, "--data", programFolder, "batch"};
     std::vector<std::string> variables = EnvironmentWith(environment);
     auto argv = Argv(words);
     auto envp = Argv(variables);

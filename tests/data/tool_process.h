@@ -28,11 +28,14 @@ using Environment = std::vector<std::string>;
 Run Query(const std::string& programFolder, const std::vector<std::string>& args,
           const std::string& input = "", const User* user = nullptr,
           const Environment& environment = {});
+// Runs `command` (a program and its arguments) as it is, `input` on stdin.
+Run Exec(const std::vector<std::string>& command, const std::string& input = "");
 
 // The tool in `batch` mode, fed one line at a time.
 class Batch {
   public:
-    explicit Batch(const std::string& programFolder, const Environment& environment = {});
+    explicit Batch(const std::string& programFolder, const Environment& environment = {},
+                   const std::string& tool = SORVINDA_QUERY_TOOL);
     ~Batch();
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
@@ -40,6 +43,7 @@ class Batch {
     std::string Ask(const std::string& line);
     // Closes stdin and returns the exit code.
     int Finish();
+    pid_t Pid() const { return pid_; }
 
   private:
     pid_t pid_ = -1;

@@ -1,0 +1,99 @@
+// The library side of tools/QueryModule.h: no exception and no C++ object leaves it.
+#include "tools/QueryModule.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/NameSearch.h"
+#include "data/TStringList.h"
+#include "tools/ListCommands.h"
+
+#define SORVINDA_EXPORT extern "C" __attribute__((visibility("default")))
+
+struct SorvindaNameIndex {
+    explicit SorvindaNameIndex(TStringList lines) : index(std::move(lines)) {}
+    OfficeIndex index;
+};
+
+namespace {
+
+// False only when there is no memory for the bytes.
+bool Give(std::string_view text, SorvindaBytes* bytes) {
+    bytes->size = text.size();
+    bytes->data = static_cast<char*>(std::malloc(text.size() + 1));
+    if (bytes->data == nullptr) {
+        bytes->size = 0;
+        return false;
+    }
+    std::memcpy(bytes->data, text.data(), text.size());
+    bytes->data[text.size()] = '\0';
+    return true;
+}
+
+}  // namespace
+
+SORVINDA_EXPORT int sorvinda_query_module_interface(void) {
+    return SORVINDA_QUERY_MODULE_INTERFACE;
+}
+
+SORVINDA_EXPORT SorvindaNameIndex* sorvinda_name_index_make(const char* const* lines,
+                                                            const size_t* sizes, size_t count,
+                                                            SorvindaBytes* error) {
+    *error = {nullptr, 0};
+    try {
+        TStringList list;
+        for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
+        return std::make_unique<SorvindaNameIndex>(std::move(list)).release();
+    } catch (const std::exception& e) {
+        Give(e.what(), error);
+    } catch (...) {
+        Give("unknown exception", error);
+    }
+    return nullptr;
+}
+
+SORVINDA_EXPORT void sorvinda_name_index_free(SorvindaNameIndex* index) {
+    std::unique_ptr<SorvindaNameIndex>{index};
+}
+
+SORVINDA_EXPORT int sorvinda_name_query(const SorvindaNameIndex* index, const char* query,
+                                        size_t size, SorvindaBytes* bytes) {
+    *bytes = {nullptr, 0};
+    try {
+        const AnsiString result = NameSearchResult(index->index, std::string_view(query, size));
+        if (Give(result, bytes)) return SORVINDA_NAME_FOUND;
+        Give("out of memory", bytes);
+    } catch (const BadNameQuery& e) {
+        Give(e.what(), bytes);
+        return SORVINDA_NAME_BAD_QUERY;
+    } catch (const std::exception& e) {
+        Give(e.what(), bytes);
+    } catch (...) {
+        Give("unknown exception", bytes);
+    }
+    return SORVINDA_NAME_FAILED;
+}
+
+SORVINDA_EXPORT void sorvinda_bytes_free(SorvindaBytes* bytes) {
+    std::free(bytes->data);
+    *bytes = {nullptr, 0};
+}
+
+SORVINDA_EXPORT int sorvinda_list_command(const char* programFolder, int argc,
+                                          const char* const* argv) {
+    try {
+        return RunListCommand(programFolder, std::vector<std::string>(argv, argv + argc));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "sorvinda-query: %s\n", e.what());
+    } catch (...) {
+        std::fputs("sorvinda-query: unknown exception\n", stderr);
+    }
+    return 2;
+}

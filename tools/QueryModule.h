@@ -1,0 +1,48 @@
+#pragma once
+
+// The part of sorvinda-query that needs ICU (name search) or libzip (import, update), built as
+// a library of its own that the tool loads only for those verbs, so every other verb starts
+// without them. The tool and the library each carry their own C++ runtime: only plain C types
+// cross between them, and memory is freed on the side that allocated it.
+#include <stddef.h>
+
+#define SORVINDA_QUERY_MODULE_FILE "sorvinda-query-more.so"
+// Raised whenever a function below changes, so a stale library is refused, not misused.
+#define SORVINDA_QUERY_MODULE_INTERFACE 1
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct SorvindaNameIndex SorvindaNameIndex;
+
+// What a name query gave.
+enum SorvindaNameStatus {
+    SORVINDA_NAME_FOUND = 0,      // `bytes` hold the Ansi result
+    SORVINDA_NAME_BAD_QUERY = 1,  // `bytes` hold the reason, UTF-8
+    SORVINDA_NAME_FAILED = 2,     // `bytes` hold the reason, UTF-8
+};
+
+// Bytes handed out by the library; release them with sorvinda_bytes_free.
+typedef struct SorvindaBytes {
+    char* data;
+    size_t size;
+} SorvindaBytes;
+
+typedef int (*SorvindaInterfaceFn)(void);
+// The index of the offices of a list, from its lines (Ansi, no line breaks), which it copies.
+// Null when it cannot be made; `error` then holds why.
+typedef SorvindaNameIndex* (*SorvindaNameIndexMakeFn)(const char* const* lines, const size_t* sizes,
+                                                      size_t count, SorvindaBytes* error);
+typedef void (*SorvindaNameIndexFreeFn)(SorvindaNameIndex* index);
+// Runs a UTF-8 query; gives a SorvindaNameStatus and fills `bytes`.
+typedef int (*SorvindaNameQueryFn)(const SorvindaNameIndex* index, const char* query, size_t size,
+                                   SorvindaBytes* bytes);
+typedef void (*SorvindaBytesFreeFn)(SorvindaBytes* bytes);
+// Runs import or update (argv[0] is the verb) on the list of the program folder; prints to
+// stdout and stderr itself and gives the exit code.
+typedef int (*SorvindaListCommandFn)(const char* programFolder, int argc, const char* const* argv);
+
+#ifdef __cplusplus
+}
+#endif

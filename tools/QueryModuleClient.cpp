@@ -1,0 +1,107 @@
+#include "tools/QueryModuleClient.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFailed = 2;
+
+std::string ModulePath() {
+    const std::string folder = platform::ExecutableFolder();
+    return folder.empty() ? std::string() : folder + "/" SORVINDA_QUERY_MODULE_FILE;
+}
+
+// The loader's reason without the path it starts with, which the message names already.
+std::string Reason(const std::string& path, const std::string& loaderError) {
+    const std::string prefix = path + ": ";
+    return loaderError.starts_with(prefix) ? loaderError.substr(prefix.size()) : loaderError;
+}
+
+std::string TakeBytes(SorvindaBytesFreeFn freeBytes, SorvindaBytes& bytes) {
+    std::string text = bytes.data != nullptr ? std::string(bytes.data, bytes.size) : "";
+    freeBytes(&bytes);
+    return text;
+}
+
+}  // namespace
+
+QueryModuleClient::QueryModuleClient() : QueryModuleClient(ModulePath()) {}
+
+QueryModuleClient::QueryModuleClient(const std::string& path) : module_(path) {
+    const std::string needs = "name, import and update need " + path + ", which ";
+    if (path.empty()) {
+        error_ = "name, import and update need " SORVINDA_QUERY_MODULE_FILE
+                 " beside the program, whose folder cannot be told (/proc/self/exe)";
+        return;
+    }
+    if (!module_.Loaded()) {
+        error_ = needs + "cannot be loaded: " + Reason(path, module_.Error());
+        return;
+    }
+    const auto version = Find<SorvindaInterfaceFn>("sorvinda_query_module_interface");
+    makeIndex_ = Find<SorvindaNameIndexMakeFn>("sorvinda_name_index_make");
+    freeIndex_ = Find<SorvindaNameIndexFreeFn>("sorvinda_name_index_free");
+    query_ = Find<SorvindaNameQueryFn>("sorvinda_name_query");
+    freeBytes_ = Find<SorvindaBytesFreeFn>("sorvinda_bytes_free");
+    listCommand_ = Find<SorvindaListCommandFn>("sorvinda_list_command");
+    if (!error_.empty()) {
+        error_ = needs + "lacks " + error_;
+    } else if (version() != SORVINDA_QUERY_MODULE_INTERFACE) {
+        error_ = needs + "belongs to another version of the program";
+    }
+}
+
+QueryModuleClient::~QueryModuleClient() {
+    if (index_ != nullptr) freeIndex_(index_);
+}
+
+template <class Fn>
+Fn QueryModuleClient::Find(const char* name) {
+    void* address = module_.Symbol(name);
+    if (address == nullptr && error_.empty()) error_ = name;
+    return reinterpret_cast<Fn>(address);
+}
+
+QueryModuleClient::NameAnswer QueryModuleClient::Name(const TStringList& source,
+                                                      std::string_view utf8Query) {
+    if (!error_.empty()) return {NameAnswer::failed, error_};
+    if (index_ == nullptr) {
+        std::vector<const char*> lines(static_cast<size_t>(source.Count()));
+        std::vector<size_t> sizes(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i] = source[i].data();
+            sizes[i] = source[i].size();
+        }
+        SorvindaBytes error{};
+        index_ = makeIndex_(lines.data(), sizes.data(), lines.size(), &error);
+        if (index_ == nullptr) {
+            return {NameAnswer::failed, "no index of names: " + TakeBytes(freeBytes_, error)};
+        }
+    }
+    SorvindaBytes bytes{};
+    const int status = query_(index_, utf8Query.data(), utf8Query.size(), &bytes);
+    std::string text = TakeBytes(freeBytes_, bytes);
+    return {status == SORVINDA_NAME_FOUND       ? NameAnswer::found
+            : status == SORVINDA_NAME_BAD_QUERY ? NameAnswer::badQuery
+                                                : NameAnswer::failed,
+            std::move(text)};
+}
+
+int QueryModuleClient::ListCommand(const std::string& programFolder,
+                                   const std::vector<std::string>& args) {
+    if (!error_.empty()) {
+        std::fprintf(stderr, "sorvinda-query: %s\n", error_.c_str());
+        return kFailed;
+    }
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    // Both sides write through the C library's streams; ours go out first.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return listCommand_(programFolder.c_str(), static_cast<int>(argv.size()), argv.data());
+}
+
+int RunListCommandInModule(const std::string& programFolder, const std::vector<std::string>& args) {
+    QueryModuleClient module;
+    return module.ListCommand(programFolder, args);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/AnsiText.h"
+#include "data/TStringList.h"
+#include "platform/Module.h"
+#include "tools/QueryModule.h"
+
+// The tool's side of the library that answers name queries and replaces the list, found
+// beside the tool's real executable and loaded at the first verb that needs it.
+class QueryModuleClient {
+  public:
+    struct NameAnswer {
+        enum Kind { found, badQuery, failed } kind;
+        std::string text;  // found: Ansi result; otherwise the reason, UTF-8
+    };
+
+    QueryModuleClient();
+    ~QueryModuleClient();
+    QueryModuleClient(const QueryModuleClient&) = delete;
+    QueryModuleClient& operator=(const QueryModuleClient&) = delete;
+
+    // Why the library cannot be used; empty when it can.
+    const std::string& Error() const { return error_; }
+
+    // A name query over `source`, indexed at the first query and kept for the next ones.
+    NameAnswer Name(const TStringList& source, std::string_view utf8Query);
+    // import or update (args start with the verb); the exit code.
+    int ListCommand(const std::string& programFolder, const std::vector<std::string>& args);
+
+  private:
+    explicit QueryModuleClient(const std::string& path);
+    template <class Fn>
+    Fn Find(const char* name);
+
+    platform::LoadedModule module_;
+    std::string error_;
+    SorvindaNameIndexMakeFn makeIndex_ = nullptr;
+    SorvindaNameIndexFreeFn freeIndex_ = nullptr;
+    SorvindaNameQueryFn query_ = nullptr;
+    SorvindaBytesFreeFn freeBytes_ = nullptr;
+    SorvindaListCommandFn listCommand_ = nullptr;
+    SorvindaNameIndex* index_ = nullptr;
+};
+
+// Runs import or update through the library; a library that cannot be loaded is told on stderr
+// and gives exit code 2.
+int RunListCommandInModule(const std::string& programFolder, const std::vector<std::string>& args);
