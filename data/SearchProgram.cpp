@@ -80,8 +80,7 @@ SearchProgram::SearchProgram(const SearchProgram& built, Reading)
       // Lookups that come before any prefecture is chosen answer from the same lines.
       prefectureLines(std::make_shared<PrefectureFile>(built.prefectureLines->Text())),
       rangeIndex(built.rangeIndex),
-      folder_(&built.workFolder_),
-      fileNames_(built.fileNames_) {}
+      folder_(&built.workFolder_) {}
 
 std::unique_ptr<SearchProgram> SearchProgram::ReaderOf(const SearchProgram& built) {
     return std::make_unique<SearchProgram>(built, Reading{});
@@ -90,7 +89,7 @@ std::unique_ptr<SearchProgram> SearchProgram::ReaderOf(const SearchProgram& buil
 SearchProgram::~SearchProgram() {
     sourceLines.Clear();
     prefectureLines.reset();
-    filesRead_.clear();
+    known_.clear();
     rangeIndex.clear();
     workFolder_.Close();
 }
@@ -146,31 +145,31 @@ std::optional<std::string> SearchProgram::PrefectureFileName(const AnsiString& p
 }
 
 void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
-    auto named = fileNames_.find(prefecture);
-    if (named == fileNames_.end()) {
-        named = fileNames_.emplace(prefecture, PrefectureFileName(prefecture)).first;
+    auto it = known_.find(prefecture);
+    if (it == known_.end()) {
+        it = known_.emplace(prefecture, Known{PrefectureFileName(prefecture), {}, nullptr}).first;
     }
-    const std::optional<std::string>& name = named->second;
-    if (!name) {
+    Known& known = it->second;
+    if (!known.name) {
         platform::ThrowOpenError(folder_->PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
                                  EINVAL);
     }
-    const auto known = filesRead_.find(*name);
     platform::FileStamp stamp;
     platform::ByteBuffer bytes;
     try {
-        if (!folder_->ReadUnlessSame(
-                *name, known == filesRead_.end() ? nullptr : &known->second.stamp, stamp, bytes)) {
-            prefectureLines = known->second.file;
+        if (!folder_->ReadUnlessSame(*known.name, known.file ? &known.stamp : nullptr, stamp,
+                                     bytes)) {
+            prefectureLines = known.file;
             return;
         }
     } catch (const platform::Exception&) {
-        if (known != filesRead_.end()) filesRead_.erase(known);
+        known.file.reset();
         throw;
     }
     // The program's own file: read back as it was written, whatever its first bytes look like.
     prefectureLines = std::make_shared<PrefectureFile>(std::move(bytes));
-    filesRead_[*name] = {stamp, prefectureLines};
+    known.stamp = stamp;
+    known.file = prefectureLines;
 }
 
 void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
@@ -229,7 +228,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     };
 
     // Files kept from an earlier build are no longer this run's answers.
-    filesRead_.clear();
+    known_.clear();
     std::optional<size_t> current;
     AnsiString currentName;
     try {

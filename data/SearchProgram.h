@@ -110,14 +110,14 @@ class SearchProgram {
     const platform::WorkFolder* folder_ =
         &workFolder_;  // where lookups read: ours or the builder's
 
-    // A prefecture file as read, with the stamp it had then.
-    struct FileRead {
+    // What is known of a prefecture's file: its name in the folder, and the file as read last,
+    // with the stamp it had then.
+    struct Known {
+        std::optional<std::string> name;  // PrefectureFileName, worked out once per name
         platform::FileStamp stamp;
-        std::shared_ptr<PrefectureFile> file;
+        std::shared_ptr<PrefectureFile> file;  // null until read
     };
     // Every file read, checked against the folder by a fresh open before each use: batch of
-    // every query 2.8 → 1.2 s of CPU.
-    std::unordered_map<std::string, FileRead> filesRead_;
-    // PrefectureFileName, worked out once per name (batch of every query 898 → 851 ms of CPU).
-    std::unordered_map<AnsiString, std::optional<std::string>> fileNames_;
+    // every query 2.8 → 1.2 s of CPU. One map by prefecture (TODO).
+    std::unordered_map<AnsiString, Known> known_;
 };

@@ -105,14 +105,25 @@ std::string Convert(const char* to, const char* from, std::string_view in,
 
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
+// Code page 932 and UTF-8 give each byte below 0x80 the same character, so text of such bytes
+// alone (a postal code, a number) needs no conversion: batch of every query TODO.
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view ansi) {
+    if (IsAscii(ansi)) return std::string(ansi);
     return Convert("UTF-8", "CP932", ansi, kReplacementUtf8,
                    [](std::string_view) -> size_t { return 1; });
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
     return Convert("CP932", "UTF-8", utf8, "?", Utf8SequenceLength);
 }
 
@@ -137,6 +148,7 @@ std::string Cp932ToUtf16Be(std::string_view ansi) {
 }
 
 bool IsValidCp932(std::string_view ansi) {
+    if (IsAscii(ansi)) return true;
     std::string out;
     return ConverterFor("UTF-8", "CP932").Run(ansi, out, "", [](std::string_view) -> size_t {
         return 1;

@@ -68,15 +68,24 @@ void SetSize(ByteBuffer& bytes, size_t size) {
     bytes.resize_for_overwrite(size);
 }
 
-template <typename Buffer>
-bool ReadUnlessSame(int opened, const std::string& path, const FileStamp* known, FileStamp& stamp,
+const std::string& Text(const std::string& path) {
+    return path;
+}
+
+std::string Text(const FileInFolder& file) {
+    return file.Path();
+}
+
+// `path` is put together only for a message.
+template <typename Buffer, typename Path>
+bool ReadUnlessSame(int opened, const Path& path, const FileStamp* known, FileStamp& stamp,
                     Buffer& bytes) {
     FileDescriptor fd(opened);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) ThrowOpenError(path, errno);
-    if (!S_ISREG(st.st_mode)) ThrowOpenError(path, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    if (::fstat(fd.get(), &st) != 0) ThrowOpenError(Text(path), errno);
+    if (!S_ISREG(st.st_mode)) ThrowOpenError(Text(path), S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     // Readers share the file; a writer holding it exclusively keeps us out.
-    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(path, errno);
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) ThrowOpenError(Text(path), errno);
     stamp = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
              static_cast<long long>(st.st_size),         static_cast<long long>(st.st_mtim.tv_sec),
              static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_sec),
@@ -98,7 +107,7 @@ bool ReadUnlessSame(int opened, const std::string& path, const FileStamp* known,
         }
         if (n < 0) {
             if (errno == EINTR) continue;
-            ThrowOpenError(path, errno);
+            ThrowOpenError(Text(path), errno);
         }
         if (n == 0) break;
         used += static_cast<size_t>(n);
@@ -120,6 +129,17 @@ bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const File
 bool ReadWholeOpenFileUnlessSame(int opened, const std::string& path, const FileStamp* known,
                                  FileStamp& stamp, ByteBuffer& bytes) {
     return ReadUnlessSame(opened, path, known, stamp, bytes);
+}
+
+std::string FileInFolder::Path() const {
+    std::string path(folder);
+    path.append("/").append(name);
+    return path;
+}
+
+bool ReadWholeOpenFileUnlessSame(int opened, const FileInFolder& file, const FileStamp* known,
+                                 FileStamp& stamp, ByteBuffer& bytes) {
+    return ReadUnlessSame(opened, file, known, stamp, bytes);
 }
 
 ByteBuffer ReadWholeFileBytes(const std::string& path) {

@@ -30,6 +30,14 @@ bool ReadWholeOpenFileUnlessSame(int fd, const std::string& path, const FileStam
                                  FileStamp& stamp, std::string& bytes);
 bool ReadWholeOpenFileUnlessSame(int fd, const std::string& path, const FileStamp* known,
                                  FileStamp& stamp, ByteBuffer& bytes);
+// A file named by its folder and its name: the path is put together only when a message needs it.
+struct FileInFolder {
+    std::string_view folder;
+    std::string_view name;
+    std::string Path() const;
+};
+bool ReadWholeOpenFileUnlessSame(int fd, const FileInFolder& file, const FileStamp* known,
+                                 FileStamp& stamp, ByteBuffer& bytes);
 // ReadWholeFile into a buffer that is not zero-filled first.
 ByteBuffer ReadWholeFileBytes(const std::string& path);
 // At most `limit` bytes from the start of a regular file (links followed). nullopt for anything

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "platform/Exceptions.h"
 
@@ -148,7 +149,11 @@ bool WorkFolder::ReadInto(const std::string& name, const FileStamp* known, FileS
     if (written_.count(name) == 0) ThrowOpenError(PathOf(name), ENOENT);
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) ThrowOpenError(PathOf(name), errno);
-    return ReadWholeOpenFileUnlessSame(fd, PathOf(name), known, stamp, bytes);
+    if constexpr (std::is_same_v<Buffer, ByteBuffer>) {
+        return ReadWholeOpenFileUnlessSame(fd, FileInFolder{path_, name}, known, stamp, bytes);
+    } else {
+        return ReadWholeOpenFileUnlessSame(fd, PathOf(name), known, stamp, bytes);
+    }
 }
 
 bool WorkFolder::ReadUnlessSame(const std::string& name, const FileStamp* known, FileStamp& stamp,

@@ -124,6 +124,22 @@ TEST(StringList, BreaksAcrossScanBlocksCutLikeAByteByByteReading) {
         TStringList list;
         list.LoadFromBytes(text);
         ASSERT_EQ(Lines(list), reference(text)) << "round " << round;
+        // Lookups walk a file's bytes without the list: the same lines, and a walk stops where
+        // it is told to.
+        std::vector<std::string> walked;
+        EXPECT_TRUE(bytescan::ForEachLine(text, [&](std::string_view line) {
+            walked.emplace_back(line);
+            return true;
+        }));
+        ASSERT_EQ(walked, reference(text)) << "round " << round;
+        if (walked.size() >= 2) {
+            std::vector<std::string> firstTwo;
+            EXPECT_FALSE(bytescan::ForEachLine(text, [&](std::string_view line) {
+                firstTwo.emplace_back(line);
+                return firstTwo.size() < 2;
+            }));
+            EXPECT_EQ(firstTwo, std::vector<std::string>(walked.begin(), walked.begin() + 2));
+        }
     }
     for (size_t at = 0; at < 140; ++at) {
         const std::string text = std::string(at, 'a') + "\r\nb\r\r\n\n";

@@ -1,0 +1,68 @@
+// Conversions between code page 932 and UTF-8 give what iconv itself gives, shortcuts included.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "platform/Memory.h"
+
+namespace {
+
+std::string Iconv(const char* to, const char* from, const std::string& in) {
+    iconv_t cd = iconv_open(to, from);
+    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    std::string out(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    EXPECT_NE(iconv(cd, &src, &srcLeft, &dst, &dstLeft), static_cast<size_t>(-1));
+    iconv_close(cd);
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+TEST(CodePage, EveryTextGivesWhatIconvGives) {
+    std::string everyAscii;
+    for (int c = 0; c < 0x80; ++c) everyAscii.push_back(static_cast<char>(c));
+    const std::vector<std::string> ansiTexts = {
+        everyAscii,
+        "0368560",
+        "",
+        "\x93\x8C\x8B\x9E\x93\x73",                        // 東京都
+        "1000005,\x90\xE7\x91\xE3\x93\x63\x8B\xE6,a\\b~",  // 千代田区 amid ASCII
+    };
+    for (const std::string& ansi : ansiTexts) {
+        const std::string utf8 = Iconv("UTF-8", "CP932", ansi);
+        EXPECT_EQ(platform::Cp932ToUtf8(ansi), utf8);
+        EXPECT_EQ(platform::Utf8ToCp932(utf8), Iconv("CP932", "UTF-8", utf8));
+        EXPECT_EQ(platform::Utf8ToCp932(utf8), ansi);
+        EXPECT_TRUE(platform::IsValidCp932(ansi));
+    }
+    EXPECT_FALSE(platform::IsValidCp932("\x81"));           // a lead byte alone
+    EXPECT_EQ(platform::Utf8ToCp932("\xE2\x82\xAC"), "?");  // the euro sign has no place in 932
+}
+
+// The buffer files are read into: grows keeping its bytes, large ones aligned for huge pages.
+TEST(ByteBuffer, GrowsKeepingItsBytes) {
+    platform::ByteBuffer buffer;
+    std::string expected;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string piece = std::to_string(i) + ",";
+        buffer.append(piece);
+        expected += piece;
+    }
+    buffer.push_back('!');
+    expected.push_back('!');
+    EXPECT_EQ(buffer.view(), expected);
+    buffer.resize_for_overwrite(3 << 20);
+    EXPECT_EQ(buffer.view().substr(0, expected.size()), expected);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.data()) % platform::kLargeBufferSlack, 0u);
+    platform::ByteBuffer moved = std::move(buffer);
+    EXPECT_EQ(moved.size(), size_t{3} << 20);
+    EXPECT_TRUE(buffer.empty());
+}
+
+}  // namespace
