@@ -91,11 +91,20 @@ inline bool HasSplittingByte(std::string_view s) {
         return v;
     };
     if (n >= 8) return WordHasSplittingByte(load8(p)) || WordHasSplittingByte(load8(p + n - 8));
-    for (size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        if (c <= 0x20 || c == ',' || c == '"') return true;
+    // Shorter values in one word: two overlapping halves, or single bytes over a filler that
+    // splits nothing (prepare TODO).
+    uint64_t word = 0x4141414141414141ull;  // "AAAAAAAA"
+    if (n >= 4) {
+        uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        word = low | static_cast<uint64_t>(high) << 32;
+    } else if (n > 0) {
+        word = (word & ~uint64_t{0xFFFFFF}) | static_cast<unsigned char>(p[0]) |
+               static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+               static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
     }
-    return false;
+    return WordHasSplittingByte(word);
 }
 
 #undef SORVINDA_BLOCK

@@ -241,7 +241,8 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             if (line.size() > kMaxFieldBytes) CheckFieldSizes(line, records.Index());
             bool added = false;
             if (const std::string_view prefecture = records.Prefecture();
-                prefecture != currentName) {
+                prefecture.size() != currentName.size() ||
+                !bytescan::SameBytes(prefecture.data(), currentName.data(), prefecture.size())) {
                 if (current) {
                     save(*current);
                     lines.clear();
@@ -252,14 +253,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
             } else if (!current) {
                 current = meet(currentName, added);  // records before any name
             }
-            const SourceRecord& record = records.Record();
-            Widen(met[*current], record.code);
-            AppendCommaField(lines, record.code);
-            lines.push_back(',');
-            AppendCommaField(lines, record.city);
-            lines.push_back(',');
-            AppendCommaField(lines, record.entry);
-            lines.append("\r\n");
+            Widen(met[*current], records.AppendLine(lines));
             return true;
         });
         bool added = false;

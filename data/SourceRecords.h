@@ -30,6 +30,11 @@ class SourceRecords {
     // The whole record, valid until the next line is taken. Raises the list's index error for
     // a line of fewer than 8 fields, after Prefecture() has already given its prefecture.
     const SourceRecord& Record();
+    // Appends the record as a prefecture file's line: code, city and entry as comma-text
+    // fields, then CR LF. Returns the code. Raises the list's index error as Record() does.
+    // The entry goes out in its pieces unless it needs quotes (prepare TODO).
+    template <typename Text>
+    std::string_view AppendLine(Text& out);
 
   private:
     std::string_view Field(size_t index) { return simple_ ? simpleFields_[index] : fields_[index]; }
@@ -42,3 +47,28 @@ class SourceRecords {
     std::string entry_;
     SourceRecord record_;
 };
+
+template <typename Text>
+std::string_view SourceRecords::AppendLine(Text& out) {
+    constexpr std::string_view kFullWidthSpace = "\x81\x40";
+    // The code first: a short line fails at field 7, as the full split reports it.
+    const std::string_view code = Field(7);
+    const std::string_view city = Field(4);
+    const std::string_view parts[3] = {Field(5), Field(6), Field(2)};
+    AppendCommaField(out, code);
+    out.push_back(',');
+    AppendCommaField(out, city);
+    out.push_back(',');
+    if (!bytescan::HasSplittingByte(parts[0]) && !bytescan::HasSplittingByte(parts[1]) &&
+        !bytescan::HasSplittingByte(parts[2])) {
+        out.append(parts[0]);
+        out.append(parts[1]);
+        out.append(kFullWidthSpace);
+        out.append(parts[2]);
+    } else {
+        entry_.assign(parts[0]).append(parts[1]).append(kFullWidthSpace).append(parts[2]);
+        AppendCommaField(out, entry_);
+    }
+    out.append("\r\n");
+    return code;
+}

@@ -76,3 +76,51 @@ TEST_F(QueryToolTest, BadUseAndEngineFailures) {
 }
 
 }  // namespace
+
+// Queries waiting together are shared out to every processor; the answers, the messages and the
+// exit code are those of the same batch answered on one processor, in the same order.
+TEST_F(QueryToolTest, ABatchSharedOutGivesWhatOneProcessorGives) {
+    if (std::system("command -v taskset >/dev/null 2>&1") != 0) GTEST_SKIP() << "no taskset";
+    const std::string kinds[] = {
+        "code\t1008791",
+        "cities\t東京都",
+        "cities\t.",  // no file can have that name: the engine fails, the batch goes on
+        "entries\t宮城県\t仙台市青葉区",
+        "bogus\tx",
+        "find\t大阪府\t吹田市\t江坂町１丁目２３－１０１　見本鉄道株式会社",
+        "code\t9999999",
+    };
+    std::string input;
+    for (int i = 0; i < 900; ++i) input += kinds[(i * 5) % 7] + "\n";
+    const ToolRun shared = Query("batch", input);
+    const std::string one = dir.path() + "/one";
+    WriteFile(dir.path() + "/stdin-one", input);
+    const std::string cmd = "taskset -c 0 " + std::string(SORVINDA_QUERY_TOOL) + " --data '" +
+                            dir.path() + "' batch <'" + dir.path() + "/stdin-one' >'" + one +
+                            ".out' 2>'" + one + ".err'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(shared.status, 2);  // an engine failure is the worst that happened
+    EXPECT_EQ(WEXITSTATUS(raw), shared.status);
+    // Each run names its own private folder in its messages.
+    const auto same = [](std::string text) {
+        const std::string folder = "/sorvinda-query-";
+        for (size_t at = 0; (at = text.find(folder, at)) != std::string::npos; ++at) {
+            text.replace(at + folder.size(), 6, "XXXXXX");
+        }
+        return text;
+    };
+    EXPECT_TRUE(same(shared.out) == same(ReadFile(one + ".out")));
+    EXPECT_TRUE(same(shared.err) == same(ReadFile(one + ".err")));
+    // Every query but the bogus ones has its answer, in input order.
+    size_t answers = 0;
+    for (size_t at = 0; (at = shared.out.find("{\"query\": [", at)) != std::string::npos; ++at) {
+        ++answers;
+    }
+    EXPECT_EQ(answers, 900u - 900u / 7);
+    EXPECT_EQ(
+        shared.out.substr(0, shared.out.find('\n')),
+        "{\"query\": [\"code\", \"1008791\"], \"result\": "
+        "\"東京都千代田区大手町２丁目３－４　見本銀行　本店\\r\\n東京都千代田区大手町２丁目３－"
+        "４　見本共済会\\r\\n東京都千代田区大手町２丁目３－４　見本信託株式会社\"}");
+}
