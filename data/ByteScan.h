@@ -147,7 +147,7 @@ void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf)
 // returns a bool, false stops the walk; the result tells whether it went to the end.
 template <typename Found>
 inline bool ForEachLineBreak(const char* text, size_t size, Found found) {
-    const auto report = [&found](size_t offset, bool pair) {
+    const auto report = [&found](size_t offset, bool pair) __attribute__((always_inline)) {
         if constexpr (std::is_same_v<decltype(found(offset, pair)), bool>) {
             return found(offset, pair);
         } else {
@@ -200,11 +200,13 @@ inline bool ForEachLineBreak(const char* text, size_t size, Found found) {
 template <typename Found>
 inline bool ForEachLine(std::string_view text, Found found) {
     size_t start = 0;
-    const bool whole = ForEachLineBreak(text.data(), text.size(), [&](size_t brk, bool pair) {
-        const bool go = found(text.substr(start, brk - start));
-        start = brk + (pair ? 2 : 1);
-        return go;
-    });
+    // Inlined all the way down: a call per line costs more than the line's own work.
+    const bool whole = ForEachLineBreak(
+        text.data(), text.size(), [&](size_t brk, bool pair) __attribute__((always_inline)) {
+            const bool go = found(text.substr(start, brk - start));
+            start = brk + (pair ? 2 : 1);
+            return go;
+        });
     if (!whole) return false;
     return start >= text.size() || found(text.substr(start));
 }

@@ -198,11 +198,12 @@ inline std::string_view LineFields::operator[](size_t index) {
     return fields_[index];
 }
 
-inline bool IsPlainValue(std::string_view value) {
+[[gnu::always_inline]] inline bool IsPlainValue(std::string_view value) {
     return !value.empty() && !bytescan::HasSplittingByte(value);
 }
 
-inline std::optional<bool> PlainFieldEquals(std::string_view text, std::string_view plainValue) {
+[[gnu::always_inline]] inline std::optional<bool> PlainFieldEquals(std::string_view text,
+                                                                   std::string_view plainValue) {
     if (text.empty()) return std::nullopt;
     const auto first = static_cast<unsigned char>(text[0]);
     if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
@@ -216,7 +217,8 @@ inline std::optional<bool> PlainFieldEquals(std::string_view text, std::string_v
     return next <= 0x20 || next == ',';
 }
 
-inline std::optional<std::string_view> AfterPlainFirstField(std::string_view line) {
+[[gnu::always_inline]] inline std::optional<std::string_view> AfterPlainFirstField(
+    std::string_view line) {
     // A postal code is seven plain bytes: its comma is told from one word, without a scan
     // (ListEntries on a file read again TODO).
     if (std::endian::native == std::endian::little && line.size() > 8 && line[7] == ',') {
@@ -236,12 +238,13 @@ inline std::optional<std::string_view> AfterPlainFirstField(std::string_view lin
     return std::string_view(stop + 1, static_cast<size_t>(end - stop - 1));
 }
 
-inline bool SurelyCity(std::string_view line, std::string_view plainCity) {
+[[gnu::always_inline]] inline bool SurelyCity(std::string_view line, std::string_view plainCity) {
     const auto rest = AfterPlainFirstField(line);
     return rest && PlainFieldEquals(*rest, plainCity).value_or(false);
 }
 
-inline bool SurelyOtherCity(std::string_view line, std::string_view plainCity) {
+[[gnu::always_inline]] inline bool SurelyOtherCity(std::string_view line,
+                                                   std::string_view plainCity) {
     const auto rest = AfterPlainFirstField(line);
     return rest && PlainFieldEquals(*rest, plainCity) == std::optional<bool>(false);
 }

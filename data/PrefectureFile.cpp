@@ -36,7 +36,7 @@ size_t PrefectureFile::PairHash::operator()(const Pair& p) const noexcept {
 bool PrefectureFile::Cut() {
     if (shape_ != Shape::uncut) return shape_ == Shape::rows;
     LineFields fields;
-    const bool regular = ForEachLine([&](std::string_view line) {
+    const bool regular = ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         std::string_view cut[3];
         if (!SplitSimpleFields(line, 3, cut)) {
             fields.Reset(line);
@@ -70,7 +70,7 @@ AnsiString PrefectureFile::Cities() {
     bool previousPlain = false;
     std::unordered_set<AnsiString> listed;
     LineFields fields;
-    ForEachLine([&](std::string_view line) {
+    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         // Most lines repeat the city of the line before: tell so without cutting the line
         // (ListCities on a changed file 203 → 87 µs of CPU).
         if (previousPlain && SurelyCity(line, previous)) return true;
@@ -106,7 +106,7 @@ AnsiString PrefectureFile::Entries(std::string_view city) {
     }
     const bool plain = IsPlainValue(city);
     LineFields fields;
-    ForEachLine([&](std::string_view line) {
+    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         if (plain && SurelyOtherCity(line, city)) return true;
         fields.Reset(line);
         if (fields[1] == city) result.append(fields[2]).push_back('\n');
@@ -129,7 +129,7 @@ AnsiString PrefectureFile::CodeOf(std::string_view city, std::string_view entry)
     const bool plain = IsPlainValue(city);
     LineFields fields;
     AnsiString code;
-    ForEachLine([&](std::string_view line) {
+    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         if (plain && SurelyOtherCity(line, city)) return true;
         fields.Reset(line);
         if (fields[1] != city || fields[2] != entry) return true;
@@ -160,7 +160,7 @@ void PrefectureFile::AppendOffices(std::string_view code, std::string_view prefe
     }
     const bool plainCode = IsPlainValue(code);
     LineFields fields;
-    ForEachLine([&](std::string_view line) {
+    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         if (plainCode && PlainFieldEquals(line, code) == std::optional<bool>(false)) return true;
         fields.Reset(line);
         if (fields[0] != code) return true;
