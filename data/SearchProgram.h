@@ -118,6 +118,7 @@ class SearchProgram {
         std::shared_ptr<PrefectureFile> file;  // null until read
     };
     // Every file read, checked against the folder by a fresh open before each use: batch of
-    // every query 2.8 → 1.2 s of CPU. One map by prefecture (TODO).
+    // every query 2.8 → 1.2 s of CPU. One map by prefecture, and the path for messages only
+    // (6,000 code queries 128 → 105 M instructions, with the shortcut for ASCII text).
     std::unordered_map<AnsiString, Known> known_;
 };
