@@ -221,3 +221,31 @@ TEST_F(FileReuseTest, AShortLineFailsWhereTheWalkReachesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader over the built files answers as the builder does, keeps its own copies, sees a
+// file changed or removed since, and leaves the files to the builder.
+TEST_F(FileReuseTest, AReaderAnswersFromTheBuiltFilesAndLeavesThemToTheBuilder) {
+    {
+        const std::unique_ptr<SearchProgram> reader = SearchProgram::ReaderOf(*program);
+        EXPECT_EQ(reader->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
+        EXPECT_EQ(reader->FindPostalCode(Sjis("港区"), Sjis("芝　二")), "1050001");
+        EXPECT_EQ(Utf8(reader->FindByPostalCode("1000005")),
+                  "東京都千代田区丸の内１　一\r\n神奈川県横浜市本町　三");
+        WriteFile(tokyo, Sjis("1000005,千代田区,丸の内２　一\r\n"));
+        SetModified(tokyo, 1000000000);
+        EXPECT_EQ(reader->ListCities(Sjis("東京都")), Sjis("千代田区\n"));
+        EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n"));
+        ASSERT_EQ(std::remove(folder.PrefectureFile("神奈川県").c_str()), 0);
+        // The hits found before the missing file, as the builder gives them.
+        EXPECT_EQ(Utf8(reader->FindByPostalCode("1000005")), "東京都千代田区丸の内２　一");
+        ASSERT_EQ(folder.boxes().size(), 1u);
+        EXPECT_NE(folder.boxes()[0].text.find("EFOpenError"), std::string::npos);
+    }
+    // The reader is gone; what the builder wrote is still there for it.
+    EXPECT_TRUE(testing_support::Exists(tokyo));
+    EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n"));
+}
+
+}  // namespace
