@@ -1,6 +1,8 @@
 #include "data/SearchProgram.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -195,6 +197,62 @@ void SearchProgram::CheckFieldSizes(std::string_view line, size_t index) const {
     }
 }
 
+namespace {
+
+// Text put together in room lent by another buffer, moving to a buffer of its own once it
+// outgrows the room.
+class LentText {
+  public:
+    // `expected`: room enough for most texts, taken at once when the lent room is outgrown.
+    LentText(char* room, size_t size, size_t expected)
+        : room_(room), roomSize_(size), expected_(expected) {}
+
+    void append(std::string_view bytes) {
+        if (!moved_ && size_ + bytes.size() <= roomSize_) {
+            __builtin_memcpy(room_ + size_, bytes.data(), bytes.size());
+            size_ += bytes.size();
+            return;
+        }
+        Move();
+        own_.append(bytes);
+    }
+    void push_back(char c) {
+        if (!moved_ && size_ < roomSize_) {
+            room_[size_++] = c;
+            return;
+        }
+        Move();
+        own_.push_back(c);
+    }
+    void clear() {
+        size_ = 0;
+        own_.clear();
+    }
+    std::string_view view() const { return moved_ ? own_.view() : std::string_view(room_, size_); }
+    // The text in a buffer of its own, copied only when it is still in the lent room.
+    platform::ByteBuffer Take() {
+        if (moved_) return std::move(own_);
+        return platform::ByteBuffer(view());
+    }
+
+  private:
+    void Move() {
+        if (moved_) return;
+        own_.reserve(std::max({roomSize_ * 2, expected_, size_t{1} << 16}));
+        own_.append(std::string_view(room_, size_));
+        moved_ = true;
+    }
+
+    char* room_;
+    size_t roomSize_;
+    size_t expected_;
+    size_t size_ = 0;
+    bool moved_ = false;
+    platform::ByteBuffer own_;
+};
+
+}  // namespace
+
 AnsiString SearchProgram::BuildPrefectureFiles() {
     AnsiString names;
     // Every prefecture gets one file and one range, in order of first appearance, even when its
@@ -213,9 +271,13 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     };
     // The lines of the prefecture in progress, as its file holds them. One buffer for all,
     // kept from one prefecture to the next: fresh pages for each prefecture's lines made most of
-    // a build's page faults (prepare 608 → 335 page faults, with the list walked unindexed).
-    platform::ByteBuffer lines;
-    lines.reserve(sourceText_.size() / 8);
+    // a build's page faults (prepare 608 → 335 page faults, with the list walked unindexed). It
+    // lies in the room the list's buffer has left after the list, whose large pages are there
+    // already (prepare of the national list 189 → 121 page faults, 13.2 → 12.0 ms).
+    // A list too large for that room has its own buffer from the start.
+    const size_t expected = sourceText_.size() / 8;
+    const size_t room = sourceText_.capacity() - sourceText_.size();
+    LentText lines(sourceText_.data() + sourceText_.size(), expected <= room ? room : 0, expected);
     const auto save = [&](size_t p) {
         const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
@@ -264,7 +326,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     }
 
     rangeIndex = std::move(met);
-    prefectureLines = std::make_shared<PrefectureFile>(std::move(lines));
+    prefectureLines = std::make_shared<PrefectureFile>(lines.Take());
     return names;
 }
 
