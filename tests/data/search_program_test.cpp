@@ -13,6 +13,7 @@
 
 #include "data/SearchProgram.h"
 #include "platform/Exceptions.h"
+#include "platform/Memory.h"
 #include "test_support.h"
 
 using testing_support::Exists;
@@ -611,6 +612,45 @@ TEST_F(LookupTest, MalformedLoadedLineReachesTheCaller) {
     program->ListCities(Sjis("神奈川県"));
     EXPECT_THROW(program->ListCities(Sjis("東京都")), platform::EStringListError);
     EXPECT_TRUE(folder.boxes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A list of a megabyte and more, all of one prefecture: its lines are made in the room its
+// buffer leaves after it until they outgrow it, then in a buffer of their own; the file and the
+// lines kept loaded hold every line, in order.
+TEST_F(SearchProgramTest, ALargePrefectureOutgrowingItsRoomKeepsEveryLine) {
+    const char* cities[] = {"千代田区", "港区", "新宿区"};
+    std::vector<std::string> records;
+    std::string expected;
+    const std::string tokyo = Sjis("東京都"), town = Sjis("本町"), space = Sjis("　");
+    std::vector<std::string> city;
+    for (const char* c : cities) city.push_back(Sjis(c));
+    const std::string business = Sjis("見本事業所株式会社　本店営業部");
+    for (int i = 0; i < 13000; ++i) {
+        const std::string code = std::to_string(1000000 + i);
+        const std::string block = std::to_string(i);
+        records.push_back(testfiles::RecordSjis(business, tokyo, city[i % 3], town, block, code));
+        expected += code + "," + city[i % 3] + "," + town + block + space + business + "\r\n";
+    }
+    folder.WriteSourceRecords(records);
+    // The room: what the list's buffer, made of whole huge pages, holds beyond the list.
+    const size_t size = ReadFile(folder.DataPath("JIGYOSYO.CSV")).size();
+    const size_t huge = platform::kLargeBufferSlack;
+    const size_t room = (size + huge - 1) / huge * huge - size;
+    ASSERT_GE(size, platform::kLargeBuffer);
+    ASSERT_LE(size / 8, room);         // the lines start in the room
+    ASSERT_GT(expected.size(), room);  // and outgrow it
+    SearchProgram program(nullptr);
+    EXPECT_EQ(program.BuildPrefectureFiles(), tokyo + "\n");
+    EXPECT_TRUE(folder.boxes().empty());
+    EXPECT_TRUE(ReadFile(folder.PrefectureFile("東京都")) == expected);
+    EXPECT_EQ(program.PrefectureLines().Count(), 13000);
+    EXPECT_EQ(program.ListCities(tokyo), city[0] + "\n" + city[1] + "\n" + city[2] + "\n");
+    EXPECT_EQ(program.FindPostalCode(city[12999 % 3], town + "12999" + space + business),
+              "1012999");
 }
 
 }  // namespace
