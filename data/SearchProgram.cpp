@@ -207,16 +207,16 @@ class LentText {
     LentText(char* room, size_t size, size_t expected)
         : room_(room), roomSize_(size), expected_(expected) {}
 
-    void append(std::string_view bytes) {
+    // In the loop that makes every line: inlined, as the buffer's own append is.
+    [[gnu::always_inline]] void append(std::string_view bytes) {
         if (!moved_ && size_ + bytes.size() <= roomSize_) {
             __builtin_memcpy(room_ + size_, bytes.data(), bytes.size());
             size_ += bytes.size();
             return;
         }
-        Move();
-        own_.append(bytes);
+        Grow(bytes);
     }
-    void push_back(char c) {
+    [[gnu::always_inline]] void push_back(char c) {
         if (!moved_ && size_ < roomSize_) {
             room_[size_++] = c;
             return;
@@ -236,6 +236,10 @@ class LentText {
     }
 
   private:
+    [[gnu::noinline]] void Grow(std::string_view bytes) {
+        Move();
+        own_.append(bytes);
+    }
     void Move() {
         if (moved_) return;
         own_.reserve(std::max({roomSize_ * 2, expected_, size_t{1} << 16}));
