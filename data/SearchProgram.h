@@ -107,8 +107,8 @@ class SearchProgram {
     std::shared_ptr<PrefectureFile> prefectureLines;
     std::vector<CodeRange> rangeIndex;
     platform::WorkFolder workFolder_;
-    const platform::WorkFolder* folder_ =
-        &workFolder_;  // where lookups read: ours or the builder's
+    // Where lookups read: our own folder, or the builder's for a reader.
+    const platform::WorkFolder* folder_ = &workFolder_;
 
     // What is known of a prefecture's file: its name in the folder, and the file as read last,
     // with the stamp it had then.
