@@ -249,13 +249,19 @@ INSTANTIATE_TEST_SUITE_P(
                        std::to_string(ENOTDIR)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Places, RelativeVariablesFallBackToTheHome) {
-    TempDir root;
+// An installed copy's tree as an ordinary user meets it: a program folder nobody may write to
+// and a home of the user's own.
+void MakeReadOnlyInstall(const TempDir& root) {
     apptest::MakeDirs(root / "app/data");
     apptest::MakeDirs(root / "home", 0700);
     HandOver(root.path());
     ::chmod(root.path().c_str(), 0755);
     ::chmod((root / "app").c_str(), 0555);
+}
+
+TEST(Places, RelativeVariablesFallBackToTheHome) {
+    TempDir root;
+    MakeReadOnlyInstall(root);
     const std::string result = AsOrdinaryUser([&] {
         ::clearenv();
         ::setenv("HOME", (root / "home").c_str(), 1);
@@ -270,11 +276,7 @@ TEST(Places, RelativeVariablesFallBackToTheHome) {
 
 TEST(Places, MadeLockFolderIsPrivate) {
     TempDir root;
-    apptest::MakeDirs(root / "app/data");
-    apptest::MakeDirs(root / "home", 0700);
-    HandOver(root.path());
-    ::chmod(root.path().c_str(), 0755);
-    ::chmod((root / "app").c_str(), 0555);
+    MakeReadOnlyInstall(root);
     AsOrdinaryUser([&] {
         ::setenv("HOME", (root / "home").c_str(), 1);
         ::unsetenv("XDG_CACHE_HOME");

@@ -18,20 +18,11 @@ using apptest::TempDir;
 
 constexpr auto kTimeout = 20s;
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ::testing::Test, public apptest::DrivesDesktop<ProgramTest> {
   public:
     void SetUp() override {
         apptest::MakeDirs(root / "tmp", 0700);
-        apptest::MakeDirs(App() + "/data");
-        apptest::MakeDirs(App() + "/sub_program");
-        const std::string dist = SORVINDA_DIST_DIR;
-        apptest::CopyFile(dist + "/Sorvinda", App() + "/Sorvinda");
-        apptest::CopyFile(dist + "/data/JIGYOSYO.CSV", App() + "/data/JIGYOSYO.CSV");
-        if (apptest::Exists(dist + "/data/about.dat")) {
-            apptest::CopyFile(dist + "/data/about.dat", App() + "/data/about.dat");
-        }
-        apptest::CopyFile(dist + "/sub_program/version_checker", Checker());
-        apptest::CopyFile(dist + "/sub_program/edition.txt", App() + "/sub_program/edition.txt");
+        apptest::CopyPortableFolder(SORVINDA_DIST_DIR, App());
         apptest::MakeDirs(root / "elsewhere");
     }
 
@@ -60,58 +51,6 @@ class ProgramTest : public ::testing::Test {
     apptest::Process Start(const std::string& exe = {}) const {
         return apptest::Process(exe.empty() ? App() + "/Sorvinda" : exe, {}, Environment(),
                                 root / "elsewhere");
-    }
-
-    std::vector<std::string> Windows(const std::string& name, pid_t pid = 0) const {
-        std::vector<std::string> argv{"xdotool",       "search", "--all",
-                                      "--onlyvisible", "--name", "^" + name + "$"};
-        if (pid > 0) {
-            argv.insert(argv.begin() + 2, {"--pid", std::to_string(pid)});
-        }
-        const auto out = apptest::Capture(argv, Environment(), 10s);
-        std::vector<std::string> ids;
-        std::istringstream lines(out.value_or(""));
-        for (std::string id; std::getline(lines, id);) {
-            if (!id.empty()) ids.push_back(id);
-        }
-        return ids;
-    }
-
-    std::string WaitForWindow(const std::string& name, pid_t pid = 0) const {
-        std::string found;
-        apptest::WaitUntil(
-            [&] {
-                const auto ids = Windows(name, pid);
-                if (!ids.empty()) found = ids.front();
-                return !found.empty();
-            },
-            kTimeout);
-        return found;
-    }
-
-    void Keys(const std::string& window, const std::vector<std::string>& keys) const {
-        apptest::Capture({"xdotool", "windowfocus", "--sync", window}, Environment(), 10s);
-        // A window just mapped may not take keys yet.
-        std::this_thread::sleep_for(100ms);
-        for (const auto& key : keys) {
-            apptest::Capture({"xdotool", "key", key}, Environment(), 10s);
-            std::this_thread::sleep_for(150ms);
-        }
-    }
-
-    bool Gone(const std::string& window) const {
-        const auto ids = Windows(".*");
-        return std::find(ids.begin(), ids.end(), window) == ids.end();
-    }
-
-    // Answers a message box with its OK button, again if a key was lost on a busy machine.
-    void Answer(const std::string& box) const {
-        apptest::WaitUntil(
-            [&] {
-                Keys(box, {"Return"});
-                return apptest::WaitUntil([&] { return Gone(box); }, 2s);
-            },
-            kTimeout);
     }
 
     void UseMenu(pid_t pid, const std::vector<std::string>& keys) const {

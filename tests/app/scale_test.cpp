@@ -64,14 +64,7 @@ class ScaleTest : public ::testing::Test {
   public:
     void SetUp() override {
         apptest::MakeDirs(root / "tmp", 0700);
-        apptest::MakeDirs(App() + "/data");
-        apptest::MakeDirs(App() + "/sub_program");
-        const std::string dist = SORVINDA_DIST_DIR;
-        apptest::CopyFile(dist + "/Sorvinda", App() + "/Sorvinda");
-        apptest::CopyFile(dist + "/data/JIGYOSYO.CSV", App() + "/data/JIGYOSYO.CSV");
-        apptest::CopyFile(dist + "/sub_program/version_checker",
-                          App() + "/sub_program/version_checker");
-        apptest::CopyFile(dist + "/sub_program/edition.txt", App() + "/sub_program/edition.txt");
+        apptest::CopyPortableFolder(SORVINDA_DIST_DIR, App());
     }
 
     std::string App() const { return root / "app"; }
@@ -83,19 +76,7 @@ class ScaleTest : public ::testing::Test {
     }
 
     std::string WaitForWindow(pid_t pid, const std::vector<std::string>& env) const {
-        std::string found;
-        apptest::WaitUntil(
-            [&] {
-                const auto out =
-                    apptest::Capture({"xdotool", "search", "--pid", std::to_string(pid),
-                                      "--onlyvisible", "--name", "^Sorvinda$"},
-                                     env, 10s);
-                std::istringstream lines(out.value_or(""));
-                std::getline(lines, found);
-                return !found.empty();
-            },
-            20s);
-        return found;
+        return apptest::Desktop(env).WaitForWindow("Sorvinda", pid, 20s);
     }
 
     // The window's place and size on the screen, in device pixels.

@@ -54,17 +54,11 @@ uid_t SpareUser() {
     return static_cast<uid_t>(2'000'000'000u + static_cast<unsigned>(::getpid()) % 1'000'000u);
 }
 
-class SharedFolderTest : public ::testing::Test {
+class SharedFolderTest : public ::testing::Test, public apptest::DrivesDesktop<SharedFolderTest> {
   public:
     void SetUp() override {
         apptest::MakeDirs(root / "tmp", 0700);
-        apptest::MakeDirs(App() + "/data");
-        apptest::MakeDirs(App() + "/sub_program");
-        const std::string dist = SORVINDA_DIST_DIR;
-        for (const char* file : {"Sorvinda", "data/JIGYOSYO.CSV", "data/about.dat",
-                                 "sub_program/version_checker", "sub_program/edition.txt"}) {
-            apptest::CopyFile(dist + "/" + file, App() + "/" + file);
-        }
+        apptest::CopyPortableFolder(SORVINDA_DIST_DIR, App());
         apptest::MakeDirs(root / "elsewhere");
     }
     void TearDown() override {
@@ -106,53 +100,6 @@ class SharedFolderTest : public ::testing::Test {
         return apptest::Process("/usr/bin/setpriv",
                                 {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", exe},
                                 env, "/");
-    }
-
-    std::vector<std::string> Windows(const std::string& name, pid_t pid = 0) const {
-        std::vector<std::string> argv{"xdotool",       "search", "--all",
-                                      "--onlyvisible", "--name", "^" + name + "$"};
-        if (pid > 0) argv.insert(argv.begin() + 2, {"--pid", std::to_string(pid)});
-        const auto out = apptest::Capture(argv, Environment(), 10s);
-        std::vector<std::string> ids;
-        std::istringstream lines(out.value_or(""));
-        for (std::string id; std::getline(lines, id);) {
-            if (!id.empty()) ids.push_back(id);
-        }
-        return ids;
-    }
-
-    std::string WaitForWindow(const std::string& name, pid_t pid = 0) const {
-        std::string found;
-        apptest::WaitUntil(
-            [&] {
-                const auto ids = Windows(name, pid);
-                if (!ids.empty()) found = ids.front();
-                return !found.empty();
-            },
-            kTimeout);
-        return found;
-    }
-
-    void Keys(const std::string& window, const std::vector<std::string>& keys) const {
-        apptest::Capture({"xdotool", "windowfocus", "--sync", window}, Environment(), 10s);
-        std::this_thread::sleep_for(100ms);
-        for (const auto& key : keys) {
-            apptest::Capture({"xdotool", "key", key}, Environment(), 10s);
-            std::this_thread::sleep_for(150ms);
-        }
-    }
-
-    void Answer(const std::string& box) const {
-        const auto gone = [&] {
-            const auto ids = Windows(".*");
-            return std::find(ids.begin(), ids.end(), box) == ids.end();
-        };
-        apptest::WaitUntil(
-            [&] {
-                Keys(box, {"Return"});
-                return apptest::WaitUntil(gone, 2s);
-            },
-            kTimeout);
     }
 
     // Refused with the "already running" box (or another error box) and exit code 1.

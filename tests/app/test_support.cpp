@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +283,65 @@ void Process::Stop(std::chrono::milliseconds timeout) {
     if (pid_ <= 0 || Poll()) return;
     ::kill(pid_, SIGTERM);
     if (!Wait(timeout)) Kill();
+}
+
+void CopyPortableFolder(const std::string& dist, const std::string& app) {
+    MakeDirs(app + "/data");
+    MakeDirs(app + "/sub_program");
+    for (const char* file : {"Sorvinda", "data/JIGYOSYO.CSV", "data/about.dat",
+                             "sub_program/version_checker", "sub_program/edition.txt"}) {
+        if (Exists(dist + "/" + file)) CopyFile(dist + "/" + file, app + "/" + file);
+    }
+}
+
+std::vector<std::string> Desktop::Windows(const std::string& name, pid_t pid) const {
+    std::vector<std::string> argv{"xdotool",       "search", "--all",
+                                  "--onlyvisible", "--name", "^" + name + "$"};
+    if (pid > 0) argv.insert(argv.begin() + 2, {"--pid", std::to_string(pid)});
+    const auto out = Capture(argv, env_, std::chrono::seconds(10));
+    std::vector<std::string> ids;
+    std::istringstream lines(out.value_or(""));
+    for (std::string id; std::getline(lines, id);) {
+        if (!id.empty()) ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string Desktop::WaitForWindow(const std::string& name, pid_t pid,
+                                   std::chrono::milliseconds timeout) const {
+    std::string found;
+    WaitUntil(
+        [&] {
+            const auto ids = Windows(name, pid);
+            if (!ids.empty()) found = ids.front();
+            return !found.empty();
+        },
+        timeout);
+    return found;
+}
+
+void Desktop::Keys(const std::string& window, const std::vector<std::string>& keys) const {
+    Capture({"xdotool", "windowfocus", "--sync", window}, env_, std::chrono::seconds(10));
+    // A window just mapped may not take keys yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (const auto& key : keys) {
+        Capture({"xdotool", "key", key}, env_, std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+}
+
+bool Desktop::Gone(const std::string& window) const {
+    const auto ids = Windows(".*");
+    return std::find(ids.begin(), ids.end(), window) == ids.end();
+}
+
+void Desktop::Answer(const std::string& box, std::chrono::milliseconds timeout) const {
+    WaitUntil(
+        [&] {
+            Keys(box, {"Return"});
+            return WaitUntil([&] { return Gone(box); }, std::chrono::seconds(2));
+        },
+        timeout);
 }
 
 }  // namespace apptest

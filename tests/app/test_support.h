@@ -100,6 +100,50 @@ bool WaitUntil(F&& condition, std::chrono::milliseconds timeout) {
     }
 }
 
+// Copies the portable folder the build made (`dist`) to `app`: the program, its list, the About
+// file when there is one, and the edition checker with its file.
+void CopyPortableFolder(const std::string& dist, const std::string& app);
+
+// Finds, and types into, the windows of an X server through xdotool, in environment `env`.
+class Desktop {
+  public:
+    explicit Desktop(std::vector<std::string> env) : env_(std::move(env)) {}
+
+    // The visible windows whose title is exactly `name` (a pattern), of `pid` when given.
+    std::vector<std::string> Windows(const std::string& name, pid_t pid = 0) const;
+    // The first such window to appear within the timeout; empty when none did.
+    std::string WaitForWindow(const std::string& name, pid_t pid,
+                              std::chrono::milliseconds timeout) const;
+    // Focuses the window and presses the keys one after another.
+    void Keys(const std::string& window, const std::vector<std::string>& keys) const;
+    bool Gone(const std::string& window) const;
+    // Answers a message box with its OK button, again if a key was lost on a busy machine.
+    void Answer(const std::string& box, std::chrono::milliseconds timeout) const;
+
+  private:
+    std::vector<std::string> env_;
+};
+
+// The desktop calls of a test fixture, on the X server its Environment() names.
+template <class Fixture>
+class DrivesDesktop {
+  public:
+    static constexpr std::chrono::seconds kWindowTimeout{20};
+
+    Desktop Screen() const { return Desktop(static_cast<const Fixture*>(this)->Environment()); }
+    std::vector<std::string> Windows(const std::string& name, pid_t pid = 0) const {
+        return Screen().Windows(name, pid);
+    }
+    std::string WaitForWindow(const std::string& name, pid_t pid = 0) const {
+        return Screen().WaitForWindow(name, pid, kWindowTimeout);
+    }
+    void Keys(const std::string& window, const std::vector<std::string>& keys) const {
+        Screen().Keys(window, keys);
+    }
+    bool Gone(const std::string& window) const { return Screen().Gone(window); }
+    void Answer(const std::string& box) const { Screen().Answer(box, kWindowTimeout); }
+};
+
 }  // namespace apptest
 
 namespace apptest {

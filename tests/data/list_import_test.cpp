@@ -12,6 +12,7 @@
 #include "TestZip.h"
 #include "data/ListImport.h"
 #include "platform/System.h"
+#include "sample_tool.h"
 #include "test_support.h"
 
 using listimport::Problem;
@@ -45,12 +46,6 @@ std::vector<std::string> Strings(const std::vector<std::string_view>& records) {
     return {records.begin(), records.end()};
 }
 
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
 class ListImportTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -62,18 +57,7 @@ class ListImportTest : public ::testing::Test {
 
     // The query tool on this folder.
     ToolRun Tool(const std::string& args) {
-        const std::string err = dir / "stderr";
-        const std::string cmd = std::string(SORVINDA_QUERY_TOOL) + " --data '" + dir.path() + "' " +
-                                args + " 2>'" + err + "' </dev/null";
-        ToolRun run{};
-        FILE* p = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.out.append(buf, n);
-        const int raw = ::pclose(p);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.err = ReadFile(err);
-        return run;
+        return RunTool(dir.path(), args, "/dev/null", dir / "stderr");
     }
 
     // Only the list and, after a replacement, its backup: no temporary file is left.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_tool.h"
 #include "test_support.h"
 #include "tool_process.h"
 
@@ -28,11 +29,7 @@ const std::string kNameAnswer =
 
 class QueryToolModuleTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ::mkdir((dir.path() + "/data").c_str(), 0755);
-        WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
-                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
-    }
+    void SetUp() override { CopySampleList(dir.path()); }
     // The libraries the process has mapped, by the names in its map.
     static bool Maps(pid_t pid, const std::string& name) {
         return ReadFile("/proc/" + std::to_string(pid) + "/maps").find(name) != std::string::npos;

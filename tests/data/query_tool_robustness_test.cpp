@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sample_tool.h"
 #include "test_support.h"
 #include "tool_process.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 class QueryToolRobustnessTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        ::mkdir((dir.path() + "/data").c_str(), 0755);
-        WriteFile(dir.path() + "/data/JIGYOSYO.CSV",
-                  ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
-    }
+    void SetUp() override { CopySampleList(dir.path()); }
     // The tool makes its private folder in a temporary folder of the test's, so it can be found.
     tool_process::Environment Env() const { return {"XDG_RUNTIME_DIR=" + temp.path()}; }
     // `text` with the tool's private folder written as <work>; every one named must be the same.

@@ -25,15 +25,6 @@ using namespace ui_test;
 
 namespace {
 
-const QString kNone = QStringLiteral("（なし）");
-
-std::unique_ptr<TForm1> OpenWindow() {
-    auto form = std::make_unique<TForm1>(nullptr);
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
-    return form;
-}
-
 QString Name(QObject* object) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
     return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");

@@ -24,8 +24,6 @@ using testfiles::WriteZip;
 
 namespace {
 
-const QString kNone = QStringLiteral("（なし）");
-
 // Answers the questions in turn (OK when none is left) and keeps every box.
 class AnsweringPresenter final : public platform::MessageBoxPresenter {
   public:

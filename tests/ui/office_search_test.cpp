@@ -25,13 +25,6 @@ using namespace ui_test;
 
 namespace {
 
-std::unique_ptr<TForm1> OpenWindow() {
-    auto form = std::make_unique<TForm1>(nullptr);
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
-    return form;
-}
-
 // Opens the search window with Ctrl+F and waits for its index.
 TOfficeSearchForm* OpenSearch(TForm1& form) {
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
@@ -40,6 +33,18 @@ TOfficeSearchForm* OpenSearch(TForm1& form) {
     if (!QTest::qWaitFor([search] { return search->IndexReady(); }, 20000)) return nullptr;
     return search;
 }
+
+// The sample list in a program folder, the main window on it and the search window opened.
+struct SearchOnSample {
+    SearchOnSample() {
+        folder.WriteSource(SampleRecords());
+        form = OpenWindow();
+        if (form) search = OpenSearch(*form);
+    }
+    ProgramFolder folder;
+    std::unique_ptr<TForm1> form;
+    TOfficeSearchForm* search = nullptr;
+};
 
 // Types as a user does: ASCII from the keyboard, the rest committed by the input method one
 // character at a time.
@@ -132,12 +137,9 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
 }
 
 void OfficeSearchTest::typing_showsTheCountAndTheHits() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TOfficeSearchForm* search = OpenSearch(*form);
-    QVERIFY(search);
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
 
     Type(*search, QStringLiteral("見本 大手町"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
@@ -228,12 +230,9 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
 }
 
 void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TOfficeSearchForm* search = OpenSearch(*form);
-    QVERIFY(search);
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
     Type(*search, QStringLiteral("見本 大手町"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
 
@@ -256,12 +255,9 @@ void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
 }
 
 void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TOfficeSearchForm* search = OpenSearch(*form);
-    QVERIFY(search);
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
 
     // Down with no hit stays in the field.
     QTest::keyClick(search->SearchEdit, Qt::Key_Down);
@@ -289,12 +285,9 @@ void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
 }
 
 void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
-    ProgramFolder folder;
-    folder.WriteSource(SampleRecords());
-    auto form = OpenWindow();
-    QVERIFY(form);
-    TOfficeSearchForm* search = OpenSearch(*form);
-    QVERIFY(search);
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
     Type(*search, QStringLiteral("見本"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("7 件"));
 

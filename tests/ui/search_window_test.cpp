@@ -23,18 +23,7 @@
 
 using namespace ui_test;
 
-namespace {
-
-const QString kNone = QStringLiteral("（なし）");
-
-std::unique_ptr<TForm1> OpenWindow() {
-    auto form = std::make_unique<TForm1>(nullptr);
-    form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
-    return form;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SearchWindowTest::SearchWindowTest() = default;
 SearchWindowTest::~SearchWindowTest() = default;

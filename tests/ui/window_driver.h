@@ -3,10 +3,22 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QTest>
+#include <memory>
 
 #include "ui/Unit1.h"
 
 namespace ui_test {
+
+// What a drop-down shows with nothing to choose.
+inline const QString kNone = QStringLiteral("（なし）");
+
+// A main window made and brought to the front; null when it never became active.
+inline std::unique_ptr<TForm1> OpenWindow() {
+    auto form = std::make_unique<TForm1>(nullptr);
+    form->activateWindow();
+    if (!QTest::qWaitForWindowActive(form.get())) return nullptr;
+    return form;
+}
 
 // Picks an item the way a user does: opens the list and clicks the row.
 inline void Choose(QComboBox* box, int index) {
