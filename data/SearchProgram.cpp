@@ -152,6 +152,11 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
         it = known_.emplace(prefecture, Known{PrefectureFileName(prefecture), {}, nullptr}).first;
     }
     Known& known = it->second;
+    const bool inRound = round_ % 2 == 1;
+    if (inRound && known.file && known.checkedInRound == round_) {
+        prefectureLines = known.file;
+        return;
+    }
     if (!known.name) {
         platform::ThrowOpenError(folder_->PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
                                  EINVAL);
@@ -162,6 +167,7 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
         if (!folder_->ReadUnlessSame(*known.name, known.file ? &known.stamp : nullptr, stamp,
                                      bytes)) {
             prefectureLines = known.file;
+            if (inRound) known.checkedInRound = round_;
             return;
         }
     } catch (const platform::Exception&) {
@@ -172,6 +178,7 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
     prefectureLines = std::make_shared<PrefectureFile>(std::move(bytes));
     known.stamp = stamp;
     known.file = prefectureLines;
+    if (inRound) known.checkedInRound = round_;
 }
 
 void SearchProgram::ShowExceptionDialog(const platform::Exception& e,

@@ -152,6 +152,44 @@ TEST_F(FileReuseTest, AFileLockedByAWriterFailsEvenWhenUnchanged) {
     EXPECT_EQ(folder.boxes()[1].text, OpenErrorText(tokyo, locked));
 }
 
+// Queries that all wait together are answered as of one moment: one check of each file serves
+// them, and what changes meanwhile is seen by the next round or by lookups outside one.
+TEST_F(FileReuseTest, ARoundChecksEachFileOnceAndTheNextRoundSeesChanges) {
+    const std::string kanagawa = folder.PrefectureFile("神奈川県");
+    {
+        SearchProgram::Round round(*program);
+        EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
+        EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")),
+                  "東京都千代田区丸の内１　一\r\n神奈川県横浜市本町　三");
+        WriteFile(tokyo, Sjis("1000005,中央区,銀座　五\r\n"));
+        SetModified(tokyo, 1000000000);
+        ASSERT_EQ(std::remove(kanagawa.c_str()), 0);
+        EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
+        EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")),
+                  "東京都千代田区丸の内１　一\r\n神奈川県横浜市本町　三");
+    }
+    EXPECT_TRUE(folder.boxes().empty());
+    EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("中央区\n"));
+    // The hits before the missing file stay.
+    EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")), "東京都中央区銀座　五");
+    ASSERT_EQ(folder.boxes().size(), 1u);
+    EXPECT_EQ(folder.boxes()[0].text,
+              OpenErrorText(kanagawa, "指定されたファイルが見つかりません。"));
+
+    // A file that failed its check in a round is checked again at its next use.
+    SearchProgram::Round round(*program);
+    const int writer = ::open(tokyo.c_str(), O_RDWR);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    program->ListCities(Sjis("東京都"));
+    ASSERT_EQ(folder.boxes().size(), 2u);
+    ::close(writer);
+    EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("中央区\n"));
+    WriteFile(kanagawa, Sjis("1000005,川崎市,砂子　六\r\n"));
+    EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")),
+              "東京都中央区銀座　五\r\n神奈川県川崎市砂子　六");
+    EXPECT_EQ(folder.boxes().size(), 2u);
+}
+
 // Asked often enough, a file's lookups go through an index; the answers stay those of a walk.
 TEST_F(FileReuseTest, RepeatedLookupsKeepGivingTheAnswersOfAWalk) {
     WriteFile(tokyo, Sjis("1000005,千代田区,丸の内　一\r\n"
