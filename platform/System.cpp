@@ -248,24 +248,14 @@ int RemoveFolderTree(const std::string& path) {
     return RemoveTree(path);
 }
 
-// Waits for a request to end on a thread of its own, so the folder goes however busy the
-// main thread is (reading stdin, building files).
+// Waits for a request to end on a thread of its own, so the folder goes however long the main
+// thread then waits (reading stdin). Until started, a request waits until the folder is gone:
+// a thread started for every run cost prepare 0.8 ms of its 10.5.
 class PrivateTemporaryFolder::Watcher {
   public:
     explicit Watcher(std::string folder) : folder_(std::move(folder)) {
         const sigset_t set = EndRequestSignals();
-        if (pthread_sigmask(SIG_BLOCK, &set, &previous_) != 0) {
-            restored_ = true;
-            return;
-        }
-        signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
-        stop_ = ::eventfd(0, EFD_CLOEXEC);
-        if (signals_ < 0 || stop_ < 0) {
-            Close();
-            Restore();
-            return;
-        }
-        thread_ = std::thread([this] { Watch(); });
+        if (pthread_sigmask(SIG_BLOCK, &set, &previous_) != 0) restored_ = true;
     }
     ~Watcher() {
         Stop();
@@ -273,6 +263,18 @@ class PrivateTemporaryFolder::Watcher {
     }
     Watcher(const Watcher&) = delete;
     Watcher& operator=(const Watcher&) = delete;
+
+    void Start() {
+        if (restored_ || thread_.joinable()) return;
+        const sigset_t set = EndRequestSignals();
+        signals_ = ::signalfd(-1, &set, SFD_CLOEXEC);
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        if (signals_ < 0 || stop_ < 0) {
+            Close();
+            return;
+        }
+        thread_ = std::thread([this] { Watch(); });
+    }
 
   private:
     void Watch() {
@@ -346,8 +348,12 @@ PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
     watcher_ = std::make_unique<Watcher>(path_);
 }
 
+void PrivateTemporaryFolder::RemoveAtOnceWhenAskedToEnd() {
+    if (watcher_) watcher_->Start();
+}
+
 PrivateTemporaryFolder::~PrivateTemporaryFolder() {
-    if (path_.empty()) return;
+    if (!watcher_) return;
     // Stop watching first, so a late request waits until the folder is gone.
     watcher_->Stop();
     RemoveFolderTree(path_);

@@ -83,8 +83,9 @@ bool IsPrivateDirectory(const std::string& path);
 
 // A private folder made with mkdtemp in GetTempPath(), removed with everything in it when
 // dropped. Removed too when the process is asked to end (SIGINT, SIGTERM, SIGHUP), after which
-// the process ends as that signal would have ended it. Construct it before any thread starts:
-// those signals are then taken by a thread of its own.
+// the process ends as that signal would have ended it: such a request waits until the folder is
+// dropped, or, once RemoveAtOnceWhenAskedToEnd was called, is taken at once by a thread of its
+// own. Construct it before any thread starts.
 class PrivateTemporaryFolder {
   public:
     // `prefix` begins the folder's name.
@@ -97,6 +98,8 @@ class PrivateTemporaryFolder {
     const std::string& Path() const { return path_; }
     // Why it could not be made (an errno value); 0 otherwise.
     int Error() const { return error_; }
+    // For a caller about to wait on outside input (stdin) for as long as it takes.
+    void RemoveAtOnceWhenAskedToEnd();
 
   private:
     class Watcher;

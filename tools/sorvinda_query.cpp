@@ -430,7 +430,7 @@ int main(int argc, char** argv) {
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
     // Prefecture files of our own, never those of a window or of another query, and a folder
     // we may write to even when the program's is read-only. Made before any thread starts.
-    const platform::PrivateTemporaryFolder work("sorvinda-query-");
+    platform::PrivateTemporaryFolder work("sorvinda-query-");
     if (work.Path().empty()) {
         std::cerr << "sorvinda-query: no private temporary folder: "
                   << platform::SystemErrorText(work.Error()) << "\n";
@@ -446,6 +446,7 @@ int main(int argc, char** argv) {
         if (verb == "prefectures") {
             PrintLines(names);
         } else if (verb == "batch") {
+            work.RemoveAtOnceWhenAskedToEnd();
             status = Batch(program, session).Run();
         } else if (oneShot) {
             const Answer answer = session.Run(args);

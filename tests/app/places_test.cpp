@@ -405,4 +405,53 @@ TEST(PrivateTemporaryFolder, MadePrivateInTheTempPathAndRemovedWithItsContents) 
     EXPECT_EQ(apptest::ReadFile(root / "outside"), "keep");
 }
 
+// A request to end that comes while the tool works (not waiting for input) acts once the
+// folder is gone; one that comes while it waits acts at once. Either way the process ends as
+// the signal ends it and leaves nothing behind.
+TEST(PrivateTemporaryFolder, ARequestToEndRemovesTheFolderAndEndsTheProcess) {
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "waiting" : "working");
+        TempDir root;
+        apptest::MakeDirs(root / "tmp", 0700);
+        apptest::ScopedEnv xdg("XDG_RUNTIME_DIR", root / "tmp");
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            {
+                platform::PrivateTemporaryFolder folder("probe-");
+                apptest::MakeDirs(folder.Path() + "/prefectures");
+                apptest::WriteFile(folder.Path() + "/prefectures/a.dat", "a");
+                if (waiting) folder.RemoveAtOnceWhenAskedToEnd();
+                ::kill(::getpid(), SIGTERM);
+                // Still here: the folder stays until dropped. Or gone already, with the process.
+                const std::string line = apptest::Exists(folder.Path()) ? "+" : "-";
+                (void)!::write(report[1], line.data(), line.size());
+                if (waiting) {
+                    ::sleep(10);
+                    (void)!::write(report[1], "!", 1);  // not acted on while waiting
+                }
+            }  // the folder is dropped here; a pending request ends the process
+            ::_exit(3);
+        }
+        ::close(report[1]);
+        std::string said;
+        char buf[512];
+        for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, n);
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+        if (!waiting) {
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said.back(), '+');  // the work went on to its end
+        }
+        EXPECT_EQ(said.find('!'), std::string::npos);
+        EXPECT_TRUE(testfiles::ListDir(root / "tmp").empty());
+    }
+}
+
 }  // namespace
