@@ -56,10 +56,44 @@ inline const char* FindFieldStop(const char* p, const char* end) {
                      [](unsigned char c) { return c <= 0x20 || c == ','; });
 }
 
+// The end of a field that holds nothing a value would need quotes for: NUL, a blank, a comma or
+// a quote.
+inline const char* FindPlainStop(const char* p, const char* end) {
+    return FindFirst(
+        p, end, SORVINDA_BLOCK(_mm_or_si128(_mm_or_si128(AtMostSpace(v), Eq(v, ',')), Eq(v, '"'))),
+        [](unsigned char c) { return c <= 0x20 || c == ',' || c == '"'; });
+}
+
 // The end of a quoted field: a quote, or the NUL that ends the text.
 inline const char* FindQuoteOrNul(const char* p, const char* end) {
     return FindFirst(p, end, SORVINDA_BLOCK(_mm_or_si128(Eq(v, '"'), Eq(v, '\0'))),
                      [](unsigned char c) { return c == '"' || c == 0; });
+}
+
+// As FindQuoteOrNul, setting `splitting` when a blank or a comma comes before the end found.
+inline const char* FindQuoteOrNulNoting(const char* p, const char* end, bool& splitting) {
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto stops =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(Eq(v, '"'), Eq(v, '\0'))));
+        const auto splits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(AtMostSpace(v), Eq(v, ','))));
+        if (stops != 0) {
+            const unsigned first = static_cast<unsigned>(__builtin_ctz(stops));
+            if ((splits & ((1u << first) - 1)) != 0) splitting = true;
+            return p + first;
+        }
+        if (splits != 0) splitting = true;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == 0) return p;
+        if (c <= 0x20 || c == ',') splitting = true;
+    }
+    return p;
 }
 
 // Whether any byte of an eight-byte word is a blank (0 to 32), a comma or a quote. Exact: a

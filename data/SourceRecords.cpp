@@ -10,7 +10,7 @@ void SourceRecords::Take(std::string_view line) {
     line_ = line;
     ++index_;
     // Usual lines cut in one pass: prepare 36.3 → 34.6 ms of CPU (medians of 15 runs).
-    simple_ = SplitSimpleFields(line, 8, simpleFields_);
+    simple_ = SplitSimpleFields(line, 8, simpleFields_, &needsQuotes_);
     if (!simple_) fields_.Reset(line);
 }
 

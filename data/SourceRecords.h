@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,7 @@ class SourceRecords {
     std::string_view line_;
     size_t index_ = static_cast<size_t>(-1);
     bool simple_ = false;
+    uint32_t needsQuotes_ = 0;  // of a usual line: bit i set when field i needs quotes
     std::string_view simpleFields_[8];
     LineFields fields_;
     std::string entry_;
@@ -56,12 +58,24 @@ std::string_view SourceRecords::AppendLine(Text& out) {
     const std::string_view code = Field(7);
     const std::string_view city = Field(4);
     const std::string_view parts[3] = {Field(5), Field(6), Field(2)};
-    AppendCommaField(out, code);
+    // The cut of a usual line has told which fields need quotes.
+    const auto plain = [this](size_t f, std::string_view value) __attribute__((always_inline)) {
+        return simple_ ? (needsQuotes_ & (uint32_t{1} << f)) == 0
+                       : !bytescan::HasSplittingByte(value);
+    };
+    if (plain(7, code)) {
+        out.append(code);
+    } else {
+        AppendCommaField(out, code);
+    }
     out.push_back(',');
-    AppendCommaField(out, city);
+    if (plain(4, city)) {
+        out.append(city);
+    } else {
+        AppendCommaField(out, city);
+    }
     out.push_back(',');
-    if (!bytescan::HasSplittingByte(parts[0]) && !bytescan::HasSplittingByte(parts[1]) &&
-        !bytescan::HasSplittingByte(parts[2])) {
+    if (plain(5, parts[0]) && plain(6, parts[1]) && plain(2, parts[2])) {
         out.append(parts[0]);
         out.append(parts[1]);
         out.append(kFullWidthSpace);

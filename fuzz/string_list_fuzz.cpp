@@ -47,10 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The shortcut for usual lines gives the same fields or declines.
         std::string_view simple[8];
         for (size_t count = 1; count <= 8; ++count) {
-            if (!SplitSimpleFields(line, count, simple)) continue;
+            uint32_t needsQuotes = 0;
+            if (!SplitSimpleFields(line, count, simple, &needsQuotes)) continue;
             if (static_cast<size_t>(fields.Count()) < count) std::abort();
             for (size_t f = 0; f < count; ++f) {
                 if (simple[f] != fields.Strings(static_cast<int>(f))) std::abort();
+                if (((needsQuotes >> f & 1) != 0) != bytescan::HasSplittingByte(simple[f])) {
+                    std::abort();
+                }
             }
         }
         for (int f = 0; f < fields.Count(); ++f) {

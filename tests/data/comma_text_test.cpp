@@ -43,9 +43,14 @@ TEST_P(CommaTextSplit, SimpleSplitAgreesOrDeclines) {
     const std::vector<std::string> full = Split(GetParam().line);
     for (size_t count = 1; count <= 4; ++count) {
         std::string_view fields[4];
-        if (!SplitSimpleFields(GetParam().line, count, fields)) continue;
+        uint32_t needsQuotes = 0;
+        if (!SplitSimpleFields(GetParam().line, count, fields, &needsQuotes)) continue;
         ASSERT_GE(full.size(), count);
-        for (size_t i = 0; i < count; ++i) EXPECT_EQ(fields[i], full[i]) << count << ":" << i;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(fields[i], full[i]) << count << ":" << i;
+            EXPECT_EQ((needsQuotes >> i & 1) != 0, bytescan::HasSplittingByte(fields[i]))
+                << count << ":" << i;
+        }
     }
 }
 
@@ -67,6 +72,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a", "b"}},
         SplitCase{"full_width_space_is_ordinary", Sjis("本町　見本"), {Sjis("本町　見本")}},
         SplitCase{"quoted_keeps_commas_and_blanks", "\"a, b\",c", {"a, b", "c"}},
+        SplitCase{"long_quoted_with_blank_past_sixteen_bytes",
+                  "\"abcdefghijklmnopqrstu vwxyz\",\"abcdefghijklmnopqrstuvwxyz\",c",
+                  {"abcdefghijklmnopqrstu vwxyz", "abcdefghijklmnopqrstuvwxyz", "c"}},
+        SplitCase{"blank_after_closing_quote_in_same_block", "\"ab\",c d", {"ab", "c", "d"}},
         SplitCase{"doubled_quotes_give_one", "\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
         SplitCase{"unclosed_quote_runs_to_end", "a,\"b,c \"\"d", {"a", "b,c \"d"}},
         SplitCase{"text_after_closing_quote_is_own_field", "\"ab\"cd,e", {"ab", "cd", "e"}},
