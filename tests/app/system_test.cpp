@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/InputLines.h"
 #include "test_support.h"
 
 namespace {
@@ -253,6 +255,43 @@ TEST(ChildHasEnded, TrueOnlyOnceTheChildIsGone) {
     EXPECT_FALSE(platform::ChildHasEnded(child));
     apptest::WriteFile(work / "go", "");
     EXPECT_TRUE(apptest::WaitUntil([child] { return platform::ChildHasEnded(child); }, 5s));
+}
+
+// Lines come as they are written: whole ones without waiting, a part only once its LF (or
+// the end) has come; what is waiting is told without taking it.
+TEST(InputLines, GivesWholeLinesAsTheyComeAndTellsWhatIsWaiting) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    // Room for all that is written below, longer than one block of the reader.
+    ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 18), 1 << 18);
+    platform::InputLines input(fds[0]);
+    const auto put = [&](const std::string& text) {
+        ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    };
+    std::string line;
+    EXPECT_FALSE(input.Waiting());
+    EXPECT_FALSE(input.Next(line, false));
+    put("one\r\n\ntw");
+    EXPECT_TRUE(input.Waiting());
+    ASSERT_TRUE(input.Next(line, false));
+    EXPECT_EQ(line, "one\r");
+    ASSERT_TRUE(input.Next(line, false));
+    EXPECT_EQ(line, "");
+    EXPECT_FALSE(input.Waiting());  // "tw" is no line yet
+    EXPECT_FALSE(input.Next(line, false));
+    put("o\n" + std::string(100000, 'x') + "\nlast");
+    ASSERT_TRUE(input.Next(line, false));
+    EXPECT_EQ(line, "two");
+    ASSERT_TRUE(input.Next(line, true));
+    EXPECT_EQ(line, std::string(100000, 'x'));
+    EXPECT_FALSE(input.Ended());
+    ::close(fds[1]);
+    ASSERT_TRUE(input.Next(line, true));
+    EXPECT_EQ(line, "last");
+    EXPECT_TRUE(input.Ended());
+    EXPECT_FALSE(input.Next(line, true));
+    EXPECT_FALSE(input.Waiting());
+    ::close(fds[0]);
 }
 
 }  // namespace
