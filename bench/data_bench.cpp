@@ -218,7 +218,8 @@ MiddleEntry& Middle() {
     return middle;
 }
 
-// FindPostalCode on the file as ListCities left it, asked for the first time: a walk.
+// FindPostalCode on the file as ListCities left it, asked for the first time: a walk over the
+// lines of its city.
 void BM_FindPostalCodeMiddleFirst(benchmark::State& state) {
     MiddleEntry& m = Middle();
     for (auto _ : state) {

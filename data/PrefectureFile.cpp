@@ -70,6 +70,19 @@ AnsiString PrefectureFile::Cities() {
     bool previousPlain = false;
     std::unordered_set<AnsiString> listed;
     LineFields fields;
+    // Where each run of lines of one city lies, for the entries and codes asked next: they then
+    // walk that city's lines alone (ListEntries of 千代田区 on a changed file 54 → 16.5 µs,
+    // FindPostalCode in the middle of Tokyo 16 → 0.5 µs).
+    const std::string_view text = text_.view();
+    size_t runBegin = 0;
+    runs_.clear();
+    runCities_.clear();
+    const auto endRun = [&](size_t at) {
+        if (at == runBegin) return;
+        const auto id = static_cast<uint32_t>(runCities_.size());
+        runs_.push_back({runBegin, at, runCities_.try_emplace(previous, id).first->second});
+        runBegin = at;
+    };
     ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         // Most lines repeat the city of the line before: tell so without cutting the line
         // (ListCities on a changed file 203 → 87 µs of CPU).
@@ -77,13 +90,30 @@ AnsiString PrefectureFile::Cities() {
         fields.Reset(line);
         const std::string_view city = fields[1];
         if (city == previous) return true;
+        endRun(static_cast<size_t>(line.data() - text.data()));
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
         if (listed.insert(previous).second) result.append(city).push_back('\n');
         return true;
     });
+    endRun(text.size());
+    runsKnown_ = true;
     cities_ = result;
     return result;
+}
+
+template <typename Found>
+std::optional<bool> PrefectureFile::ForEachLineOfCity(std::string_view city, Found found) const {
+    if (!runsKnown_) return std::nullopt;
+    const auto it = runCities_.find(std::string(city));
+    if (it == runCities_.end()) return true;
+    for (const Run& run : runs_) {
+        if (run.city != it->second) continue;
+        if (!bytescan::ForEachLine(text_.view().substr(run.begin, run.end - run.begin), found)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PrefectureFile::Rows() {
@@ -104,8 +134,22 @@ AnsiString PrefectureFile::Entries(std::string_view city) {
         }
         return result;
     }
-    const bool plain = IsPlainValue(city);
     LineFields fields;
+    // Every line of the city's runs is the city's: its entry is all that is cut.
+    if (ForEachLineOfCity(
+            city, [&](std::string_view line) __attribute__((always_inline)) {
+                std::string_view cut[3];
+                if (SplitSimpleFields(line, 3, cut)) {
+                    result.append(cut[2]).push_back('\n');
+                } else {
+                    fields.Reset(line);
+                    result.append(fields[2]).push_back('\n');
+                }
+                return true;
+            })) {
+        return result;
+    }
+    const bool plain = IsPlainValue(city);
     ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         if (plain && SurelyOtherCity(line, city)) return true;
         fields.Reset(line);
@@ -126,9 +170,23 @@ AnsiString PrefectureFile::CodeOf(std::string_view city, std::string_view entry)
         const auto it = firstByEntry_.find({city, entry});
         return it == firstByEntry_.end() ? AnsiString() : AnsiString(rows_[it->second].code);
     }
-    const bool plain = IsPlainValue(city);
     LineFields fields;
     AnsiString code;
+    if (ForEachLineOfCity(
+            city, [&](std::string_view line) __attribute__((always_inline)) {
+                std::string_view cut[3];
+                if (!SplitSimpleFields(line, 3, cut)) {
+                    fields.Reset(line);
+                    cut[2] = fields[2];
+                    if (cut[2] == entry) cut[0] = fields[0];
+                }
+                if (cut[2] != entry) return true;
+                code.assign(cut[0]);
+                return false;
+            })) {
+        return code;
+    }
+    const bool plain = IsPlainValue(city);
     ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         if (plain && SurelyOtherCity(line, city)) return true;
         fields.Reset(line);

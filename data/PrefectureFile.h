@@ -61,6 +61,19 @@ class PrefectureFile {
     std::optional<AnsiString> cities_;
 
     bool Rows();
+    // Where the lines of each city lie, as the walk for the cities found them: runs of lines of
+    // one city, in file order. Known only once the cities were walked to the end.
+    struct Run {
+        size_t begin, end;  // byte offsets: the first line's start, the next run's start
+        uint32_t city;      // index into runCities_
+    };
+    bool runsKnown_ = false;
+    std::vector<Run> runs_;
+    std::unordered_map<std::string, uint32_t> runCities_;
+    // Calls found(line) for each line of the city until it returns false; nullopt when the runs
+    // are not known.
+    template <typename Found>
+    std::optional<bool> ForEachLineOfCity(std::string_view city, Found found) const;
     static constexpr int kWalksBeforeCut = 2;
     int asked_ = 0;
     struct Pair {

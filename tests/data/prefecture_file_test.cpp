@@ -1,0 +1,76 @@
+// A file's cities, entries and codes: what the walk for the cities has learnt of where each
+// city's lines lie must give exactly what a walk over every line gives, failures included.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/PrefectureFile.h"
+#include "platform/Exceptions.h"
+#include "test_support.h"
+
+using testing_support::Sjis;
+
+namespace {
+
+// What a lookup gave: its text, or the message of the failure it raised.
+template <typename Lookup>
+std::string Outcome(Lookup lookup) {
+    try {
+        return "= " + lookup();
+    } catch (const platform::EStringListError& e) {
+        return "! " + e.Message();
+    }
+}
+
+TEST(PrefectureFile, EntriesAndCodesAfterTheCitiesAreThoseOfAWholeWalk) {
+    const std::vector<std::string> files = {
+        "1000005,千代田区,丸の内　一\r\n1000007,港区,芝　二\r\n1000008,千代田区,丸の内　三\r\n",
+        // An empty city first, which the cities leave out until it comes back.
+        "1000001,,無名　一\r\n1000002,港区,芝　二\r\n1000003,,無名　三",
+        // A quoted city, with a blank and a comma in it; lone CR and LF line breaks.
+        "1000005,\"千代 田,区\",\"丸の内 一\"\r1000006,\"千代 田,区\",丸の内　二\n"
+        "1000007,港区,芝\r\n",
+        // A city of two fields only, which fails when its entries are asked for.
+        "1000005,千代田区,丸の内　一\r\n1000006,港区\r\n1000007,港区,芝　二\r\n",
+        // Fields after the entry, blanks before it, a doubled quote.
+        "1000005,千代田区, 丸の内,x\r\n1000006,千代田区,\"芝\"\"二\",y\r\n",
+    };
+    const std::vector<std::string> cities = {"千代田区", "港区", "", "千代 田,区", "新宿区"};
+    const std::vector<std::string> entries = {"丸の内　一", "芝　二", "無名　三", "丸の内 一",
+                                              "芝",         "丸の内", "芝\"二",   "丸の内　二"};
+    for (const std::string& utf8 : files) {
+        SCOPED_TRACE(utf8);
+        const std::string text = Sjis(utf8);
+        for (const std::string& city : cities) {
+            SCOPED_TRACE(city);
+            const std::string c = Sjis(city);
+            PrefectureFile walked{std::string_view(text)};
+            PrefectureFile told{std::string_view(text)};
+            told.Cities();
+            EXPECT_EQ(Outcome([&] { return told.Entries(c); }),
+                      Outcome([&] { return walked.Entries(c); }));
+            for (const std::string& entry : entries) {
+                PrefectureFile first{std::string_view(text)};
+                PrefectureFile firstTold{std::string_view(text)};
+                firstTold.Cities();
+                const std::string e = Sjis(entry);
+                EXPECT_EQ(Outcome([&] { return firstTold.CodeOf(c, e); }),
+                          Outcome([&] { return first.CodeOf(c, e); }))
+                    << entry;
+            }
+        }
+    }
+}
+
+TEST(PrefectureFile, EntriesAfterTheCitiesFollowTheCitysLinesInFileOrder) {
+    PrefectureFile file{std::string_view(
+        Sjis("1000005,千代田区,丸の内　一\r\n1000007,港区,芝　二\r\n1000008,千代田区,丸の内　三\r\n"
+             "1000009,千代田区,丸の内　一"))};
+    EXPECT_EQ(file.Cities(), Sjis("千代田区\n港区\n"));
+    EXPECT_EQ(file.Entries(Sjis("千代田区")), Sjis("丸の内　一\n丸の内　三\n丸の内　一\n"));
+    EXPECT_EQ(file.CodeOf(Sjis("千代田区"), Sjis("丸の内　一")), "1000005");
+    EXPECT_EQ(file.Entries(Sjis("新宿区")), "");
+}
+
+}  // namespace
