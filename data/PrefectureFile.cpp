@@ -83,9 +83,13 @@ AnsiString PrefectureFile::Cities() {
         runs_.push_back({runBegin, at, runCities_.try_emplace(previous, id).first->second});
         runBegin = at;
     };
+    SameCityAtLineStart same;
+    const char* const end = text.data() + text.size();
     ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
         // Most lines repeat the city of the line before: tell so without cutting the line
-        // (ListCities on a changed file 203 → 87 µs of CPU).
+        // (ListCities on a changed file 203 → 87 µs of CPU), from its first bytes in one go
+        // where it can (58 → 47 µs).
+        if (same.Matches(line.data(), end)) return true;
         if (previousPlain && SurelyCity(line, previous)) return true;
         fields.Reset(line);
         const std::string_view city = fields[1];
@@ -93,6 +97,7 @@ AnsiString PrefectureFile::Cities() {
         endRun(static_cast<size_t>(line.data() - text.data()));
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
+        same.Reset(previous);
         if (listed.insert(previous).second) result.append(city).push_back('\n');
         return true;
     });

@@ -37,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const auto second = PlainFieldEquals(*rest, v);
                 if (second && *second != (fields.Strings(1) == v)) std::abort();
             }
+            // The city told from a line's first bytes: they are looked at in one block, so the
+            // line is given more text after it, as a file gives.
+            SameCityAtLineStart same;
+            same.Reset(v);
+            const std::string padded = line + std::string(24, ',');
+            if (same.Matches(padded.data(), padded.data() + padded.size()) &&
+                !(fields.Count() > 1 && fields.Strings(1) == v)) {
+                std::abort();
+            }
             // What the city shortcuts say for sure, the full split says too.
             if (SurelyCity(line, v) && !(fields.Count() > 1 && fields.Strings(1) == v))
                 std::abort();

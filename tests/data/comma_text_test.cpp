@@ -87,6 +87,37 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"sjis_trail_byte_0x5c_is_ordinary", Sjis("表示,能"), {Sjis("表示"), Sjis("能")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The city told from a line's first bytes: only lines whose field 1 surely is the city match;
+// the rest is left to the split.
+TEST(SameCityAtLineStart, MatchesOnlyACodeAndTheCityFollowedByAComma) {
+    const std::string tail = Sjis("丸の内１丁目　見本株式会社\r\n");
+    const struct {
+        const char* city;
+        const char* start;  // the line's first bytes, UTF-8
+        bool matches;
+    } cases[] = {
+        {"千代田区", "1000005,千代田区,", true},
+        {"港区", "1000005,港区南,", false},
+        {"港区南", "1000005,港区,", false},
+        {"港区", "100005,,港区,", false},
+        {"港区", "\"100005\",港区,", false},
+        {"港区", "1000 05,港区,", false},
+        {"港区", "1000005, 港区,", false},
+        {"港区", "1000005,港区 ,", false},  // the same city, left to the split
+        {"千代田区千代田区千", "1000005,千代田区千代田区千,", false},  // too long to match
+        {"千代田区千", "1000005,千代田区千,", true},
+    };
+    for (const auto& c : cases) {
+        SameCityAtLineStart same;
+        same.Reset(Sjis(c.city));
+        const std::string line = Sjis(c.start) + tail;
+        EXPECT_EQ(same.Matches(line.data(), line.data() + line.size()), c.matches) << c.start;
+        // Too near the end of the text to look at a whole block: never a match.
+        const std::string last = Sjis(c.start);
+        EXPECT_FALSE(same.Matches(last.data(), last.data() + last.size())) << c.start;
+    }
+}
+
 TEST(SimpleSplit, TakesUsualRecordsAndLeavesTheRestToTheFullSplit) {
     std::string_view fields[8];
     const std::string record = Sjis(
