@@ -170,6 +170,25 @@ inline bool SameBytes(const char* a, const char* b, size_t n) {
     return true;
 }
 
+// Orders two byte runs as memcmp then length do. Postal codes are seven bytes, where a library
+// call costs more than the comparison: two words, read in big-endian order.
+inline int CompareBytes(std::string_view a, std::string_view b) {
+    if (a.size() == 7 && b.size() == 7) {
+        const auto word = [](const char* p, size_t at) {
+            uint32_t v;
+            std::memcpy(&v, p + at, 4);
+            return __builtin_bswap32(v);
+        };
+        for (const size_t at : {size_t{0}, size_t{3}}) {
+            const uint32_t x = word(a.data(), at);
+            const uint32_t y = word(b.data(), at);
+            if (x != y) return x < y ? -1 : 1;
+        }
+        return 0;
+    }
+    return a.compare(b);
+}
+
 namespace detail {
 // The CR and LF bits of `blocks` blocks of 64 bytes.
 void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);

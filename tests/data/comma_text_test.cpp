@@ -172,6 +172,30 @@ TEST(SameBytes, FindsADifferenceAtAnyPlaceOfAnyLength) {
     }
 }
 
+// Codes are ordered as the strings holding them are, high bytes above low ones.
+TEST(CompareBytes, OrdersAsStringsDo) {
+    const std::vector<std::string> values = {"1000005",
+                                             "1000006",
+                                             "0999999",
+                                             "2000000",
+                                             "100000",
+                                             "10000050",
+                                             "\x81\x40\x81\x40"
+                                             "abc",
+                                             "1\xFF"
+                                             "00005",
+                                             "1000\x80"
+                                             "05",
+                                             ""};
+    for (const std::string& a : values) {
+        for (const std::string& b : values) {
+            const int want = a.compare(b);
+            const int got = bytescan::CompareBytes(a, b);
+            EXPECT_EQ((got > 0) - (got < 0), (want > 0) - (want < 0)) << a << " / " << b;
+        }
+    }
+}
+
 TEST(LineFields, ReadsLazilyButReportsTheFullSplitsIndexError) {
     LineFields fields;
     fields.Reset("0608621,city,entry");
