@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/ByteScan.h"
@@ -14,6 +17,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -265,6 +269,112 @@ class LentText {
 
 }  // namespace
 
+namespace {
+
+// What a run of codes does to a range, whatever the range was: the range takes its codes one by
+// one as Widen does, where an empty range takes the next code whole.
+class CodesMet {
+  public:
+    void Add(std::string_view code) {
+        if (!any_) {
+            all_ = {AnsiString(code), AnsiString(code), {}};
+            any_ = true;
+        } else {
+            Widen(all_, code);
+        }
+        if (!fromFirstNonEmpty_.minimum.empty() || !fromFirstNonEmpty_.maximum.empty() ||
+            !code.empty()) {
+            Widen(fromFirstNonEmpty_, code);
+        }
+    }
+    void ApplyTo(CodeRange& range) const {
+        if (!any_) return;
+        if (range.minimum.empty() && range.maximum.empty()) {
+            // Codes before the first one that is not empty leave an empty range as it was.
+            range.minimum = fromFirstNonEmpty_.minimum;
+            range.maximum = fromFirstNonEmpty_.maximum;
+            return;
+        }
+        if (bytescan::CompareBytes(range.minimum, all_.minimum) > 0) range.minimum = all_.minimum;
+        if (bytescan::CompareBytes(range.maximum, all_.maximum) < 0) range.maximum = all_.maximum;
+    }
+
+  private:
+    bool any_ = false;
+    CodeRange all_;                // every code
+    CodeRange fromFirstNonEmpty_;  // the codes from the first that is not empty on
+};
+
+// The second part of a large list, cut on a thread of its own while the first part is built:
+// its lines as the prefecture files hold them, in runs of one prefecture, for the build to
+// write in order once the first part is done.
+struct PartBuilt {
+    struct Run {
+        AnsiString prefecture;
+        size_t begin = 0, end = 0;  // in `lines`; empty when the run's first record failed
+        CodesMet codes;
+    };
+    std::vector<Run> runs;
+    platform::ByteBuffer lines;
+    // Where the part stopped early: a line with a field too long (and its number in the part),
+    // or what a record raised.
+    std::optional<std::string_view> tooLong;
+    size_t tooLongIndex = 0;
+    std::exception_ptr failure;
+};
+
+bool HasFieldLongerThan(std::string_view line, size_t limit) {
+    LineFields fields;
+    fields.Reset(line);
+    for (size_t f = 0; f < fields.Count(); ++f) {
+        if (fields[f].size() > limit) return true;
+    }
+    return false;
+}
+
+PartBuilt BuildPart(std::string_view text) {
+    PartBuilt part;
+    part.lines.reserve(text.size());
+    SourceRecords records;
+    try {
+        bytescan::ForEachLine(text, [&](std::string_view line) {
+            records.Take(line);
+            if (line.size() > SearchProgram::kMaxFieldBytes &&
+                HasFieldLongerThan(line, SearchProgram::kMaxFieldBytes)) {
+                part.tooLong = line;
+                part.tooLongIndex = records.Index();
+                return false;
+            }
+            const std::string_view prefecture = records.Prefecture();
+            if (part.runs.empty() || part.runs.back().prefecture != prefecture) {
+                part.runs.push_back(
+                    {AnsiString(prefecture), part.lines.size(), part.lines.size(), {}});
+            }
+            PartBuilt::Run& run = part.runs.back();
+            run.codes.Add(records.AppendLine(part.lines));
+            run.end = part.lines.size();
+            return true;
+        });
+    } catch (...) {
+        part.failure = std::current_exception();
+    }
+    return part;
+}
+
+// Where a list is cut in two for building: the start of the first line past its middle, as the
+// line walk sees lines; the end when there is none.
+size_t MiddleLineStart(std::string_view text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* q = bytescan::FindLineBreak(begin + text.size() / 2, end);
+    if (q == end) return text.size();
+    // An LF right after a CR ends the same line as the CR.
+    if (*q == '\r' && q + 1 < end && q[1] == '\n') ++q;
+    return static_cast<size_t>(q + 1 - begin);
+}
+
+}  // namespace
+
 AnsiString SearchProgram::BuildPrefectureFiles() {
     AnsiString names;
     // Every prefecture gets one file and one range, in order of first appearance, even when its
@@ -290,13 +400,17 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     const size_t expected = sourceText_.size() / 8;
     const size_t room = sourceText_.capacity() - sourceText_.size();
     LentText lines(sourceText_.data() + sourceText_.size(), expected <= room ? room : 0, expected);
+    // The lines of the prefecture in progress when they are a run of the second part, written
+    // from there instead of copied.
+    std::optional<std::string_view> partLines;
+    const auto pending = [&] { return partLines ? *partLines : lines.view(); };
     const auto save = [&](size_t p) {
         const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
             platform::ThrowCreateError(
                 workFolder_.PathOf(platform::Cp932ToUtf8(met[p].prefecture) + ".dat"), EINVAL);
         }
-        workFolder_.Write(*name, lines.view(),
+        workFolder_.Write(*name, pending(),
                           written[p] ? platform::WriteMode::append : platform::WriteMode::truncate);
         written[p] = true;
     };
@@ -305,35 +419,76 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     known_.clear();
     std::optional<size_t> current;
     AnsiString currentName;
+    // The second part of a large list and the thread that cuts it; that thread is done before
+    // the part goes.
+    std::optional<PartBuilt> second;
+    std::jthread cutting;
+    // A record's prefecture, as the records before it leave the build.
+    const auto enter = [&](std::string_view prefecture) {
+        bool added = false;
+        if (prefecture.size() != currentName.size() ||
+            !bytescan::SameBytes(prefecture.data(), currentName.data(), prefecture.size())) {
+            if (current) {
+                save(*current);
+                lines.clear();
+                partLines.reset();
+            }
+            currentName.assign(prefecture);
+            current = meet(currentName, added);
+            if (added) names.append(currentName).push_back('\n');
+        } else if (!current) {
+            current = meet(currentName, added);  // records before any name
+        }
+    };
     try {
         // A folder that cannot be used shows up at the first save.
         workFolder_.Open(PrefectureFolder());
+        const std::string_view text = sourceText_.view();
+        // A large list is cut in two: the second part on a thread of its own, written in order
+        // once the first is (prepare of the list 16 times over 67 → 49 ms). Not for the national
+        // list, whose second part's lines would raise the peak of memory by half the list.
+        const size_t middle =
+            oneThread_ || text.size() < kHalvedFrom || platform::UsableProcessors() < 2
+                ? text.size()
+                : MiddleLineStart(text);
+        if (middle < text.size()) {
+            cutting =
+                std::jthread([&second, part = text.substr(middle)] { second = BuildPart(part); });
+        }
         SourceRecords records;
         // The lines found 64 bytes at a time (the national list's lines 386 → 200 µs).
-        bytescan::ForEachLine(sourceText_.view(), [&](std::string_view line) {
+        bytescan::ForEachLine(text.substr(0, middle), [&](std::string_view line) {
             records.Take(line);
             if (line.size() > kMaxFieldBytes) CheckFieldSizes(line, records.Index());
-            bool added = false;
-            if (const std::string_view prefecture = records.Prefecture();
-                prefecture.size() != currentName.size() ||
-                !bytescan::SameBytes(prefecture.data(), currentName.data(), prefecture.size())) {
-                if (current) {
-                    save(*current);
-                    lines.clear();
-                }
-                currentName.assign(prefecture);
-                current = meet(currentName, added);
-                if (added) names.append(currentName).push_back('\n');
-            } else if (!current) {
-                current = meet(currentName, added);  // records before any name
-            }
+            enter(records.Prefecture());
             Widen(met[*current], records.AppendLine(lines));
             return true;
         });
+        if (cutting.joinable()) {
+            cutting.join();
+            const std::string_view done = second->lines.view();
+            for (const PartBuilt::Run& run : second->runs) {
+                enter(run.prefecture);
+                const std::string_view bytes = done.substr(run.begin, run.end - run.begin);
+                if (!partLines && lines.view().empty()) {
+                    partLines = bytes;
+                } else {
+                    if (partLines) lines.append(*std::exchange(partLines, std::nullopt));
+                    lines.append(bytes);
+                }
+                run.codes.ApplyTo(met[*current]);
+            }
+            if (second->tooLong) {
+                CheckFieldSizes(*second->tooLong, records.Index() + 1 + second->tooLongIndex);
+            }
+            if (second->failure) std::rethrow_exception(second->failure);
+        }
         bool added = false;
         if (!current) current = meet(currentName, added);
         save(*current);
+        if (partLines) lines.append(*std::exchange(partLines, std::nullopt));
     } catch (const platform::Exception& e) {
+        if (partLines) lines.append(*std::exchange(partLines, std::nullopt));
         ShowExceptionDialog(e, nullptr);
     }
 

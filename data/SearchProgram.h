@@ -48,8 +48,11 @@ class SearchProgram {
     SearchProgram& operator=(const SearchProgram&) = delete;
 
     // Writes the prefecture files and the range index; returns the prefecture names, each
-    // followed by LF.
+    // followed by LF. A list of kHalvedFrom bytes or more is cut in two parts at once, on two
+    // processors, unless the build is kept to one thread.
     AnsiString BuildPrefectureFiles();
+    static constexpr size_t kHalvedFrom = size_t{8} << 20;
+    void KeepBuildToOneThread(bool one) { oneThread_ = one; }
 
     // Loads the prefecture's file and returns its cities, each once, followed by LF.
     AnsiString ListCities(AnsiString prefecture);
@@ -138,6 +141,7 @@ class SearchProgram {
     // every query 2.8 → 1.2 s of CPU. One map by prefecture, and the path for messages only
     // (6,000 code queries 128 → 105 M instructions, with the shortcut for ASCII text).
     std::unordered_map<AnsiString, Known> known_;
+    bool oneThread_ = false;
     // Odd while a round lasts; each round has a number of its own.
     uint64_t round_ = 0;
 };
