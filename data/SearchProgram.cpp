@@ -157,7 +157,7 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
         it = known_.emplace(prefecture, Known{PrefectureFileName(prefecture), {}, nullptr}).first;
     }
     Known& known = it->second;
-    const bool inRound = round_ % 2 == 1;
+    const bool inRound = roundsOpen_ > 0;
     if (inRound && known.file && known.checkedInRound == round_) {
         prefectureLines = known.file;
         return;

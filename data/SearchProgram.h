@@ -71,8 +71,11 @@ class SearchProgram {
     // query 449 → 211 ms.)
     class Round {
       public:
-        explicit Round(SearchProgram& program) : program_(program) { ++program_.round_; }
-        ~Round() { ++program_.round_; }
+        // A round begun inside another is part of it.
+        explicit Round(SearchProgram& program) : program_(program) {
+            if (program_.roundsOpen_++ == 0) ++program_.round_;
+        }
+        ~Round() { --program_.roundsOpen_; }
         Round(const Round&) = delete;
         Round& operator=(const Round&) = delete;
 
@@ -142,6 +145,7 @@ class SearchProgram {
     // (6,000 code queries 128 → 105 M instructions, with the shortcut for ASCII text).
     std::unordered_map<AnsiString, Known> known_;
     bool oneThread_ = false;
-    // Odd while a round lasts; each round has a number of its own.
+    // The number of the round in progress, or of the last one; the rounds open now.
     uint64_t round_ = 0;
+    int roundsOpen_ = 0;
 };

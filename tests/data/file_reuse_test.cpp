@@ -158,7 +158,10 @@ TEST_F(FileReuseTest, ARoundChecksEachFileOnceAndTheNextRoundSeesChanges) {
     const std::string kanagawa = folder.PrefectureFile("神奈川県");
     {
         SearchProgram::Round round(*program);
-        EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
+        {
+            SearchProgram::Round inner(*program);  // part of the round around it
+            EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
+        }
         EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")),
                   "東京都千代田区丸の内１　一\r\n神奈川県横浜市本町　三");
         WriteFile(tokyo, Sjis("1000005,中央区,銀座　五\r\n"));
