@@ -32,32 +32,19 @@ uid_t SpareUser() {
 // Runs `work` in a child process as an ordinary user (this one, or the spare user when we are
 // root) and returns what it returned.
 std::string AsOrdinaryUser(const std::function<std::string()>& work) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
+    const testfiles::ChildRun run = testfiles::RunInChild([&](int out) {
         if (::geteuid() == 0) {
             const uid_t user = SpareUser();
             if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
                 ::setresuid(user, user, user) != 0) {
-                ::_exit(2);
+                return 2;
             }
         }
-        const std::string out = work();
-        const bool written =
-            ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(fds[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-    return out;
+        const std::string said = work();
+        return ::write(out, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3;
+    });
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) return "child failed";
+    return run.said;
 }
 
 // Gives the test folder to the user AsOrdinaryUser runs as.
@@ -414,12 +401,7 @@ TEST(PrivateTemporaryFolder, ARequestToEndRemovesTheFolderAndEndsTheProcess) {
         TempDir root;
         apptest::MakeDirs(root / "tmp", 0700);
         apptest::ScopedEnv xdg("XDG_RUNTIME_DIR", root / "tmp");
-        int report[2];
-        ASSERT_EQ(::pipe(report), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(report[0]);
+        const testfiles::ChildRun run = testfiles::RunInChild([&](int report) {
             {
                 platform::PrivateTemporaryFolder folder("probe-");
                 apptest::MakeDirs(folder.Path() + "/prefectures");
@@ -427,29 +409,21 @@ TEST(PrivateTemporaryFolder, ARequestToEndRemovesTheFolderAndEndsTheProcess) {
                 if (waiting) folder.RemoveAtOnceWhenAskedToEnd();
                 ::kill(::getpid(), SIGTERM);
                 // Still here: the folder stays until dropped. Or gone already, with the process.
-                const std::string line = apptest::Exists(folder.Path()) ? "+" : "-";
-                (void)!::write(report[1], line.data(), line.size());
+                (void)!::write(report, apptest::Exists(folder.Path()) ? "+" : "-", 1);
                 if (waiting) {
                     ::sleep(10);
-                    (void)!::write(report[1], "!", 1);  // not acted on while waiting
+                    (void)!::write(report, "!", 1);  // not acted on while waiting
                 }
             }  // the folder is dropped here; a pending request ends the process
-            ::_exit(3);
-        }
-        ::close(report[1]);
-        std::string said;
-        char buf[512];
-        for (ssize_t n; (n = ::read(report[0], buf, sizeof buf)) > 0;) said.append(buf, n);
-        ::close(report[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), SIGTERM);
+            return 3;
+        });
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), SIGTERM);
         if (!waiting) {
-            ASSERT_FALSE(said.empty());
-            EXPECT_EQ(said.back(), '+');  // the work went on to its end
+            ASSERT_FALSE(run.said.empty());
+            EXPECT_EQ(run.said.back(), '+');  // the work went on to its end
         }
-        EXPECT_EQ(said.find('!'), std::string::npos);
+        EXPECT_EQ(run.said.find('!'), std::string::npos);
         EXPECT_TRUE(testfiles::ListDir(root / "tmp").empty());
     }
 }

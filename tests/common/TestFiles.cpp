@@ -1,7 +1,9 @@
 #include "TestFiles.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,6 +108,24 @@ std::string Record(std::string_view business, std::string_view prefecture, std::
                    std::string_view town, std::string_view block, std::string_view code) {
     return RecordSjis(Sjis(business), Sjis(prefecture), Sjis(city), Sjis(town), Sjis(block),
                       Sjis(code));
+}
+
+ChildRun RunInChild(const std::function<int(int out)>& work) {
+    ChildRun run;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return {"pipe failed", -1};
+    const pid_t child = ::fork();
+    if (child < 0) return {"fork failed", -1};
+    if (child == 0) {
+        ::close(fds[0]);
+        ::_exit(work(fds[1]));
+    }
+    ::close(fds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) run.said.append(buffer, n);
+    ::close(fds[0]);
+    ::waitpid(child, &run.status, 0);
+    return run;
 }
 
 }  // namespace testfiles

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +46,14 @@ std::string RecordSjis(std::string_view business, std::string_view prefecture,
 // The same from UTF-8 fields.
 std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
                    std::string_view town, std::string_view block, std::string_view code);
+
+// What a child process wrote to its pipe, and how it ended (a waitpid status).
+struct ChildRun {
+    std::string said;
+    int status = 0;
+};
+// Runs `work` in a forked child, which writes to the descriptor it is given and ends with what
+// `work` returns, unless it ends otherwise first; waits for it.
+ChildRun RunInChild(const std::function<int(int out)>& work);
 
 }  // namespace testfiles

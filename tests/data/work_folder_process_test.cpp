@@ -287,29 +287,18 @@ class SecondUser {
 
 // Runs the engine over the place in a process of its own, as `user` when one is given.
 EngineRun RunEngineAs(Place& place, const tool_process::User* user) {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipe[0]);
+    const testfiles::ChildRun child = testfiles::RunInChild([&](int out) {
         if (user != nullptr && (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 ||
                                 ::setuid(user->uid) != 0)) {
-            ::_exit(125);
+            return 125;
         }
         const EngineRun run = RunEngine(place);
         const std::string said =
             std::string(run.terminated ? "1" : "0") + run.boxes + '\0' + run.answer;
-        const bool sent =
-            ::write(pipe[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    std::string said;
-    char buf[4096];
-    for (ssize_t n; (n = ::read(pipe[0], buf, sizeof buf)) > 0;) said.append(buf, n);
-    ::close(pipe[0]);
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
+        return ::write(out, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 1;
+    });
+    const std::string& said = child.said;
+    const int raw = child.status;
     EngineRun run;
     const size_t end = said.find('\0');
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0 && end != std::string::npos)
