@@ -121,6 +121,29 @@ std::optional<bool> PrefectureFile::ForEachLineOfCity(std::string_view city, Fou
     return true;
 }
 
+template <typename Found>
+void PrefectureFile::ForEachLineWithCity(std::string_view city, Found found) const {
+    LineFields fields;
+    CityLine at{{}, false, &fields};
+    // Every line of the city's runs is the city's: its fields are cut without looking at it.
+    if (ForEachLineOfCity(
+            city, [&](std::string_view line) __attribute__((always_inline)) {
+                at.cut = SplitSimpleFields(line, 3, at.fields);
+                if (!at.cut) fields.Reset(line);
+                return found(at);
+            })) {
+        return;
+    }
+    const bool plain = IsPlainValue(city);
+    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
+        if (plain && SurelyOtherCity(line, city)) return true;
+        fields.Reset(line);
+        if (fields[1] != city) return true;
+        at.cut = false;
+        return found(at);
+    });
+}
+
 bool PrefectureFile::Rows() {
     // A file asked once or twice is walked line by line, skipping other cities and codes
     // without cutting the line: cheaper than cutting every line first (ListEntries on a
@@ -139,28 +162,11 @@ AnsiString PrefectureFile::Entries(std::string_view city) {
         }
         return result;
     }
-    LineFields fields;
-    // Every line of the city's runs is the city's: its entry is all that is cut.
-    if (ForEachLineOfCity(
-            city, [&](std::string_view line) __attribute__((always_inline)) {
-                std::string_view cut[3];
-                if (SplitSimpleFields(line, 3, cut)) {
-                    result.append(cut[2]).push_back('\n');
-                } else {
-                    fields.Reset(line);
-                    result.append(fields[2]).push_back('\n');
-                }
-                return true;
-            })) {
-        return result;
-    }
-    const bool plain = IsPlainValue(city);
-    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
-        if (plain && SurelyOtherCity(line, city)) return true;
-        fields.Reset(line);
-        if (fields[1] == city) result.append(fields[2]).push_back('\n');
-        return true;
-    });
+    ForEachLineWithCity(
+        city, [&](CityLine & line) __attribute__((always_inline)) {
+            result.append(line.Entry()).push_back('\n');
+            return true;
+        });
     return result;
 }
 
@@ -175,30 +181,13 @@ AnsiString PrefectureFile::CodeOf(std::string_view city, std::string_view entry)
         const auto it = firstByEntry_.find({city, entry});
         return it == firstByEntry_.end() ? AnsiString() : AnsiString(rows_[it->second].code);
     }
-    LineFields fields;
     AnsiString code;
-    if (ForEachLineOfCity(
-            city, [&](std::string_view line) __attribute__((always_inline)) {
-                std::string_view cut[3];
-                if (!SplitSimpleFields(line, 3, cut)) {
-                    fields.Reset(line);
-                    cut[2] = fields[2];
-                    if (cut[2] == entry) cut[0] = fields[0];
-                }
-                if (cut[2] != entry) return true;
-                code.assign(cut[0]);
-                return false;
-            })) {
-        return code;
-    }
-    const bool plain = IsPlainValue(city);
-    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
-        if (plain && SurelyOtherCity(line, city)) return true;
-        fields.Reset(line);
-        if (fields[1] != city || fields[2] != entry) return true;
-        code.assign(fields[0]);
-        return false;
-    });
+    ForEachLineWithCity(
+        city, [&](CityLine & line) __attribute__((always_inline)) {
+            if (line.Entry() != entry) return true;
+            code.assign(line.Code());
+            return false;
+        });
     return code;
 }
 

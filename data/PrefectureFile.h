@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/AnsiText.h"
+#include "data/CommaText.h"
 #include "data/TStringList.h"
 #include "platform/Memory.h"
 
@@ -70,6 +71,19 @@ class PrefectureFile {
     bool runsKnown_ = false;
     std::vector<Run> runs_;
     std::unordered_map<std::string, uint32_t> runCities_;
+    // A line whose field 1 is the city asked for, its code and entry cut as far as they are read,
+    // so that a short line fails where a walk reading them fails.
+    struct CityLine {
+        std::string_view fields[3];
+        bool cut;  // `fields` holds them; otherwise `split` gives them
+        LineFields* split;
+        std::string_view Entry() { return cut ? fields[2] : (*split)[2]; }
+        std::string_view Code() { return cut ? fields[0] : (*split)[0]; }
+    };
+    // Calls found(line) for each line of the city, through its runs where they are known, until
+    // it returns false.
+    template <typename Found>
+    void ForEachLineWithCity(std::string_view city, Found found) const;
     // Calls found(line) for each line of the city until it returns false; nullopt when the runs
     // are not known.
     template <typename Found>
