@@ -62,6 +62,168 @@ __attribute__((target("avx2"))) void MasksAvx2(const char* text, size_t blocks, 
 }
 #endif
 
+// Whether a line starting at `p`, with LineStart::kBytes bytes after it, passes `start`.
+bool PassesPortable(const char* p, const LineStart& start) {
+#if defined(__SSE2__)
+    uint32_t passing = 0;
+    for (size_t half = 0; half < 2; ++half) {
+        const auto load = [half](const void* q) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q) + half);
+        };
+        const __m128i bad =
+            _mm_subs_epu8(_mm_xor_si128(_mm_sub_epi8(load(p), load(start.low)), load(start.equal)),
+                          load(start.span));
+        passing |= static_cast<uint32_t>(static_cast<uint16_t>(
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(bad, _mm_setzero_si128()))))
+                   << (half * 16);
+    }
+#else
+    uint32_t passing = 0;
+    for (size_t i = 0; i < LineStart::kBytes; ++i) {
+        const auto byte = static_cast<unsigned char>(p[i]);
+        const auto shifted = static_cast<unsigned char>((byte - start.low[i]) ^ start.equal[i]);
+        passing |= static_cast<uint32_t>(shifted <= start.span[i]) << i;
+    }
+#endif
+    return start.need != 0 && (passing & start.need) == start.need;
+}
+
+size_t FirstLineNotStartingPortable(std::string_view text, size_t from, const LineStart& start) {
+    size_t found = text.size();
+    const char* end = text.data() + text.size();
+    ForEachLine(text.substr(from), [&](std::string_view line) {
+        if (end - line.data() >= static_cast<ptrdiff_t>(LineStart::kBytes) &&
+            PassesPortable(line.data(), start)) {
+            return true;
+        }
+        found = static_cast<size_t>(line.data() - text.data());
+        return false;
+    });
+    return found;
+}
+
+// The starts of lines in a block of 64 bytes, from its CR and LF bits: the byte after an LF,
+// or after a CR that no LF follows. `carry` brings a start at the first byte of the next block.
+[[gnu::always_inline]] inline uint64_t LineStarts(uint64_t cr, uint64_t lf, bool lfNext,
+                                                  uint64_t& carry) {
+    const uint64_t ends = lf | (cr & ~((lf >> 1) | static_cast<uint64_t>(lfNext) << 63));
+    const uint64_t starts = (ends << 1) | carry;
+    carry = ends >> 63;
+    return starts;
+}
+
+// The lines from `offset` on, where the block walk stopped: the line that starts there when
+// `startsThere`, otherwise the one after the break found first.
+size_t FirstLineNotStartingFrom(std::string_view text, size_t offset, bool startsThere,
+                                const LineStart& start) {
+    if (!startsThere) {
+        const char* end = text.data() + text.size();
+        const char* brk = FindLineBreak(text.data() + offset, end);
+        if (brk == end) return text.size();
+        offset = static_cast<size_t>(brk - text.data()) +
+                 (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1);
+    }
+    return offset >= text.size() ? text.size() : FirstLineNotStartingPortable(text, offset, start);
+}
+
+// Blocks of 64 bytes whose every line has LineStart::kBytes bytes after it.
+constexpr size_t kWalkedTail = 64 + LineStart::kBytes;
+
+#if defined(__x86_64__)
+// Helpers as functions of their own: a lambda would not take on the instruction set.
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline bool FailsAvx512(
+    const char* p, __m256i low, __m256i equal, __m256i span, __mmask32 need) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i bad = _mm256_subs_epu8(_mm256_xor_si256(_mm256_sub_epi8(v, low), equal), span);
+    return _mm256_mask_test_epi8_mask(need, bad, bad) != 0;
+}
+
+__attribute__((target("avx2"), always_inline)) inline bool FailsAvx2(const char* p, __m256i low,
+                                                                     __m256i equal, __m256i span,
+                                                                     uint32_t need) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i bad = _mm256_subs_epu8(_mm256_xor_si256(_mm256_sub_epi8(v, low), equal), span);
+    const auto passing =
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bad, _mm256_setzero_si256())));
+    return (passing & need) != need;
+}
+
+__attribute__((target("avx2"), always_inline)) inline uint64_t BitsAvx2(__m256i v, __m256i c) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c)));
+}
+
+// The masks of a block and the bytes of a line in one vector each (Tokyo's cities on a text
+// just read 40 → 18 µs, with AVX2 → 22 µs).
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi"))) size_t FirstLineNotStartingAvx512(
+    std::string_view text, size_t from, const LineStart& start) {
+    const char* t = text.data();
+    const size_t size = text.size();
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start.low));
+    const __m256i equal = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start.equal));
+    const __m256i span = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start.span));
+    const __m512i crs = _mm512_set1_epi8('\r'), lfs = _mm512_set1_epi8('\n');
+    const __mmask32 need = start.need;
+    if (from + kWalkedTail > size) return FirstLineNotStartingPortable(text, from, start);
+    if (need == 0 || FailsAvx512(t + from, low, equal, span, need)) return from;
+    size_t offset = from & ~size_t{63};
+    uint64_t after = (from & 63) == 63 ? 0 : ~uint64_t{0} << ((from & 63) + 1);
+    uint64_t carry = 0;
+    for (; offset + kWalkedTail <= size; offset += 64, after = ~uint64_t{0}) {
+        const __m512i block = _mm512_loadu_si512(t + offset);
+        uint64_t starts =
+            LineStarts(_mm512_cmpeq_epi8_mask(block, crs), _mm512_cmpeq_epi8_mask(block, lfs),
+                       t[offset + 64] == '\n', carry) &
+            after;
+        for (; starts != 0; starts &= starts - 1) {
+            const size_t at = offset + static_cast<size_t>(__builtin_ctzll(starts));
+            if (FailsAvx512(t + at, low, equal, span, need)) return at;
+        }
+    }
+    return FirstLineNotStartingFrom(text, offset, carry != 0, start);
+}
+
+__attribute__((target("avx2,bmi"))) size_t FirstLineNotStartingAvx2(std::string_view text,
+                                                                    size_t from,
+                                                                    const LineStart& start) {
+    const char* t = text.data();
+    const size_t size = text.size();
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start.low));
+    const __m256i equal = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start.equal));
+    const __m256i span = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(start.span));
+    const __m256i crs = _mm256_set1_epi8('\r'), lfs = _mm256_set1_epi8('\n');
+    const uint32_t need = start.need;
+    if (from + kWalkedTail > size) return FirstLineNotStartingPortable(text, from, start);
+    if (need == 0 || FailsAvx2(t + from, low, equal, span, need)) return from;
+    size_t offset = from & ~size_t{63};
+    uint64_t after = (from & 63) == 63 ? 0 : ~uint64_t{0} << ((from & 63) + 1);
+    uint64_t carry = 0;
+    for (; offset + kWalkedTail <= size; offset += 64, after = ~uint64_t{0}) {
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + offset));
+        const __m256i second =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + offset + 32));
+        uint64_t starts = LineStarts(BitsAvx2(first, crs) | BitsAvx2(second, crs) << 32,
+                                     BitsAvx2(first, lfs) | BitsAvx2(second, lfs) << 32,
+                                     t[offset + 64] == '\n', carry) &
+                          after;
+        for (; starts != 0; starts &= starts - 1) {
+            const size_t at = offset + static_cast<size_t>(__builtin_ctzll(starts));
+            if (FailsAvx2(t + at, low, equal, span, need)) return at;
+        }
+    }
+    return FirstLineNotStartingFrom(text, offset, carry != 0, start);
+}
+#endif
+
+using LineStartFinder = size_t (*)(std::string_view, size_t, const LineStart&);
+
+LineStartFinder ChooseFinder() {
+#if defined(__x86_64__)
+    if (Offers(Vectors::avx512)) return FirstLineNotStartingAvx512;
+    if (Offers(Vectors::avx2)) return FirstLineNotStartingAvx2;
+#endif
+    return FirstLineNotStartingPortable;
+}
+
 using MaskMaker = void (*)(const char*, size_t, uint64_t*, uint64_t*);
 
 MaskMaker Choose() {
@@ -81,3 +243,43 @@ void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf)
 }
 
 }  // namespace bytescan::detail
+
+namespace bytescan::detail {
+
+bool Offers(Vectors vectors) {
+#if defined(__x86_64__)
+    switch (vectors) {
+        case Vectors::portable:
+            return true;
+        case Vectors::avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+        case Vectors::avx512:
+            return Offers(Vectors::avx2) && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }
+    return false;
+#else
+    return vectors == Vectors::portable;
+#endif
+}
+
+size_t FirstLineNotStarting(Vectors vectors, std::string_view text, size_t from,
+                            const LineStart& start) {
+#if defined(__x86_64__)
+    if (vectors == Vectors::avx512) return FirstLineNotStartingAvx512(text, from, start);
+    if (vectors == Vectors::avx2) return FirstLineNotStartingAvx2(text, from, start);
+#endif
+    (void)vectors;
+    return FirstLineNotStartingPortable(text, from, start);
+}
+
+}  // namespace bytescan::detail
+
+namespace bytescan {
+
+size_t FirstLineNotStarting(std::string_view text, size_t from, const LineStart& start) {
+    static const detail::LineStartFinder find = detail::ChooseFinder();
+    return find(text, from, start);
+}
+
+}  // namespace bytescan

@@ -189,9 +189,33 @@ inline int CompareBytes(std::string_view a, std::string_view b) {
     return a.compare(b);
 }
 
+// What the first bytes of a line must be for a walk to pass over it without cutting the line.
+// Byte i passes when ((byte - low[i]) ^ equal[i]) less span[i], stopping at zero, is zero: so
+// it lies in low[i] .. low[i] + span[i] where equal[i] is 0, and equals equal[i] where low[i]
+// and span[i] are 0. Only the bytes whose bit is set in `need` count; no bit set, no line passes.
+struct LineStart {
+    static constexpr size_t kBytes = 32;
+    unsigned char low[kBytes] = {};
+    unsigned char equal[kBytes] = {};
+    unsigned char span[kBytes] = {};
+    uint32_t need = 0;
+};
+
+// The first line that starts at or after `from`, itself the start of a line, and whose first
+// bytes do not pass `start`; the size of the text when every line passes. Lines are cut as
+// ForEachLine cuts them. A line that starts fewer than LineStart::kBytes bytes before the end
+// of the text never passes.
+size_t FirstLineNotStarting(std::string_view text, size_t from, const LineStart& start);
+
 namespace detail {
 // The CR and LF bits of `blocks` blocks of 64 bytes.
 void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
+
+// The ways the processor may offer; each gives exactly the same answers.
+enum class Vectors { portable, avx2, avx512 };
+bool Offers(Vectors vectors);
+size_t FirstLineNotStarting(Vectors vectors, std::string_view text, size_t from,
+                            const LineStart& start);
 }  // namespace detail
 
 // Calls found(offset, pair) for every line break of the text, in order: a CR, an LF, or a CR LF

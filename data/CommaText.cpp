@@ -32,3 +32,19 @@ void ThrowListIndexError(long long index, long long count) {
                                      ")。TStringList オブジェクトの範囲は 0.." +
                                      std::to_string(count - 1) + " です。");
 }
+
+bytescan::LineStart CityLineStart(std::string_view plainCity) {
+    constexpr size_t kCode = 7;
+    bytescan::LineStart start;
+    const size_t bytes = kCode + 1 + plainCity.size() + 1;
+    if (!IsPlainValue(plainCity) || bytes > bytescan::LineStart::kBytes) return start;
+    for (size_t i = 0; i < kCode; ++i) {
+        start.low[i] = '0';
+        start.span[i] = 9;
+    }
+    start.equal[kCode] = ',';
+    std::memcpy(start.equal + kCode + 1, plainCity.data(), plainCity.size());
+    start.equal[bytes - 1] = ',';
+    start.need = bytes == 32 ? ~uint32_t{0} : (uint32_t{1} << bytes) - 1;
+    return start;
+}

@@ -84,6 +84,10 @@ std::optional<std::string_view> AfterPlainFirstField(std::string_view line);
 // splitting the line. False says nothing: the full split must decide.
 bool SurelyCity(std::string_view line, std::string_view plainCity);
 bool SurelyOtherCity(std::string_view line, std::string_view plainCity);
+// The first bytes of a line whose field 1 surely is the plain city given: a postal code of seven
+// digits, a comma, the city and a comma. Lines that start otherwise are left to the split, and
+// so is every line when the city is not plain or too long to fit.
+bytescan::LineStart CityLineStart(std::string_view plainCity);
 
 // The first `count` fields of a line in the shape lists usually have: every field unquoted
 // without a quote inside, or quoted without doubled quotes, and directly followed by a comma.
@@ -251,56 +255,6 @@ inline std::string_view LineFields::operator[](size_t index) {
     const auto rest = AfterPlainFirstField(line);
     return rest && PlainFieldEquals(*rest, plainCity) == std::optional<bool>(false);
 }
-
-// Whether a line opens with a postal code of seven plain bytes, a comma, the plain city given
-// and a comma: so its field 1 surely is that city. Sixteen bytes at a time, for cities of up to
-// fourteen bytes; false says nothing, as SurelyCity's does.
-class SameCityAtLineStart {
-  public:
-    void Reset(std::string_view plainCity) {
-        enabled_ = false;
-#if defined(__SSE2__)
-        if (plainCity.empty() || plainCity.size() > 14 || !IsPlainValue(plainCity)) return;
-        char pattern[16] = {};
-        std::memcpy(pattern, plainCity.data(), plainCity.size());
-        pattern[plainCity.size()] = ',';
-        pattern_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
-        mask_ = (1u << (plainCity.size() + 1)) - 1;
-        length_ = 8 + plainCity.size() + 1;
-        enabled_ = true;
-#endif
-    }
-    // `line` starts a line of the text that ends at `end`.
-    [[gnu::always_inline]] bool Matches(const char* line, const char* end) const {
-#if defined(__SSE2__)
-        if (!enabled_ || end - line < 24) return false;
-        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
-        const auto splitting = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(bytescan::AtMostSpace(head), bytescan::Eq(head, ',')),
-                         bytescan::Eq(head, '"'))));
-        if ((splitting & 0xFF) != 0x80 || line[7] != ',') return false;
-        const __m128i city = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 8));
-        const auto same = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(city, pattern_)));
-        return (same & mask_) == mask_;
-#else
-        (void)line;
-        (void)end;
-        return false;
-#endif
-    }
-    // Bytes of a matching line known to hold no line break.
-    size_t Length() const {
-        return length_;
-    }
-
-  private:
-    bool enabled_ = false;
-#if defined(__SSE2__)
-    __m128i pattern_{};
-#endif
-    unsigned mask_ = 0;
-    size_t length_ = 0;
-};
 
 inline bool SplitSimpleFields(std::string_view line, size_t count, std::string_view* fields,
                               uint32_t* needsQuotes) {

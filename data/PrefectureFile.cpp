@@ -83,24 +83,32 @@ AnsiString PrefectureFile::Cities() {
         runs_.push_back({runBegin, at, runCities_.try_emplace(previous, id).first->second});
         runBegin = at;
     };
-    SameCityAtLineStart same;
+    // Most lines repeat the city of the line before: they are passed over from their first
+    // bytes, many in a row, without cutting them (ListCities on a changed file 203 → 87 µs of
+    // CPU; 58 → 47 µs a line at a time, then 40 → 18 µs in one walk over the blocks).
+    bytescan::LineStart same;
     const char* const end = text.data() + text.size();
-    ForEachLine([&](std::string_view line) __attribute__((always_inline)) {
-        // Most lines repeat the city of the line before: tell so without cutting the line
-        // (ListCities on a changed file 203 → 87 µs of CPU), from its first bytes in one go
-        // where it can (58 → 47 µs).
-        if (same.Matches(line.data(), end)) return true;
-        if (previousPlain && SurelyCity(line, previous)) return true;
+    for (size_t at = 0; at < text.size();) {
+        if (same.need != 0) {
+            at = bytescan::FirstLineNotStarting(text, at, same);
+            if (at == text.size()) break;
+        }
+        const char* const start = text.data() + at;
+        const char* const brk = bytescan::FindLineBreak(start, end);
+        const std::string_view line(start, static_cast<size_t>(brk - start));
+        at = brk == end ? text.size()
+                        : static_cast<size_t>(brk - text.data()) +
+                              (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1);
+        if (previousPlain && SurelyCity(line, previous)) continue;
         fields.Reset(line);
         const std::string_view city = fields[1];
-        if (city == previous) return true;
-        endRun(static_cast<size_t>(line.data() - text.data()));
+        if (city == previous) continue;
+        endRun(static_cast<size_t>(start - text.data()));
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
-        same.Reset(previous);
+        same = CityLineStart(previous);
         if (listed.insert(previous).second) result.append(city).push_back('\n');
-        return true;
-    });
+    }
     endRun(text.size());
     runsKnown_ = true;
     cities_ = result;

@@ -37,15 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const auto second = PlainFieldEquals(*rest, v);
                 if (second && *second != (fields.Strings(1) == v)) std::abort();
             }
-            // The city told from a line's first bytes: they are looked at in one block, so the
-            // line is given more text after it, as a file gives.
-            SameCityAtLineStart same;
-            same.Reset(v);
-            const std::string padded = line + std::string(24, ',');
-            if (same.Matches(padded.data(), padded.data() + padded.size()) &&
-                !(fields.Count() > 1 && fields.Strings(1) == v)) {
-                std::abort();
+            // The city told from a line's first bytes, in every way the processor offers: the
+            // line is given more lines after it, as a file gives, so that whole blocks are walked.
+            const bytescan::LineStart start = CityLineStart(v);
+            const std::string padded = line + "\n" + std::string(100, ',');
+            const size_t stop = bytescan::detail::FirstLineNotStarting(
+                bytescan::detail::Vectors::portable, padded, 0, start);
+            for (const auto vectors :
+                 {bytescan::detail::Vectors::avx2, bytescan::detail::Vectors::avx512}) {
+                if (bytescan::detail::Offers(vectors) &&
+                    bytescan::detail::FirstLineNotStarting(vectors, padded, 0, start) != stop) {
+                    std::abort();
+                }
             }
+            if (stop != 0 && !(fields.Count() > 1 && fields.Strings(1) == v)) std::abort();
             // What the city shortcuts say for sure, the full split says too.
             if (SurelyCity(line, v) && !(fields.Count() > 1 && fields.Strings(1) == v))
                 std::abort();
