@@ -1,7 +1,6 @@
 #include "data/PrefectureFile.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "data/CommaText.h"
 
@@ -68,19 +67,23 @@ AnsiString PrefectureFile::Cities() {
     AnsiString result;
     AnsiString previous;
     bool previousPlain = false;
-    std::unordered_set<AnsiString> listed;
     LineFields fields;
     // Where each run of lines of one city lies, for the entries and codes asked next: they then
     // walk that city's lines alone (ListEntries of 千代田区 on a changed file 54 → 16.5 µs,
     // FindPostalCode in the middle of Tokyo 16 → 0.5 µs).
     const std::string_view text = text_.view();
     size_t runBegin = 0;
+    // Lines before the first city are those of the empty city, which is only listed when it
+    // comes again after another.
+    constexpr uint32_t kLeading = UINT32_MAX;
+    uint32_t runCity = kLeading;
+    bool emptyListed = false;
     runs_.clear();
     runCities_.clear();
     const auto endRun = [&](size_t at) {
         if (at == runBegin) return;
-        const auto id = static_cast<uint32_t>(runCities_.size());
-        runs_.push_back({runBegin, at, runCities_.try_emplace(previous, id).first->second});
+        if (runCity == kLeading) runCity = runCities_.try_emplace(previous, 0).first->second;
+        runs_.push_back({runBegin, at, runCity});
         runBegin = at;
     };
     // Most lines repeat the city of the line before: they are passed over from their first
@@ -107,7 +110,11 @@ AnsiString PrefectureFile::Cities() {
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
         same = CityLineStart(previous);
-        if (listed.insert(previous).second) result.append(city).push_back('\n');
+        const auto [known, fresh] =
+            runCities_.try_emplace(previous, static_cast<uint32_t>(runCities_.size()));
+        runCity = known->second;
+        if (fresh || (previous.empty() && !emptyListed)) result.append(city).push_back('\n');
+        emptyListed = emptyListed || previous.empty();
     }
     endRun(text.size());
     runsKnown_ = true;

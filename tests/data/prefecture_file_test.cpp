@@ -71,6 +71,20 @@ TEST(PrefectureFile, EntriesAfterTheCitiesFollowTheCitysLinesInFileOrder) {
     EXPECT_EQ(file.Entries(Sjis("千代田区")), Sjis("丸の内　一\n丸の内　三\n丸の内　一\n"));
     EXPECT_EQ(file.CodeOf(Sjis("千代田区"), Sjis("丸の内　一")), "1000005");
     EXPECT_EQ(file.Entries(Sjis("新宿区")), "");
+
+    // An empty city first is listed only when it comes back after another city; its lines are
+    // its entries all the same.
+    const std::string leading = Sjis(
+        "1000001,,無名　一\r\n1000002,港区,芝　二\r\n1000003,,無名　三\r\n1000004,港区,芝　四");
+    PrefectureFile comesBack{std::string_view(leading)};
+    EXPECT_EQ(comesBack.Cities(), Sjis("港区\n\n"));
+    EXPECT_EQ(comesBack.Entries(""), Sjis("無名　一\n無名　三\n"));
+    EXPECT_EQ(comesBack.Entries(Sjis("港区")), Sjis("芝　二\n芝　四\n"));
+    const std::string once = Sjis("1000001,,無名　一\r\n1000002,港区,芝　二\r\n");
+    PrefectureFile leftOut{std::string_view(once)};
+    EXPECT_EQ(leftOut.Cities(), Sjis("港区\n"));
+    EXPECT_EQ(leftOut.Entries(""), Sjis("無名　一\n"));
+    EXPECT_EQ(leftOut.CodeOf(Sjis("港区"), Sjis("芝　二")), "1000002");
 }
 
 }  // namespace
