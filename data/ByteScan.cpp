@@ -103,10 +103,11 @@ size_t FirstLineNotStartingPortable(std::string_view text, size_t from, const Li
 }
 
 // The starts of lines in a block of 64 bytes, from its CR and LF bits: the byte after an LF,
-// or after a CR that no LF follows. `carry` brings a start at the first byte of the next block.
-[[gnu::always_inline]] inline uint64_t LineStarts(uint64_t cr, uint64_t lf, bool lfNext,
+// or after a CR that no LF follows. Bit 0 of `nextLf` tells whether an LF opens the next
+// block; `carry` brings a start at the first byte of the next block.
+[[gnu::always_inline]] inline uint64_t LineStarts(uint64_t cr, uint64_t lf, uint64_t nextLf,
                                                   uint64_t& carry) {
-    const uint64_t ends = lf | (cr & ~((lf >> 1) | static_cast<uint64_t>(lfNext) << 63));
+    const uint64_t ends = lf | (cr & ~((lf >> 1) | nextLf << 63));
     const uint64_t starts = (ends << 1) | carry;
     carry = ends >> 63;
     return starts;
@@ -126,8 +127,10 @@ size_t FirstLineNotStartingFrom(std::string_view text, size_t offset, bool start
     return offset >= text.size() ? text.size() : FirstLineNotStartingPortable(text, offset, start);
 }
 
-// Blocks of 64 bytes whose every line has LineStart::kBytes bytes after it.
-constexpr size_t kWalkedTail = 64 + LineStart::kBytes;
+// A block is walked while the next one is whole: its masks tell whether an LF follows, and
+// every line of the block has LineStart::kBytes bytes after it.
+constexpr size_t kWalkedTail = 128;
+static_assert(kWalkedTail >= 64 + LineStart::kBytes);
 
 #if defined(__x86_64__)
 // Helpers as functions of their own: a lambda would not take on the instruction set.
@@ -152,8 +155,17 @@ __attribute__((target("avx2"), always_inline)) inline uint64_t BitsAvx2(__m256i 
     return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c)));
 }
 
-// The masks of a block and the bytes of a line in one vector each (Tokyo's cities on a text
-// just read 40 → 18 µs, with AVX2 → 22 µs).
+__attribute__((target("avx2"), always_inline)) inline void MasksAvx2Of(const char* p, __m256i crs,
+                                                                       __m256i lfs, uint64_t& cr,
+                                                                       uint64_t& lf) {
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    cr = BitsAvx2(first, crs) | BitsAvx2(second, crs) << 32;
+    lf = BitsAvx2(first, lfs) | BitsAvx2(second, lfs) << 32;
+}
+
+// The masks of a block and the bytes of a line in one vector each (ListCities on a changed
+// file 44.6 → 37.3 µs; the walk for Tokyo's cities alone 40 → 18 µs, with AVX2 22 µs).
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi"))) size_t FirstLineNotStartingAvx512(
     std::string_view text, size_t from, const LineStart& start) {
     const char* t = text.data();
@@ -168,14 +180,21 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi"))) size_t FirstLineNo
     size_t offset = from & ~size_t{63};
     uint64_t after = (from & 63) == 63 ? 0 : ~uint64_t{0} << ((from & 63) + 1);
     uint64_t carry = 0;
+    // The masks of the next block are made a round ahead (Tokyo's cities 12.3 → 10.9 µs,
+    // ListCities on a changed file 37.3 → 33.3 µs with the runs' map below).
+    __m512i block = _mm512_loadu_si512(t + offset);
+    uint64_t cr = _mm512_cmpeq_epi8_mask(block, crs);
+    uint64_t lf = _mm512_cmpeq_epi8_mask(block, lfs);
     for (; offset + kWalkedTail <= size; offset += 64, after = ~uint64_t{0}) {
-        const __m512i block = _mm512_loadu_si512(t + offset);
-        uint64_t starts =
-            LineStarts(_mm512_cmpeq_epi8_mask(block, crs), _mm512_cmpeq_epi8_mask(block, lfs),
-                       t[offset + 64] == '\n', carry) &
-            after;
-        for (; starts != 0; starts &= starts - 1) {
+        block = _mm512_loadu_si512(t + offset + 64);
+        const uint64_t nextCr = _mm512_cmpeq_epi8_mask(block, crs);
+        const uint64_t nextLf = _mm512_cmpeq_epi8_mask(block, lfs);
+        uint64_t starts = LineStarts(cr, lf, nextLf, carry) & after;
+        cr = nextCr;
+        lf = nextLf;
+        while (starts != 0) {
             const size_t at = offset + static_cast<size_t>(__builtin_ctzll(starts));
+            starts &= starts - 1;
             if (FailsAvx512(t + at, low, equal, span, need)) return at;
         }
     }
@@ -197,16 +216,19 @@ __attribute__((target("avx2,bmi"))) size_t FirstLineNotStartingAvx2(std::string_
     size_t offset = from & ~size_t{63};
     uint64_t after = (from & 63) == 63 ? 0 : ~uint64_t{0} << ((from & 63) + 1);
     uint64_t carry = 0;
+    uint64_t cr = 0;
+    uint64_t lf = 0;
+    MasksAvx2Of(t + offset, crs, lfs, cr, lf);
     for (; offset + kWalkedTail <= size; offset += 64, after = ~uint64_t{0}) {
-        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + offset));
-        const __m256i second =
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + offset + 32));
-        uint64_t starts = LineStarts(BitsAvx2(first, crs) | BitsAvx2(second, crs) << 32,
-                                     BitsAvx2(first, lfs) | BitsAvx2(second, lfs) << 32,
-                                     t[offset + 64] == '\n', carry) &
-                          after;
-        for (; starts != 0; starts &= starts - 1) {
+        uint64_t nextCr = 0;
+        uint64_t nextLf = 0;
+        MasksAvx2Of(t + offset + 64, crs, lfs, nextCr, nextLf);
+        uint64_t starts = LineStarts(cr, lf, nextLf, carry) & after;
+        cr = nextCr;
+        lf = nextLf;
+        while (starts != 0) {
             const size_t at = offset + static_cast<size_t>(__builtin_ctzll(starts));
+            starts &= starts - 1;
             if (FailsAvx2(t + at, low, equal, span, need)) return at;
         }
     }

@@ -1,6 +1,7 @@
 #include "data/PrefectureFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "data/CommaText.h"
 
@@ -73,8 +74,9 @@ AnsiString PrefectureFile::Cities() {
     // FindPostalCode in the middle of Tokyo 16 → 0.5 µs).
     const std::string_view text = text_.view();
     size_t runBegin = 0;
-    // Lines before the first city are those of the empty city, which is only listed when it
-    // comes again after another.
+    // The runs' map also tells which cities are listed (the walk 19.2 → 17.1 µs). Lines before
+    // the first city are those of the empty city, which is only listed when it comes again
+    // after another.
     constexpr uint32_t kLeading = UINT32_MAX;
     uint32_t runCity = kLeading;
     bool emptyListed = false;
@@ -82,13 +84,14 @@ AnsiString PrefectureFile::Cities() {
     runCities_.clear();
     const auto endRun = [&](size_t at) {
         if (at == runBegin) return;
-        if (runCity == kLeading) runCity = runCities_.try_emplace(previous, 0).first->second;
+        if (runCity == kLeading)
+            runCity = runCities_.try_emplace(std::string_view(), 0).first->second;
         runs_.push_back({runBegin, at, runCity});
         runBegin = at;
     };
     // Most lines repeat the city of the line before: they are passed over from their first
     // bytes, many in a row, without cutting them (ListCities on a changed file 203 → 87 µs of
-    // CPU; 58 → 47 µs a line at a time, then 40 → 18 µs in one walk over the blocks).
+    // CPU; 58 → 47 µs a line at a time, then 44.6 → 37.3 µs in one walk over the blocks).
     bytescan::LineStart same;
     const char* const end = text.data() + text.size();
     for (size_t at = 0; at < text.size();) {
@@ -110,8 +113,12 @@ AnsiString PrefectureFile::Cities() {
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
         same = CityLineStart(previous);
-        const auto [known, fresh] =
-            runCities_.try_emplace(previous, static_cast<uint32_t>(runCities_.size()));
+        auto known = runCities_.find(city);
+        const bool fresh = known == runCities_.end();
+        if (fresh) {
+            known =
+                runCities_.emplace(KeptCity(city), static_cast<uint32_t>(runCities_.size())).first;
+        }
         runCity = known->second;
         if (fresh || (previous.empty() && !emptyListed)) result.append(city).push_back('\n');
         emptyListed = emptyListed || previous.empty();
@@ -122,10 +129,21 @@ AnsiString PrefectureFile::Cities() {
     return result;
 }
 
+std::string_view PrefectureFile::KeptCity(std::string_view city) {
+    const std::string_view text = text_.view();
+    if (city.empty()) return {};
+    if (city.data() >= text.data() && city.data() + city.size() <= text.data() + text.size()) {
+        return city;
+    }
+    auto* copy = static_cast<char*>(runArena_.allocate(city.size(), 1));
+    std::memcpy(copy, city.data(), city.size());
+    return {copy, city.size()};
+}
+
 template <typename Found>
 std::optional<bool> PrefectureFile::ForEachLineOfCity(std::string_view city, Found found) const {
     if (!runsKnown_) return std::nullopt;
-    const auto it = runCities_.find(std::string(city));
+    const auto it = runCities_.find(city);
     if (it == runCities_.end()) return true;
     for (const Run& run : runs_) {
         if (run.city != it->second) continue;
