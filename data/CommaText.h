@@ -88,6 +88,9 @@ bool SurelyOtherCity(std::string_view line, std::string_view plainCity);
 // digits, a comma, the city and a comma. Lines that start otherwise are left to the split, and
 // so is every line when the city is not plain or too long to fit.
 bytescan::LineStart CityLineStart(std::string_view plainCity);
+// The city of the line that starts at `at` when its first LineStart::kBytes bytes pass
+// CityLineStart of that city; nullopt when the line starts otherwise or the text ends sooner.
+std::optional<std::string_view> CityAtLineStart(std::string_view text, size_t at);
 
 // The first `count` fields of a line in the shape lists usually have: every field unquoted
 // without a quote inside, or quoted without doubled quotes, and directly followed by a comma.

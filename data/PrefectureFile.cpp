@@ -82,6 +82,10 @@ AnsiString PrefectureFile::Cities() {
     bool emptyListed = false;
     runs_.clear();
     runCities_.clear();
+    // Room for the cities a prefecture has, made once (the walk 13.3 → 12.8 µs).
+    runs_.reserve(128);
+    runCities_.reserve(128);
+    result.reserve(1024);
     const auto endRun = [&](size_t at) {
         if (at == runBegin) return;
         if (runCity == kLeading)
@@ -89,27 +93,10 @@ AnsiString PrefectureFile::Cities() {
         runs_.push_back({runBegin, at, runCity});
         runBegin = at;
     };
-    // Most lines repeat the city of the line before: they are passed over from their first
-    // bytes, many in a row, without cutting them (ListCities on a changed file 203 → 87 µs of
-    // CPU; 58 → 47 µs a line at a time, then 44.6 → 37.3 µs in one walk over the blocks).
-    bytescan::LineStart same;
-    const char* const end = text.data() + text.size();
-    for (size_t at = 0; at < text.size();) {
-        if (same.need != 0) {
-            at = bytescan::FirstLineNotStarting(text, at, same);
-            if (at == text.size()) break;
-        }
-        const char* const start = text.data() + at;
-        const char* const brk = bytescan::FindLineBreak(start, end);
-        const std::string_view line(start, static_cast<size_t>(brk - start));
-        at = brk == end ? text.size()
-                        : static_cast<size_t>(brk - text.data()) +
-                              (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1);
-        if (previousPlain && SurelyCity(line, previous)) continue;
-        fields.Reset(line);
-        const std::string_view city = fields[1];
-        if (city == previous) continue;
-        endRun(static_cast<size_t>(start - text.data()));
+    bytescan::LineStart same;  // the first bytes of a line that repeats the city
+    // A run of another city begins at `at`.
+    const auto newCity = [&](std::string_view city, size_t at) {
+        endRun(at);
         previous.assign(city);
         previousPlain = IsPlainValue(previous);
         same = CityLineStart(previous);
@@ -122,6 +109,34 @@ AnsiString PrefectureFile::Cities() {
         runCity = known->second;
         if (fresh || (previous.empty() && !emptyListed)) result.append(city).push_back('\n');
         emptyListed = emptyListed || previous.empty();
+    };
+    // Most lines repeat the city of the line before: they are passed over from their first
+    // bytes, many in a row, without cutting them (ListCities on a changed file 203 → 87 µs of
+    // CPU; 58 → 47 µs a line at a time, then 44.6 → 37.3 µs in one walk over the blocks).
+    const char* const end = text.data() + text.size();
+    for (size_t at = 0; at < text.size();) {
+        if (same.need != 0) {
+            at = bytescan::FirstLineNotStarting(text, at, same);
+            if (at == text.size()) break;
+            // A line of another city in the usual shape: its city is read from the bytes the
+            // scan looked at, and the scan goes on over that line with the new city (the walk
+            // 14.5 → 13.4 µs).
+            if (const auto city = CityAtLineStart(text, at); city && *city != previous) {
+                newCity(*city, at);
+                continue;
+            }
+        }
+        const char* const start = text.data() + at;
+        const char* const brk = bytescan::FindLineBreak(start, end);
+        const std::string_view line(start, static_cast<size_t>(brk - start));
+        at = brk == end ? text.size()
+                        : static_cast<size_t>(brk - text.data()) +
+                              (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1);
+        if (previousPlain && SurelyCity(line, previous)) continue;
+        fields.Reset(line);
+        const std::string_view city = fields[1];
+        if (city == previous) continue;
+        newCity(city, static_cast<size_t>(start - text.data()));
     }
     endRun(text.size());
     runsKnown_ = true;

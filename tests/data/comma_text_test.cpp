@@ -138,6 +138,48 @@ TEST(CityLineStart, PassesOnlyADigitCodeAndTheCityFollowedByAComma) {
     }
 }
 
+// The city read back from a line's first bytes: given exactly when the line passes the start
+// made for that city, so that the walk can go on over the line with it.
+TEST(CityAtLineStart, GivesTheCityOfALineThatPassesItsOwnStart) {
+    const std::string tail = std::string(40, 'a') + "\r\n";
+    const struct {
+        const char* start;  // the line's first bytes, UTF-8
+        const char* city;   // nullptr: none told
+    } cases[] = {
+        {"1000005,千代田区,", "千代田区"},
+        {"1000005,千代田区千代田区千代田A,", "千代田区千代田区千代田A"},  // 23 bytes: fits
+        {"1000005,千代田区千代田区千代田AB,", nullptr},                   // 24 bytes
+        {"1000005,,", nullptr},                                           // empty
+        {"100005,港区,", nullptr},
+        {"100000A,港区,", nullptr},
+        {"\"1000005\",港区,", nullptr},
+        {"1000005;港区,", nullptr},
+        {"1000005, 港区,", nullptr},
+        {"1000005,港 区,", nullptr},
+        {"1000005,港区\",", nullptr},
+        {"1000005,\"港区\",", nullptr},
+        {"1000005,港区\r\n,", nullptr},
+        {"1000005,港区\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        const std::string text = "x\n" + Sjis(c.start) + tail;
+        const auto city = CityAtLineStart(text, 2);
+        ASSERT_EQ(city.has_value(), c.city != nullptr);
+        if (!city) continue;
+        EXPECT_EQ(*city, Sjis(c.city));
+        EXPECT_EQ(city->data(), text.data() + 10);
+        for (const auto vectors : OfferedVectors()) {
+            EXPECT_GT(
+                bytescan::detail::FirstLineNotStarting(vectors, text, 2, CityLineStart(*city)), 2u);
+        }
+        // Fewer bytes after the line's start than a start looks at: nothing is told.
+        const std::string shortText = text.substr(0, 2 + bytescan::LineStart::kBytes - 1);
+        EXPECT_FALSE(CityAtLineStart(shortText, 2).has_value());
+        EXPECT_TRUE(CityAtLineStart(text.substr(0, 2 + bytescan::LineStart::kBytes), 2));
+    }
+}
+
 // Every way of passing over lines stops at the same line as a plain reading: the first line
 // from the given one on that does not open with seven digits, a comma, the city and a comma,
 // or that starts too near the end. Lines of every length and every kind of break fall at

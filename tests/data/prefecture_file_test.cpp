@@ -2,9 +2,12 @@
 // city's lines lie must give exactly what a walk over every line gives, failures included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "data/ByteScan.h"
+#include "data/CommaText.h"
 #include "data/PrefectureFile.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
@@ -85,6 +88,71 @@ TEST(PrefectureFile, EntriesAfterTheCitiesFollowTheCitysLinesInFileOrder) {
     EXPECT_EQ(leftOut.Cities(), Sjis("港区\n"));
     EXPECT_EQ(leftOut.Entries(""), Sjis("無名　一\n"));
     EXPECT_EQ(leftOut.CodeOf(Sjis("港区"), Sjis("芝　二")), "1000002");
+}
+
+// The cities against a plain reading of field 1 of every line: each city once, when it first
+// follows another. Files in the usual shape, with lines of other shapes among them, cities of
+// every length around what a line's first bytes hold, and every kind of line break.
+TEST(PrefectureFile, CitiesAreThoseOfAPlainReadingOfEveryLine) {
+    const std::vector<std::string> cities = {Sjis("千代田区"),
+                                             Sjis("港区"),
+                                             "",
+                                             Sjis("千代田区千代田区千代田A"),
+                                             Sjis("千代田区千代田区千代田AB"),
+                                             "a b",
+                                             "\"x,y\"",
+                                             "x\"y",
+                                             "z"};
+    const char* breaks[] = {"\r\n", "\n", "\r"};
+    uint32_t state = 11;
+    const auto next = [&state](uint32_t n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % n;
+    };
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const uint32_t lines = 1 + next(60);
+        size_t city = next(static_cast<uint32_t>(cities.size()));
+        for (uint32_t l = 0; l < lines; ++l) {
+            if (next(6) == 0) city = next(static_cast<uint32_t>(cities.size()));
+            std::string code = std::to_string(1000000 + next(9000000));
+            if (next(25) == 0) code.pop_back();
+            if (next(25) == 0) code = "\"" + code + "\"";
+            text += code + "," + cities[city] + "," + std::string(next(50), 'e');
+            if (next(300) == 0) text += breaks[0] + code;  // a line of one field: both fail
+            if (next(30) == 0) text += ",more";
+            if (l + 1 < lines || next(2) == 0) text += breaks[round % 3 == 0 ? next(3) : 0];
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto plainReading = [&] {
+            std::string expected;
+            std::vector<std::string> listed;
+            std::string previous;
+            bytescan::ForEachLine(text, [&](std::string_view line) {
+                LineFields fields;
+                fields.Reset(line);
+                const std::string c(fields[1]);
+                if (c == previous) return true;
+                previous = c;
+                if (std::find(listed.begin(), listed.end(), c) == listed.end()) {
+                    listed.push_back(c);
+                    expected += c + "\n";
+                }
+                return true;
+            });
+            return expected;
+        };
+        PrefectureFile file{std::string_view(text)};
+        const std::string cut = Outcome([&] { return file.Cities(); });
+        ASSERT_EQ(cut, Outcome(plainReading));
+        if (cut[0] == '!') continue;
+        for (const std::string& c : cities) {
+            PrefectureFile walked{std::string_view(text)};
+            EXPECT_EQ(Outcome([&] { return file.Entries(c); }),
+                      Outcome([&] { return walked.Entries(c); }))
+                << c;
+        }
+    }
 }
 
 }  // namespace
