@@ -92,6 +92,17 @@ TEST_F(FileReuseTest, AFileChangedBetweenTwoLookupsIsReadAgain) {
     EXPECT_TRUE(folder.boxes().empty());
 }
 
+// The program's own files are read without noting when: a lookup after each change would
+// otherwise write the file's inode as well.
+TEST_F(FileReuseTest, AReadLeavesTheFilesAccessTime) {
+    SetModified(tokyo, 1000000000);  // read before its change: the time would be noted
+    EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(tokyo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+    EXPECT_TRUE(folder.boxes().empty());
+}
+
 TEST_F(FileReuseTest, ARemovedFileFailsAsAtFirstWithTheFileHeldBefore) {
     EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
     EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
