@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "data/AnsiText.h"
@@ -75,8 +76,9 @@ class PrefectureFile {
     // with the file (ListCities on a changed file 33.3 → 32.5 µs).
     std::pmr::monotonic_buffer_resource runArena_;
     std::pmr::unordered_map<std::string_view, uint32_t> runCities_{&runArena_};
-    // The city where it stands in the text, or else a copy in the arena.
-    std::string_view KeptCity(std::string_view city);
+    // The number of a run's city, and whether it is new. A new city is kept where it stands in
+    // the text, or else as a copy in the arena.
+    std::pair<uint32_t, bool> NumberOf(std::string_view city);
     // A line whose field 1 is the city asked for, its code and entry cut as far as they are read,
     // so that a short line fails where a walk reading them fails.
     struct CityLine {
