@@ -69,7 +69,7 @@ AnsiString PrefectureFile::Cities() {
     AnsiString result;
     AnsiString previous;
     bool previousPlain = false;
-    LineFields fields;
+    std::optional<LineFields> fields;  // made for the first line that needs the full split
     // Where each run of lines of one city lies, for the entries and codes asked next: they then
     // walk that city's lines alone (ListEntries of 千代田区 on a changed file 54 → 16.5 µs,
     // FindPostalCode in the middle of Tokyo 16 → 0.5 µs).
@@ -116,13 +116,13 @@ AnsiString PrefectureFile::Cities() {
         if (same.need != 0) {
             at = bytescan::FirstLineNotStarting(text, at, same);
             if (at == text.size()) break;
-            // A line of another city in the usual shape: its city is read from the bytes the
-            // scan looked at, and the scan goes on over that line with the new city (the walk
-            // 14.5 → 13.4 µs).
-            if (const auto city = CityAtLineStart(text, at); city && *city != previous) {
-                newCity(*city, at);
-                continue;
-            }
+        }
+        // A line of another city in the usual shape: its city is read from the bytes the scan
+        // looks at, and the scan goes on over that line with the new city (the walk 14.5 → 13.4
+        // µs).
+        if (const auto city = CityAtLineStart(text, at); city && *city != previous) {
+            newCity(*city, at);
+            continue;
         }
         const char* const start = text.data() + at;
         const char* const brk = bytescan::FindLineBreak(start, end);
@@ -131,8 +131,9 @@ AnsiString PrefectureFile::Cities() {
                         : static_cast<size_t>(brk - text.data()) +
                               (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1);
         if (previousPlain && SurelyCity(line, previous)) continue;
-        fields.Reset(line);
-        const std::string_view city = fields[1];
+        if (!fields) fields.emplace();
+        fields->Reset(line);
+        const std::string_view city = (*fields)[1];
         if (city == previous) continue;
         newCity(city, static_cast<size_t>(start - text.data()));
     }

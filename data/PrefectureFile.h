@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory_resource>
 #include <optional>
 #include <string>
@@ -60,7 +61,7 @@ class PrefectureFile {
     platform::ByteBuffer text_;
     enum class Shape { uncut, rows, irregular } shape_ = Shape::uncut;
     std::vector<Row> rows_;
-    std::deque<std::string> unquoted_;  // values with doubled quotes; a deque never moves them
+    std::list<std::string> unquoted_;  // values with doubled quotes; a list never moves them
     std::optional<AnsiString> cities_;
 
     bool Rows();
@@ -73,8 +74,10 @@ class PrefectureFile {
     bool runsKnown_ = false;
     std::vector<Run> runs_;
     // The cities of the runs, numbered in order of appearance. Kept in one arena, freed at once
-    // with the file (ListCities on a changed file 33.3 → 32.5 µs).
-    std::pmr::monotonic_buffer_resource runArena_;
+    // with the file (ListCities on a changed file 33.3 → 32.5 µs), which starts in room of the
+    // file's own, enough for the cities of a prefecture.
+    alignas(std::max_align_t) std::byte arenaStart_[4096];
+    std::pmr::monotonic_buffer_resource runArena_{arenaStart_, sizeof arenaStart_};
     std::pmr::unordered_map<std::string_view, uint32_t> runCities_{&runArena_};
     // The number of a run's city, and whether it is new. A new city is kept where it stands in
     // the text, or else as a copy in the arena.
