@@ -158,16 +158,46 @@ void BM_ListCitiesTokyo(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(l.program.ListCities(kTokyo));
 }
 
+// Raw reads of the files a lookup read, each timed right after the lookup: the two are then
+// measured in the same state of a shared machine, with the same buffers about. Reports the
+// mean read and the ratio of the lookups to the reads.
+class InterleavedFloor {
+  public:
+    explicit InterleavedFloor(std::vector<std::string> files) : files_(std::move(files)) {}
+    // Times the reads after a lookup that took `work` seconds.
+    void After(double work) {
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& file : files_) benchmark::DoNotOptimize(ReadRaw(file));
+        work_ += work;
+        floor_ += Seconds(start);
+        ++rounds_;
+    }
+    void Report(benchmark::State& state) const {
+        if (rounds_ == 0 || floor_ <= 0) return;
+        state.counters["floor_us"] = floor_ * 1e6 / static_cast<double>(rounds_);
+        state.counters["ratio"] = work_ / floor_;
+    }
+
+  private:
+    std::vector<std::string> files_;
+    double work_ = 0, floor_ = 0;
+    long rounds_ = 0;
+};
+
 // A lookup whose file has changed since: read, cut into lines and fields, walked.
 void BM_ListCitiesTokyoChanged(benchmark::State& state) {
     Loaded& l = SharedProgram();
     const std::string file = TokyoFile();
+    InterleavedFloor floor({file});
     for (auto _ : state) {
         Touch(file);
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(l.program.ListCities(kTokyo));
-        state.SetIterationTime(Seconds(start));
+        const double work = Seconds(start);
+        state.SetIterationTime(work);
+        floor.After(work);
     }
+    floor.Report(state);
 }
 
 void BM_TokyoReadFloor(benchmark::State& state) {
@@ -256,12 +286,16 @@ void BM_FindByPostalCodeEightOffices(benchmark::State& state) {
 void BM_FindByPostalCodeEightOfficesChanged(benchmark::State& state) {
     Loaded& l = SharedProgram();
     const std::vector<std::string> files = CandidateFiles(kEightOffices);
+    InterleavedFloor floor(files);
     for (auto _ : state) {
         for (const std::string& file : files) Touch(file);
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(l.program.FindByPostalCode(kEightOffices));
-        state.SetIterationTime(Seconds(start));
+        const double work = Seconds(start);
+        state.SetIterationTime(work);
+        floor.After(work);
     }
+    floor.Report(state);
 }
 
 void BM_FindByPostalCodeEightOfficesReadFloor(benchmark::State& state) {
@@ -561,6 +595,16 @@ int main(int argc, char** argv) {
           "<= 2 x raw reads");
     ratio("BM_FindByPostalCodeEightOfficesChanged", "BM_FindByPostalCodeEightOfficesReadFloor",
           "<= 2 x raw reads");
+    // The lookups after a change against raw reads timed in the same rounds: the median of the
+    // repetitions' ratios.
+    const auto interleaved = [&](const char* work, const char* goal) {
+        const auto c = reporter.counters.find(work);
+        if (c == reporter.counters.end() || c->second.count("ratio") == 0) return;
+        std::printf("%-42s %9.1f us %9.1f us %8.2f %s (raw reads interleaved)\n", work,
+                    reporter.seconds[work] * 1e6, c->second["floor_us"], c->second["ratio"], goal);
+    };
+    interleaved("BM_ListCitiesTokyoChanged", "<= 2 x raw read");
+    interleaved("BM_FindByPostalCodeEightOfficesChanged", "<= 2 x raw reads");
 
     const auto paired = [&](const char* name, const char* floor, const char* goal, bool faster) {
         const auto c = reporter.counters.find(name);

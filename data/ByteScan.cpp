@@ -137,12 +137,11 @@ constexpr size_t kWalkedTailAvx512 = 64 + LineStart::kBytes;
 #if defined(__x86_64__)
 // Helpers as functions of their own: a lambda would not take on the instruction set.
 // A line's bytes less `low + equal` of the start: 0 where it wants one value, at most `span`
-// for a byte of a range, taken from the range's first value (Tokyo's cities 10.4 → 10.2 µs).
+// for a byte of a range, taken from the range's first value (Tokyo's cities 10.4 → 9.8 µs).
 __attribute__((target("avx2,avx512f,avx512bw,avx512vl"), always_inline)) inline bool FailsAvx512(
     const char* p, __m256i first, __m256i span, __mmask32 need) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i bad = _mm256_subs_epu8(_mm256_sub_epi8(v, first), span);
-    return _mm256_mask_test_epi8_mask(need, bad, bad) != 0;
+    return _mm256_mask_cmpgt_epu8_mask(need, _mm256_sub_epi8(v, first), span) != 0;
 }
 
 // The starts of lines in the block at `p`: a line starts after an LF, or after a CR that no LF
