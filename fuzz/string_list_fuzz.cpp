@@ -58,6 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             }
         }
+        // A city read from the line's first bytes is field 1 of the full split.
+        const std::string padded = line + "\n" + std::string(40, ',');
+        if (const auto city = CityAtLineStart(padded, 0)) {
+            if (!(fields.Count() > 1 && fields.Strings(1) == *city)) std::abort();
+        }
         // The shortcut for usual lines gives the same fields or declines.
         std::string_view simple[8];
         for (size_t count = 1; count <= 8; ++count) {
