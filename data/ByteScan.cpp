@@ -193,9 +193,13 @@ __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi"))) size_t FirstLineNo
     if (need == 0 || FailsAvx512(t + from, first, span, need)) return from;
     size_t offset = from & ~size_t{63};
     uint64_t after = (from & 63) == 63 ? 0 : ~uint64_t{0} << ((from & 63) + 1);
-    // The first block of the text has no byte before it; its first start is `from`, masked out.
-    const __m512i before = offset == 0 ? _mm512_maskz_loadu_epi8(~uint64_t{1}, t - 1)
-                                       : _mm512_loadu_si512(t + offset - 1);
+    // The first block of the text has no byte before it: that byte is masked out of the load,
+    // and so is the start it would tell, `from` itself.
+    const __m512i before =
+        offset == 0
+            ? _mm512_maskz_loadu_epi8(
+                  ~uint64_t{1}, reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(t) - 1))
+            : _mm512_loadu_si512(t + offset - 1);
     uint64_t starts = StartsAvx512(before, t + offset) & after;
     for (;;) {
         while (starts != 0) {
