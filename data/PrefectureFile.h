@@ -75,7 +75,9 @@ class PrefectureFile {
     std::vector<Run> runs_;
     // The cities of the runs, numbered in order of appearance. Kept in one arena, freed at once
     // with the file (ListCities on a changed file 33.3 → 32.5 µs), which starts in room of the
-    // file's own, enough for the cities of a prefecture.
+    // file's own, enough for the cities of a prefecture. With the list above and the split made
+    // only when needed, nothing is allocated up front (a small file made, walked and dropped
+    // 290 → 240 ns).
     alignas(std::max_align_t) std::byte arenaStart_[4096];
     std::pmr::monotonic_buffer_resource runArena_{arenaStart_, sizeof arenaStart_};
     std::pmr::unordered_map<std::string_view, uint32_t> runCities_{&runArena_};
