@@ -188,11 +188,7 @@ TEST(FirstLineNotStarting, StopsWhereAPlainReadingStops) {
     const std::string city = Sjis("千代田区");
     const bytescan::LineStart start = CityLineStart(city);
     const char* breaks[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
-    uint32_t state = 7;
-    const auto next = [&state](uint32_t n) {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) % n;
-    };
+    testing_support::Draws next(7);
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const uint32_t lines = 1 + next(40);

@@ -104,11 +104,7 @@ TEST(PrefectureFile, CitiesAreThoseOfAPlainReadingOfEveryLine) {
                                              "x\"y",
                                              "z"};
     const char* breaks[] = {"\r\n", "\n", "\r"};
-    uint32_t state = 11;
-    const auto next = [&state](uint32_t n) {
-        state = state * 1103515245u + 12345u;
-        return (state >> 8) % n;
-    };
+    testing_support::Draws next(11);
     for (int round = 0; round < 400; ++round) {
         std::string text;
         const uint32_t lines = 1 + next(60);

@@ -113,14 +113,11 @@ TEST(StringList, BreaksAcrossScanBlocksCutLikeAByteByByteReading) {
         if (!line.empty()) lines.push_back(line);
         return lines;
     };
-    uint32_t state = 12345;
+    testing_support::Draws draw(12345);
     const char alphabet[] = {'a', 'b', '\r', '\n', '\r', 'c'};
     for (int round = 0; round < 400; ++round) {
         std::string text(static_cast<size_t>(round % 200), 'x');
-        for (char& c : text) {
-            state = state * 1103515245u + 12345u;
-            c = alphabet[(state >> 16) % sizeof alphabet];
-        }
+        for (char& c : text) c = alphabet[draw(static_cast<uint32_t>(sizeof alphabet))];
         TStringList list;
         list.LoadFromBytes(text);
         ASSERT_EQ(Lines(list), reference(text)) << "round " << round;
@@ -152,10 +149,9 @@ TEST(StringList, BreaksAcrossScanBlocksCutLikeAByteByByteReading) {
 // The vector way of finding breaks must agree with a plain reading.
 TEST(LineBreakMasks, MarksExactlyTheCrAndLfBytes) {
     std::string text(64 * 9, 'a');
-    uint32_t state = 99;
+    testing_support::Draws draw(99);
     for (char& c : text) {
-        state = state * 1103515245u + 12345u;
-        const unsigned pick = (state >> 16) % 7;
+        const unsigned pick = draw(7);
         c = pick == 0   ? '\r'
             : pick == 1 ? '\n'
             : pick == 2 ? '\x8D'

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,19 @@ class ProgramFolder {
     TempDir dir_;
     platform::TApplication app_;
     platform::RecordingPresenter* recorder_;
+};
+
+// Numbers below `n`, the same in every run from the same seed: a random case that fails fails
+// again.
+class Draws {
+  public:
+    explicit Draws(uint32_t seed) : engine_(seed) {}
+    uint32_t operator()(uint32_t n) {
+        return std::uniform_int_distribution<uint32_t>(0, n - 1)(engine_);
+    }
+
+  private:
+    std::minstd_rand engine_;
 };
 
 }  // namespace testing_support
