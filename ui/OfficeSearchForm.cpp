@@ -29,11 +29,6 @@ namespace {
 // Long enough to let a burst of keys end, short enough to feel immediate.
 constexpr int kTypingPauseMs = 80;
 
-// The item whose Shift-JIS bytes are these, or -1.
-int FindAnsiItem(const QComboBox* box, const AnsiString& ansi) {
-    return box->findData(QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size())));
-}
-
 }  // namespace
 
 TOfficeSearchForm::TOfficeSearchForm(TForm1& mainForm) : QWidget(nullptr), main_(mainForm) {
@@ -220,27 +215,7 @@ void TOfficeSearchForm::RunSearch() {
 
 void TOfficeSearchForm::ChooseHit(int row) {
     if (row < 0 || row >= Hits->rowCount()) return;
-    const OfficeFields office = Hits->Office(row);
-    TForm1& f = main_;
-    if (!f.RadioButton1->isChecked()) f.RadioButton1->setChecked(true);  // raises RadioButton1Click
-    const int prefecture = FindAnsiItem(f.ComboBox1, office.prefecture);
-    if (prefecture > 0) {
-        f.ComboBox1->setCurrentIndex(prefecture);
-        f.ComboBox1Change(f.ComboBox1);
-        const int city = FindAnsiItem(f.ComboBox2, office.city);
-        if (city > 0) {
-            f.ComboBox2->setCurrentIndex(city);
-            f.ComboBox2Change(f.ComboBox2);
-            const int entry = FindAnsiItem(f.ComboBox3, office.Entry());
-            if (entry > 0) {
-                f.ComboBox3->setCurrentIndex(entry);
-                f.ComboBox3Change(f.ComboBox3);
-                f.Button1Click(f.Button1);
-            }
-        }
-    }
-    f.raise();
-    f.activateWindow();
+    emit OfficeChosen(Hits->Office(row));
 }
 
 void TOfficeSearchForm::CopySelectedHits() {

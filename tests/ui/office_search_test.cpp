@@ -180,12 +180,20 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
     TOfficeSearchForm* search = OpenSearch(*form);
     QVERIFY(search);
 
+    // The search window tells which office was chosen; the main window shows it.
+    std::vector<OfficeFields> chosen;
+    QObject::connect(search, &TOfficeSearchForm::OfficeChosen, search,
+                     [&chosen](const OfficeFields& office) { chosen.push_back(office); });
+
     Type(*search, QStringLiteral("見本 大手町"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
     QTest::keyClick(search->SearchEdit, Qt::Key_Down);
     QTest::keyClick(search->HitTable, Qt::Key_Down);
     QCOMPARE(search->HitTable->currentIndex().row(), 1);
     QTest::keyClick(search->HitTable, Qt::Key_Return);
+    QCOMPARE(chosen.size(), size_t{1});
+    QCOMPARE(chosen[0].code, AnsiString("1008791"));
+    QCOMPARE(chosen[0].Entry(), Sjis("大手町２丁目　見本生命保険"));
 
     QVERIFY(form->RadioButton1->isChecked());
     QVERIFY(form->Edit1->text().isEmpty());
@@ -226,6 +234,15 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
              QStringLiteral("北一条西９丁目　見本商事株式会社　札幌支店"));
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
     CheckStates(*form, kLocationDone);
+    QCOMPARE(chosen.size(), size_t{4});
+
+    // Without the main window listening, a choice changes nothing there.
+    QObject::disconnect(search, &TOfficeSearchForm::OfficeChosen, form.get(), nullptr);
+    doubleClick(1);
+    QCOMPARE(chosen.size(), size_t{5});
+    QCOMPARE(form->ComboBox3->currentText(),
+             QStringLiteral("北一条西９丁目　見本商事株式会社　札幌支店"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
     QVERIFY(folder.boxes().empty());
 }
 
