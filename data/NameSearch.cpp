@@ -456,6 +456,7 @@ OfficeFields OfficeIndex::At(size_t office) const {
     out.city = fields[kCity];
     out.townBlock = AnsiString(fields[kTown]) + AnsiString(fields[kBlock]);
     out.name = fields[kName];
+    out.reading = fields[kReading];
     return out;
 }
 

@@ -55,6 +55,7 @@ struct OfficeFields {
     AnsiString city;
     AnsiString townBlock;  // town and block joined
     AnsiString name;
+    AnsiString reading;  // the name's reading, as the list writes it
     // What the entries list shows: town and block, U+3000, name.
     AnsiString Entry() const;
 };

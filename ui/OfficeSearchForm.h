@@ -37,8 +37,11 @@ class TOfficeSearchForm : public QWidget {
 
     // Tells the main window which office the user chose in the hit list.
     void ChooseHit(int row);
-    // The selected hits as address blocks on the clipboard.
+    // The selected hits on the clipboard, in the table's order: as address blocks, as codes one
+    // per line, or as a table for spreadsheets (a header line, columns split by tabs, CR LF).
     void CopySelectedHits();
+    void CopySelectedCodes();
+    void CopySelectedTable();
 
     QLabel* SearchLabel = nullptr;
     QLineEdit* SearchEdit = nullptr;
@@ -46,6 +49,8 @@ class TOfficeSearchForm : public QWidget {
     QLabel* CountLabel = nullptr;
     QMenu* HitMenu = nullptr;
     QAction* CopyHits = nullptr;
+    QAction* CopyCodes = nullptr;
+    QAction* CopyTable = nullptr;
     QAction* CloseWindow = nullptr;
     OfficeHitModel* Hits = nullptr;
 
@@ -63,6 +68,8 @@ class TOfficeSearchForm : public QWidget {
     // Takes what the builder thread handed over, if it is for the list now shown.
     void TakeBuiltIndex();
     void RunSearch();
+    // The selected rows in the table's order.
+    QList<int> SelectedRows() const;
 
     TForm1& main_;
     QTimer* typing_ = nullptr;

@@ -420,3 +420,29 @@ TEST_F(NationalNameSearchTest, SampleOfficesFoundAsAPlainScanFindsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The forms people type find on the national list what the list's own form finds.
+TEST_F(NationalNameSearchTest, TypedFormsFindWhatTheListFormFinds) {
+    const struct {
+        const char* typed;
+        const char* listForm;
+    } cases[] = {
+        {"髙島屋", "高島屋"},
+        {"㈱伊藤忠商事", "伊藤忠商事株式会社"},
+        {"(株)伊藤忠商事", "伊藤忠商事株式会社"},
+        {"株式会社伊藤忠商事", "伊藤忠商事株式会社"},
+        {"ほけんかんりせんたー", "ほけんかんりせんた-"},
+        {"１００ー８７９１", "100-8791"},
+        {"100‐8791", "100-8791"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint32_t> expected = index_->Find(ParseNameQuery(c.listForm));
+        EXPECT_FALSE(expected.empty()) << c.listForm;
+        EXPECT_EQ(index_->Find(ParseNameQuery(c.typed)), expected) << c.typed;
+    }
+    EXPECT_GE(index_->Find(ParseNameQuery("高島屋")).size(), 18u);
+}
+
+}  // namespace
