@@ -18,6 +18,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/InputLines.h"
+#include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/System.h"
 #include "tools/ListCommands.h"
@@ -399,6 +400,7 @@ int main(int argc, char** argv) {
     platform::TApplication app;
     app.SetTitle("Sorvinda");
     app.SetPresenter(std::make_unique<ShownBoxes>());
+    bool folderByHand = false;
     if (!args.empty() && args[0] == "--data") {
         if (args.size() < 2) {
             PrintUsage();
@@ -406,12 +408,26 @@ int main(int argc, char** argv) {
         }
         app.SetExeName(args[1] + "/sorvinda-query");
         args.erase(args.begin(), args.begin() + 2);
+        folderByHand = true;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         PrintUsage();
         return args.empty() ? kBadUse : 0;
     }
     const std::string verb = args[0];
+    // A folder named by hand must hold a program or a list: a mistyped one must not lead to the
+    // user's own list.
+    if (folderByHand) {
+        const std::string folder = platform::FolderOf(app.ExeName());
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(folder, ignored) ||
+            !(std::filesystem::exists(folder + "/data/JIGYOSYO.CSV", ignored) ||
+              std::filesystem::exists(folder + "/Sorvinda", ignored))) {
+            Tell("sorvinda-query: '" + shown_text::Message(folder, 160) +
+                 "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
+            return kBadUse;
+        }
+    }
     if (IsListCommand(verb)) return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
     const bool oneShot =
         verb == "code" || verb == "cities" || verb == "entries" || verb == "find" || verb == "name";
@@ -430,7 +446,15 @@ int main(int argc, char** argv) {
              "'\n");
         return kBadUse;
     }
-    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    // Only the folder that holds the tool itself may be an installed copy.
+    const platform::ProgramPlaces places = platform::ResolvePlaces(
+        programFolder, !platform::SameFolder(programFolder, platform::ExecutableFolder()));
+    if (places.installed && places.ownListFolderError != 0) {
+        Tell("sorvinda-query: cannot use the folder '" +
+             shown_text::Message(platform::FolderOf(places.ownList), 160) +
+             "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
+        return kBadUse;
+    }
     // Prefecture files of our own, never those of a window or of another query, and a folder
     // we may write to even when the program's is read-only. Made before any thread starts.
     platform::PrivateTemporaryFolder work("sorvinda-query-");
