@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/area/AreaCodec.h"
+
+// What a new area list or a month's changes do to the stored one.
+namespace areacodec {
+
+struct Summary {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::size_t added = 0;
+    std::size_t removed = 0;
+    std::vector<std::string> prefectures;  // touched, UTF-8, in list order
+    std::vector<std::size_t> notInList;    // lines of removed records the list did not hold
+};
+
+Summary Compare(const std::vector<std::string_view>& before,
+                const std::vector<std::string_view>& after);
+
+std::string SummaryJa(const Summary& summary);
+std::string SummaryEn(const Summary& summary);
+
+// A month's changes, each file read by Read with its records' first lines. Removes each removed
+// record (one matching record each), then puts each added one after the last record whose local
+// government code is not greater, as the office list's changes go. The result's views point
+// into `list` and `added`. Refuses an added record the
+// list already holds, or one given twice, naming its line.
+bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<std::string>& added,
+                  const std::vector<std::size_t>& addedLines,
+                  const std::vector<std::string>& removed,
+                  const std::vector<std::size_t>& removedLines,
+                  std::vector<std::string_view>& result, Summary& summary, Error& error);
+
+// A checked new list in the stored form, and what it changes.
+struct Plan {
+    std::string list;
+    Summary summary;
+};
+
+// A whole new list (either form) in place of `current` (the stored list's bytes; empty when
+// there is none).
+bool PlanImport(std::string_view input, std::string_view current, Plan& plan, Error& error);
+// A month's changes (either form each) applied to the stored list. `error.file` tells which
+// input (0 added, 1 removed) a refusal is about.
+bool PlanUpdate(std::string_view added, std::string_view removed, std::string_view current,
+                Plan& plan, Error& error, int& refusedInput);
+
+// Which of two change files holds the added records, by their names (ADD_YYMM or utf_add_YYMM
+// against DEL_YYMM or utf_del_YYMM, any case): 0 or 1, or -1 when the names do not tell.
+int AddedIndex(const std::string& first, const std::string& second);
+
+}  // namespace areacodec
