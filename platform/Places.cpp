@@ -131,7 +131,8 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly)
 }
 
 std::string AreaListOf(const ProgramPlaces& places) {
-    if (places.ownList.empty()) return {};
+    // Nothing is read from a folder others may have planted it in.
+    if (places.ownList.empty() || places.ownListFolderError != 0) return {};
     return FolderOf(places.ownList) + "/utf_ken_all.csv";
 }
 
