@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "TestZip.h"
 #include "data/ListImportService.h"
 #include "data/SearchProgram.h"
+#include "platform/Places.h"
 #include "platform/System.h"
 #include "sample_tool.h"
 #include "test_support.h"
@@ -105,7 +107,9 @@ TEST(ImportChecks, RefuseWhatLoadingWouldRefuse) {
         const std::string bytes = ListBytes({kA, c.record});
         EXPECT_EQ(listimport::CheckList(bytes, records, refusal), c.problem == Problem::none);
         EXPECT_EQ(refusal.problem, c.problem);
-        if (c.problem != Problem::none) EXPECT_EQ(refusal.line, 2u);
+        if (c.problem != Problem::none) {
+            EXPECT_EQ(refusal.line, 2u);
+        }
     }
 }
 
@@ -228,7 +232,7 @@ TEST_F(ListServiceToolTest, NoChangeWritesNothing) {
     ASSERT_EQ(::stat(List().c_str(), &before), 0);
     const std::string same = Csv(dir, "same.csv", ListBytes(kList));
     const std::string none = Csv(dir, "none.csv", "");
-    for (const std::string args :
+    for (const std::string& args :
          {"import '" + same + "' --yes", "update '" + none + "' '" + none + "' --yes"}) {
         SCOPED_TRACE(args);
         const ToolRun run = Tool(args);
@@ -268,7 +272,7 @@ TEST_F(ListServiceToolTest, AFolderGivenByHandMustHoldTheProgramOrItsList) {
     const std::string folders[] = {"/nonexistent-sorvinda-folder", empty.path(),
                                    dir / "new.csv"};
     for (const std::string& folder : folders) {
-        for (const std::string verb :
+        for (const std::string& verb :
              {"import '" + input + "' --yes", std::string("prefectures"), std::string("code 1008604")}) {
             SCOPED_TRACE(folder + " " + verb);
             const std::string err = dir / "err";
@@ -431,6 +435,109 @@ TEST_F(ListServiceToolTest, AnImportAskedToEndLeavesAWholeListAndNoTemporary) {
             EXPECT_TRUE(name == "JIGYOSYO.CSV" || name == "JIGYOSYO.CSV.bak") << name;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An installed copy as an ordinary user meets it: the test becomes a user id nobody has (only
+// root can), so the program folder is not its to write.
+class InstalledCopyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+        ::mkdir((root / "app").c_str(), 0755);
+        ::mkdir((root / "app/data").c_str(), 0755);
+        WriteFile(root / "app/data/JIGYOSYO.CSV", ListBytes({kA}));
+        ::mkdir((root / "home").c_str(), 0700);
+        ::chown((root / "home").c_str(), kUser, kUser);
+        ::chmod(root.path().c_str(), 0755);
+    }
+    // Runs `work` as the user, with HOME and the XDG folders in the test's home; gives what it
+    // wrote, or "child failed".
+    std::string AsUser(const std::function<std::string()>& work) {
+        const testfiles::ChildRun run = testfiles::RunInChild([&](int out) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+                ::setresuid(kUser, kUser, kUser) != 0) {
+                return 2;
+            }
+            ::setenv("HOME", (root / "home").c_str(), 1);
+            ::unsetenv("XDG_DATA_HOME");
+            ::unsetenv("XDG_CACHE_HOME");
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("TMPDIR", (root / "home").c_str(), 1);
+            const std::string said = work();
+            return ::write(out, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                               : 3;
+        });
+        return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 ? run.said : "child failed";
+    }
+    static std::string Run(const std::string& command) {
+        const int raw = std::system((command + " >/dev/null 2>&1").c_str());
+        return std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    }
+    static constexpr uid_t kUser = 2'051'000'019u;
+    TempDir root;
+};
+
+TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
+    const std::string added = Csv(root, "JADD.CSV", ListBytes({kF}));
+    const std::string removed = Csv(root, "JDEL.CSV", ListBytes({kB}));
+    const std::string whole = Csv(root, "whole.csv", ListBytes(kList));
+    const std::string own = root / "home/.local/share/sorvinda/JIGYOSYO.CSV";
+    const std::string said = AsUser([&] {
+        // The window started on the installed list; then another shell, with a cache folder of
+        // its own, brought in a whole list of the user's own.
+        const std::string tool = SORVINDA_QUERY_TOOL;
+        std::string log = Run("XDG_CACHE_HOME='" + (root / "home/c2") + "' " + tool + " import '" +
+                              whole + "' --yes");
+        listimport::ImportRequest request;
+        request.programFolder = root / "app";
+        request.fromWindow = true;
+        request.files = {added, removed};
+        // While the window replaces the list, nobody else may.
+        request.whileHeld = [&] {
+            log += " " + Run("XDG_CACHE_HOME='" + (root / "home/c2") + "' " + tool + " import '" +
+                             whole + "' --yes");
+        };
+        YesDialog dialog;
+        const listimport::ImportOutcome outcome = listimport::ImportOfficeList(request, dialog);
+        log += " " + std::to_string(static_cast<int>(outcome.status));
+        if (!dialog.shown.empty()) log += " " + std::to_string(dialog.shown[0].before);
+        return log;
+    });
+    EXPECT_EQ(said, "0 1 " + std::to_string(static_cast<int>(ImportStatus::replaced)) + " 3");
+    EXPECT_EQ(ReadFile(own), ListBytes({kA, kD, kF}));
+    EXPECT_EQ(ReadFile(own + ".bak"), ListBytes(kList));
+    EXPECT_EQ(ReadFile(root / "app/data/JIGYOSYO.CSV"), ListBytes({kA}));
+}
+
+TEST_F(InstalledCopyTest, AFolderOthersMayWriteToIsNotReadAndNoHomeIsRefused) {
+    const std::string input = Csv(root, "whole.csv", ListBytes(kList));
+    // Another user's folder where the user's own list would be.
+    ::mkdir((root / "shared").c_str(), 0777);
+    ::mkdir((root / "shared/sorvinda").c_str(), 0755);
+    WriteFile(root / "shared/sorvinda/JIGYOSYO.CSV", ListBytes({kF}));
+    const std::string said = AsUser([&] {
+        const std::string tool = SORVINDA_QUERY_TOOL;
+        const std::string planted = "XDG_DATA_HOME='" + (root / "shared") + "' ";
+        const platform::ProgramPlaces places = [&] {
+            ::setenv("XDG_DATA_HOME", (root / "shared").c_str(), 1);
+            return platform::ResolvePlaces(root / "app");
+        }();
+        ::unsetenv("XDG_DATA_HOME");
+        std::string log = places.sourceList == root / "app/data/JIGYOSYO.CSV" ? "installed" : "own";
+        log += " " + std::to_string(places.ownListFolderError);
+        log += " " + Run(planted + tool + " prefectures");
+        log += " " + Run(planted + tool + " import '" + input + "' --yes");
+        // No HOME and no home in the password database either.
+        log += " " + Run("env -u HOME " + tool + " import '" + input + "' --yes");
+        return log;
+    });
+    EXPECT_EQ(said, "installed " + std::to_string(EPERM) + " 1 1 1");
+    EXPECT_EQ(ReadFile(root / "shared/sorvinda/JIGYOSYO.CSV"), ListBytes({kF}));
+    EXPECT_FALSE(Exists(root / "home/.local"));
 }
 
 }  // namespace
