@@ -20,6 +20,7 @@
 #include "data/NameList.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
+#include "data/area/AreaImport.h"
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -33,6 +34,7 @@
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
+#include "ui/AreaListImport.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
@@ -222,6 +224,9 @@ void TForm1::AddOfficeSearch() {
     Route(FindOffice1, &QAction::triggered, &TForm1::FindOffice1Click);
     Route(ToolButton3, &QToolButton::clicked, &TForm1::FindOffice1Click);
     // A new list makes the hits of an open search stale.
+    connect(this, &TForm1::AreaListReplaced, this, [this] {
+        if (officeSearch) officeSearch->ListReloaded();
+    });
     connect(this, &TForm1::ListReloaded, this, [this] {
         if (officeSearch) officeSearch->ListReloaded();
     });
@@ -511,6 +516,12 @@ bool TForm1::ImportFiles(const QStringList& files) {
     std::vector<std::string> paths;
     for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
     const platform::ProgramPlaces places = platform::ResolvePlaces(ProgramFolder());
+    // Files of the area list go to it; the office list and the window stay as they are.
+    if ((paths.size() == 1 || paths.size() == 2) && areaimport::IsAreaInput(paths)) {
+        if (!ImportAreaFiles(owner, paths, platform::AreaListOf(places))) return false;
+        emit AreaListReplaced();
+        return true;
+    }
     // The changes apply to the list on screen.
     const std::string current = program ? program->Places().sourceList : places.sourceList;
 

@@ -60,6 +60,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   signals:
     // The list was replaced and read again.
     void ListReloaded();
+    // The area list was replaced.
+    void AreaListReplaced();
 
   public:
     // The search menu, its command and the toolbar button for the same, added to the form's

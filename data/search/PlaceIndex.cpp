@@ -228,9 +228,8 @@ std::vector<uint32_t> PlaceIndex::FindText(std::string_view text) const {
     uint32_t place = 0;
     std::size_t at = FindSearchText(haystack_, text, 0);
     while (at != std::string_view::npos) {
-        place = static_cast<uint32_t>(
-            std::upper_bound(starts_.begin() + place, starts_.end(), static_cast<uint32_t>(at)) -
-            starts_.begin() - 1);
+        // Hits are dense for broad terms: a step at a time costs least over the whole walk.
+        while (starts_[place + 1] <= at) ++place;
         hits.push_back(place);
         at = FindSearchText(haystack_, text, starts_[place + 1]);
     }
