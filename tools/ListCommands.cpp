@@ -5,7 +5,9 @@
 #include <iostream>
 #include <optional>
 
+#include "data/ListImport.h"
 #include "data/ListImportService.h"
+#include "data/area/AreaImport.h"
 #include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/SafeReplace.h"
@@ -47,6 +49,47 @@ class CommandLineDialog final : public listimport::ImportDialog {
     bool yes_;
 };
 
+// The area list: the same files, told apart by their records, and the same safety.
+int RunAreaCommand(const std::string& programFolder, const std::vector<std::string>& files,
+                   bool import, bool yes) {
+    if (!import && areaimport::AddedIndex(files[0], files[1]) == 1) {
+        return Refuse("'" + files[0] + "' holds removed records (DEL) and '" + files[1] +
+                      "' added ones (ADD); give the added records first");
+    }
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    const std::string areaList = platform::AreaListOf(places);
+    if (areaList.empty()) return Refuse("no folder of the user's own to keep the area list in");
+    const platform::FolderLock lock(places.lockFolder);
+    if (lock.HeldElsewhere()) {
+        return Refuse("a window is running on '" + places.lockFolder +
+                      "'; close it before replacing the list");
+    }
+    areacodec::Plan plan;
+    areaimport::Refusal refusal;
+    if (!areaimport::Plan(files, areaList, plan, refusal)) {
+        return Refuse(refusal.en + "; the area list is unchanged");
+    }
+    std::cout << areacodec::SummaryEn(plan.summary) << std::flush;
+    if (plan.unchanged) {
+        std::cout << "the area list is already this one; nothing written\n";
+        return kDone;
+    }
+    if (!yes) return Refuse("nothing changed; run again with --yes to replace the area list");
+    std::string error;
+    platform::ReplaceReport report;
+    if (!platform::ReplaceFile(areaList, plan.list, error, {}, &report)) {
+        std::cerr << "sorvinda-query: the area list is unchanged: " << error << "\n";
+        return kWriteFailed;
+    }
+    // A backup is named only when one was made.
+    std::cout << "replaced " << areaList << " ("
+              << (report.backupMade ? "the previous list is kept as " + areaList + ".bak"
+                  : report.noBackup.empty() ? std::string("there was no previous list to keep")
+                                            : "no backup of the previous list: " + report.noBackup)
+              << ")\n";
+    return kDone;
+}
+
 }  // namespace
 
 int RunListCommand(const std::string& programFolder, const std::vector<std::string>& args) {
@@ -64,6 +107,8 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
         return Refuse(import ? "usage: import FILE [--yes]"
                              : "usage: update ADDED REMOVED [--yes]");
     }
+
+    if (areaimport::IsAreaInput(files)) return RunAreaCommand(programFolder, files, import, yes);
 
     // Asked to end, the run stops at its next step and removes what it wrote, as other verbs do.
     int endSignal = 0;
