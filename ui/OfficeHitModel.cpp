@@ -4,16 +4,13 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "ui/AnsiQString.h"
 
 namespace {
 
 constexpr int kColumns = 4;
 // Rows kept as text; far more than a window shows, few enough to cost nothing.
 constexpr qsizetype kShownRowsKept = 4096;
-
-QString FromAnsi(const AnsiString& ansi) {
-    return QString::fromStdString(platform::Cp932ToUtf8(ansi));
-}
 
 }  // namespace
 

@@ -1,5 +1,14 @@
 #pragma once
 
+// How the windows and the engine talk:
+// - TForm1 (this window) owns the engine, SearchProgram, and calls its lookups from its handlers.
+//   The engine answers, or reports a failure it carried on from to the reporter it was given:
+//   here ExceptionDialog, which shows the exception box and ends the program.
+// - The search window (TOfficeSearchForm) finds offices in the list on its own; it tells this
+//   window the office the user chose by a signal, and this window decides what to show.
+// - After the list is replaced, this window makes a new engine and says so (ListReloaded), and
+//   the search window reads the new list.
+
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
@@ -7,6 +16,7 @@
 #include <string>
 
 #include "data/AnsiText.h"
+#include "data/ExceptionDialog.h"
 #include "ui_Unit1.h"
 
 class CodePaste;
@@ -46,6 +56,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
+    // How the engine's failures are shown: declared before the engine, which reports to it.
+    ExceptionDialog exceptionDialog;
     std::unique_ptr<SearchProgram> program;
     // ファイル → 郵便番号データの読み込み: a new list, or a month's changes, from the user's files.
     QAction* Import1 = nullptr;
