@@ -1,22 +1,22 @@
 #pragma once
 
-// How the windows and the engine talk:
-// - TForm1 (this window) owns the engine, SearchProgram, and calls its lookups from its handlers.
-//   The engine answers, or reports a failure it carried on from to the reporter it was given:
-//   here ExceptionDialog, which shows the exception box and ends the program.
-// - The search window (TOfficeSearchForm) finds offices in the list on its own; it tells this
-//   window the office the user chose by a signal, and this window decides what to show.
-// - After the list is replaced, this window makes a new engine and says so (ListReloaded), and
-//   the search window reads the new list.
+// How the windows talk. TForm1 owns the engine (SearchProgram) and calls it directly from its
+// handlers; the engine's failures reach the user through the program's reporter
+// (ExceptionDialog: the exception box, then the end of the program). The search window
+// (TOfficeSearchForm) reads the engine's list to build its own index, and tells TForm1 what the
+// user chose through its OfficeChosen signal; TForm1 alone changes its own controls. A reloaded
+// list is told back with ListReloaded.
 
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data/AnsiText.h"
 #include "data/ExceptionDialog.h"
+#include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 
 class CodePaste;
@@ -24,6 +24,7 @@ class QComboBox;
 class QToolButton;
 class SearchProgram;
 class TOfficeSearchForm;
+struct OfficeFields;
 
 // The search window: the program's main form. It owns the one SearchProgram of the run from
 // its constructor to FormDestroy. The components of the form are public members under their
@@ -53,6 +54,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void RadioButton2Click(QObject* Sender);
     // Opens the window that finds offices by name, reading, address or code.
     void FindOffice1Click(QObject* Sender);
+    // Shows an office chosen in the search window in the location search, by the same steps a
+    // user takes by hand, and brings this window to the front.
+    void ShowChosenOffice(const OfficeFields& office);
 
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
@@ -65,6 +69,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Imports one whole list (zip or CSV) or two change files (added and removed records),
     // after showing what changes and asking; true when the list was replaced and reloaded.
     bool ImportFiles(const QStringList& files);
+    // Tests only: see listimport::ImportRequest.
+    std::function<int(platform::ReplaceStep)> importHook_;
+    std::function<void()> importWhileHeld_;
     // Reads the list again from `sourceList`, rebuilds the prefecture files and puts the
     // window back to its start state.
     void ReloadList(const std::string& sourceList);
@@ -72,6 +79,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   signals:
     // The list was replaced and read again.
     void ListReloaded();
+    // The area list was replaced.
+    void AreaListReplaced();
 
   public:
     // The search menu, its command and the toolbar button for the same, added to the form's
@@ -112,6 +121,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ClearResult();
     void UpdateEditActions();
     QWidget* EditTarget() const;
+    // The memo's selected text on the clipboard, each line ending in CR LF.
+    void CopyMemoSelection();
     void ShowPopup(QWidget* control, QMenu* menu, const QPoint& position);
     // Pasted codes, Enter in the code field, the office list's tooltips, and pictures and
     // frames drawn right at other screen scales.
