@@ -228,6 +228,10 @@ const char* ReplaceStepName(ReplaceStep step) {
     return "";
 }
 
+void RemoveReplaceLeftovers(const std::string& path) {
+    RemoveLeftovers(path);
+}
+
 int MakePrivateFolders(const std::string& folder) {
     return MakeFolders(folder);
 }
