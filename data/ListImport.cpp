@@ -250,12 +250,15 @@ std::string DescribeJa(const Refusal& r) {
         case Problem::fieldTooLong:
             return Format("%s：%s バイトを超える項目があります。", {where, r.detail});
         case Problem::duplicateRecord:
-            return Format("%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
-                          {where});
+            return Format(
+                "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
+                {where});
         case Problem::wrongOrder:
-            return Format("追加分と削除分が逆です。削除分として選ばれた%sのデータはどれも郵便番号データになく、"
-                          "追加分として選ばれた「%s」のデータはどれもすでにあります。",
-                          {where, r.detail});
+            return Format(
+                "追加分と削除分が逆です。削除分として選ばれた%"
+                "sのデータはどれも郵便番号データになく、"
+                "追加分として選ばれた「%s」のデータはどれもすでにあります。",
+                {where, r.detail});
     }
     return {};
 }
@@ -297,10 +300,11 @@ std::string DescribeEn(const Refusal& r) {
         case Problem::duplicateRecord:
             return Format("%s: the record is already in the list or earlier in its file", {where});
         case Problem::wrongOrder:
-            return Format("the files are the wrong way round: no record of %s (given as removed) is "
-                          "in the list, and every record of '%s' (given as added) already is; give "
-                          "the added records first",
-                          {where, r.detail});
+            return Format(
+                "the files are the wrong way round: no record of %s (given as removed) is "
+                "in the list, and every record of '%s' (given as added) already is; give "
+                "the added records first",
+                {where, r.detail});
     }
     return {};
 }
@@ -357,7 +361,8 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         if (count < kColumnsRead) {
             return Refuse(refusal, Problem::tooFewFields, {}, number, std::to_string(count));
         }
-        if (record.size() > SearchProgram::kMaxFieldBytes && SearchProgram::HasFieldTooLong(record)) {
+        if (record.size() > SearchProgram::kMaxFieldBytes &&
+            SearchProgram::HasFieldTooLong(record)) {
             return Refuse(refusal, Problem::fieldTooLong, {}, number,
                           std::to_string(SearchProgram::kMaxFieldBytes));
         }
@@ -374,7 +379,8 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         }
         // The name becomes one file in the prefecture folder, and nothing else: the very name
         // the working folder will make, which must fit in a folder.
-        const std::optional<std::string> file = SearchProgram::PrefectureFileName(AnsiString(prefecture));
+        const std::optional<std::string> file =
+            SearchProgram::PrefectureFileName(AnsiString(prefecture));
         if (!file || file->size() > kMaxFileName || !platform::IsValidCp932(prefecture)) {
             return Refuse(refusal, Problem::badPrefectureName, {}, number,
                           platform::Cp932ToUtf8(prefecture));
@@ -558,7 +564,6 @@ std::string JoinRecords(const std::vector<std::string_view>& records) {
     }
     return text;
 }
-
 
 namespace {
 

@@ -597,8 +597,7 @@ class WindowImportDialog final : public listimport::ImportDialog {
         return platform::MessageBoxA(owner_,
                                      listimport::SummaryJa(summary) +
                                          "\n\nこの内容で郵便番号データを置き換えますか？",
-                                     "確認",
-                                     platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+                                     "確認", platform::MB_YESNO | platform::MB_ICONQUESTION) ==
                platform::IDYES;
     }
 
@@ -611,9 +610,9 @@ class WindowImportDialog final : public listimport::ImportDialog {
 bool TForm1::ImportFiles(const QStringList& files) {
     auto* owner = static_cast<QWidget*>(this);
     const auto show = [owner](const std::string& text, bool error) {
-        platform::MessageBoxA(owner, text, error ? "エラー" : "情報",
-                              platform::MB_OK |
-                                  (error ? platform::MB_ICONERROR : platform::MB_ICONINFORMATION));
+        platform::MessageBoxA(
+            owner, text, error ? "エラー" : "情報",
+            platform::MB_OK | (error ? platform::MB_ICONERROR : platform::MB_ICONINFORMATION));
         return false;
     };
     std::vector<std::string> paths;
