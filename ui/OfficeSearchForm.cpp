@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QTableView>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,11 +171,44 @@ void TOfficeSearchForm::ConnectEvents() {
 
 void TOfficeSearchForm::Open() {
     StartIndex();
+    KeepOnMainScreen();
     show();
+    // Shown, the frame's true size is known: a frame wider than guessed is moved in as well.
+    KeepOnMainScreen();
     raise();
     activateWindow();
     SearchEdit->setFocus(Qt::ActiveWindowFocusReason);
     SearchEdit->selectAll();
+}
+
+void TOfficeSearchForm::KeepOnMainScreen() {
+    const QScreen* screen = main_.screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    // The frame's size once shown; before the first showing, the window's own size.
+    const QSize frame = isVisible() || testAttribute(Qt::WA_WState_Created)
+                            ? frameGeometry().size()
+                            : size();
+    const QSize edges = frame - size();
+    if (frame.width() > room.width() || frame.height() > room.height()) {
+        resize(std::min(width(), room.width() - edges.width()),
+               std::min(height(), room.height() - edges.height()));
+    }
+    const QSize shown = size() + edges;
+    const QPoint at = pos();
+    const int x = std::clamp(at.x(), room.left(), room.right() + 1 - shown.width());
+    const int y = std::clamp(at.y(), room.top(), room.bottom() + 1 - shown.height());
+    if (!placed_) {
+        // The first time, beside the main window's middle, wholly on its screen.
+        const QPoint middle = main_.frameGeometry().center();
+        move(std::clamp(middle.x() - shown.width() / 2, room.left(),
+                        room.right() + 1 - shown.width()),
+             std::clamp(middle.y() - shown.height() / 2, room.top(),
+                        room.bottom() + 1 - shown.height()));
+        placed_ = true;
+    } else if (x != at.x() || y != at.y() || !room.intersects(frameGeometry())) {
+        move(x, y);
+    }
 }
 
 void TOfficeSearchForm::ListReloaded() {

@@ -68,6 +68,9 @@ class TOfficeSearchForm : public QWidget {
     // Takes what the builder thread handed over, if it is for the list now shown.
     void TakeBuiltIndex();
     void RunSearch();
+    // Puts the window wholly on the screen that holds the main window: the first time over
+    // the main window's middle, later where it was left, moved in only as far as needed.
+    void KeepOnMainScreen();
     // The selected rows in the table's order.
     QList<int> SelectedRows() const;
 
@@ -76,6 +79,7 @@ class TOfficeSearchForm : public QWidget {
     std::shared_ptr<const OfficeIndex> index_;
     unsigned generation_ = 0;  // counts the lists the index was asked for
     bool indexAsked_ = false;
+    bool placed_ = false;
     // The builder's result, handed over under a lock of our own so that the hand-off does not
     // rest on Qt's event queue alone.
     struct Built {

@@ -16,6 +16,7 @@
 #include "test_support.h"
 #include "ui/CodePaste.h"
 #include "ui/IconFiles.h"
+#include "ui/ListPopupStyle.h"
 #include "ui/Resources.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -373,6 +374,20 @@ void AccessTest::officeTooltips_showTheWholeEntry() {
     for (int i = 0; i < box->count(); ++i) {
         QCOMPARE(box->itemData(i, Qt::ToolTipRole).toString(), box->itemText(i));
     }
+    // Shown in the closed box, a long entry ends in "…" after a whole character.
+    QVERIFY(dynamic_cast<ListPopupStyle*>(box->style()) != nullptr);
+    const QString entry = QStringLiteral("若松町１丁目　見本商事株式会社　函館支店").repeated(4);
+    const QFontMetrics metrics(box->font());
+    for (const int width : {60, 200, 333, 600}) {
+        const QString shown = ListPopupStyle::Elided(entry, metrics, width);
+        QVERIFY(metrics.horizontalAdvance(shown) <= width);
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        const QString kept = shown.chopped(1);
+        QVERIFY(entry.startsWith(kept));
+        QVERIFY(!kept.isEmpty() && !kept.back().isHighSurrogate());
+    }
+    QCOMPARE(ListPopupStyle::Elided(QStringLiteral("見本"), metrics, 600), QStringLiteral("見本"));
+
     // The other lists have no tooltip.
     QVERIFY(form->ComboBox1->toolTip().isEmpty());
     QVERIFY(form->ComboBox2->toolTip().isEmpty());

@@ -407,6 +407,36 @@ void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
     QTRY_VERIFY(!search->isVisible());
 }
 
+void OfficeSearchTest::window_staysOnTheMainWindowsScreen() {
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
+    const QRect room = form->screen()->availableGeometry();
+    QVERIFY(room.contains(search->frameGeometry()));
+
+    // Left partly or wholly off the screen, it comes back only as far as it must.
+    const struct {
+        QPoint left;
+    } places[] = {{{-3000, -3000}}, {{room.right() - 100, room.top() + 10}}, {{5000, 5000}}};
+    for (const auto& place : places) {
+        search->close();
+        QTRY_VERIFY(!search->isVisible());
+        search->move(place.left);
+        search->Open();  // what the menu command, its key and the button do
+        QTRY_VERIFY(search->isVisible());
+        QVERIFY2(room.contains(search->geometry()),
+                 qPrintable(QStringLiteral("%1,%2").arg(place.left.x()).arg(place.left.y())));
+    }
+    // A place wholly on the screen is kept.
+    search->close();
+    QTRY_VERIFY(!search->isVisible());
+    const QPoint inside = room.topLeft() + QPoint(5, 5);
+    search->move(inside);
+    search->Open();
+    QTRY_VERIFY(search->isVisible());
+    QCOMPARE(search->pos(), inside);
+}
+
 void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
     SearchOnSample opened;
     QVERIFY(opened.search);

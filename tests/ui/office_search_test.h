@@ -14,6 +14,7 @@ class OfficeSearchTest : public QObject {
     void copying_givesAddressBlocksWithoutABox();
     void headerClicks_sortAndReverseTheHits();
     void keys_downEscAndColumnWidthsKept();
+    void window_staysOnTheMainWindowsScreen();
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();
 };
