@@ -40,7 +40,7 @@ enum class Kind { none, area, office };
 
 struct Result {
     Verdict verdict = Verdict::none;
-    std::string code;                     // seven digits, or empty
+    std::string code;  // seven digits, or empty
     Kind kind = Kind::none;
     std::vector<std::string> candidates;  // seven digits each, when there is more than one
 };

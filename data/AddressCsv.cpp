@@ -1,5 +1,6 @@
 #include "data/AddressCsv.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -40,8 +41,8 @@ void EncodingSniffer::Feed(std::string_view bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (seen_ < 3) head_[seen_] = c;
         ++seen_;
-        if (seen_ == 2 && ((head_[0] == 0xFF && head_[1] == 0xFE) ||
-                           (head_[0] == 0xFE && head_[1] == 0xFF))) {
+        if (seen_ == 2 &&
+            ((head_[0] == 0xFF && head_[1] == 0xFE) || (head_[0] == 0xFE && head_[1] == 0xFF))) {
             utf16_ = true;
         }
         if (!valid_) continue;
@@ -90,10 +91,11 @@ bool RowReader::Fill() {
         buffer_.erase(0, start_);
         start_ = 0;
     }
-    const size_t old = buffer_.size();
-    buffer_.resize(old + chunk_);
-    const size_t got = source_(buffer_.data() + old, chunk_);
-    buffer_.resize(old + got);
+    // Read into a block of its own: growing the buffer to read into it would clear a whole
+    // block for every read, however little it brings.
+    if (piece_.size() != chunk_) piece_.resize(chunk_);
+    const size_t got = std::min(source_(piece_.data(), chunk_), chunk_);
+    buffer_.append(piece_.data(), got);
     bytesRead_ += got;
     if (got == 0) ended_ = true;
     return got > 0;
@@ -233,7 +235,8 @@ bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const 
         } else {
             SplitFields(row.raw, fields);
             AddressRow address;
-            for (const size_t column : columns.address) address.address += text(field(fields, column));
+            for (const size_t column : columns.address)
+                address.address += text(field(fields, column));
             address.code = text(field(fields, columns.code));
             address.name = text(field(fields, columns.name));
             address.line = row.line;

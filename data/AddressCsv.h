@@ -30,7 +30,7 @@ class EncodingSniffer {
     unsigned char head_[3] = {};
     bool valid_ = true;
     bool utf16_ = false;
-    int need_ = 0;  // continuation bytes still due
+    int need_ = 0;                            // continuation bytes still due
     unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
 };
 
@@ -62,6 +62,7 @@ class RowReader {
     Source source_;
     size_t chunk_;
     std::string buffer_;
+    std::vector<char> piece_;
     size_t start_ = 0;  // where the next row starts in buffer_
     bool ended_ = false;
     bool first_ = true;

@@ -51,8 +51,18 @@ bool IsDash(char32_t c) {
 // The value of a kanji digit, 10 for 十, 100 for 百, or -1.
 int KanjiDigit(char32_t c) {
     static constexpr std::array<std::pair<char32_t, int>, 12> kDigits{{
-        {U'〇', 0}, {U'一', 1}, {U'二', 2}, {U'三', 3}, {U'四', 4}, {U'五', 5},
-        {U'六', 6}, {U'七', 7}, {U'八', 8}, {U'九', 9}, {U'十', 10}, {U'百', 100},
+        {U'〇', 0},
+        {U'一', 1},
+        {U'二', 2},
+        {U'三', 3},
+        {U'四', 4},
+        {U'五', 5},
+        {U'六', 6},
+        {U'七', 7},
+        {U'八', 8},
+        {U'九', 9},
+        {U'十', 10},
+        {U'百', 100},
     }};
     for (const auto& [kanji, value] : kDigits) {
         if (kanji == c) return value;
@@ -62,8 +72,8 @@ int KanjiDigit(char32_t c) {
 
 // 三 = 3, 十二 = 12, 二十 = 20, 百五 = 105; without 十 or 百 the digits stand by place (二〇 = 20).
 unsigned KanjiNumber(std::u32string_view run) {
-    const bool named = std::any_of(run.begin(), run.end(),
-                                   [](char32_t c) { return KanjiDigit(c) >= 10; });
+    const bool named =
+        std::any_of(run.begin(), run.end(), [](char32_t c) { return KanjiDigit(c) >= 10; });
     unsigned total = 0;
     unsigned digit = 0;
     bool pending = false;
@@ -85,8 +95,9 @@ unsigned KanjiNumber(std::u32string_view run) {
 constexpr std::array<std::u32string_view, 5> kCounters{U"丁目", U"条", U"線", U"番町", U"地割"};
 
 bool CounterAt(std::u32string_view text, size_t at) {
-    return std::any_of(kCounters.begin(), kCounters.end(),
-                       [&](std::u32string_view counter) { return text.substr(at).starts_with(counter); });
+    return std::any_of(kCounters.begin(), kCounters.end(), [&](std::u32string_view counter) {
+        return text.substr(at).starts_with(counter);
+    });
 }
 
 // Leading ASCII digits as a number; nullopt when there are none.
@@ -178,8 +189,7 @@ Town SplitTown(std::string_view normalisedTown) {
     town.base = normalisedTown.substr(0, open);
     town.note = Note::other;
     if (!normalisedTown.ends_with(')')) return town;
-    std::string_view inner =
-        normalisedTown.substr(open + 1, normalisedTown.size() - open - 2);
+    std::string_view inner = normalisedTown.substr(open + 1, normalisedTown.size() - open - 2);
 
     std::string_view afterNumber = inner;
     const std::optional<unsigned> number = LeadingNumber(afterNumber);

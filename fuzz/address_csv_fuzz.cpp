@@ -47,7 +47,8 @@ std::string Check(std::string_view bytes, size_t piece, addresscsv::Encoding enc
     std::string out;
     addresscsv::CheckList(
         From(bytes, piece), [&](std::string_view b) { out.append(b); }, encoding,
-        addresscsv::Columns{{2, 1}, 3, 9, false}, [](const addresscsv::AddressRow& row) {
+        addresscsv::Columns{{2, 1}, 3, 9, false},
+        [](const addresscsv::AddressRow& row) {
             return addresscsv::Added{row.address, row.code, "k,\"", row.name};
         });
     return out;
@@ -78,11 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         addresscsv::SplitFields(whole.raws[r], before);
         addresscsv::SplitFields(again.raws[r], after);
         if (after.size() != before.size() + 4 ||
-            !std::equal(before.begin(), before.end(), after.begin()) || after[after.size() - 2] != "k,\"") {
+            !std::equal(before.begin(), before.end(), after.begin()) ||
+            after[after.size() - 2] != "k,\"") {
             std::abort();
         }
-        const std::string address =
-            (before.size() >= 2 ? before[1] : std::string()) + before[0];
+        const std::string address = (before.size() >= 2 ? before[1] : std::string()) + before[0];
         if (after[before.size()] != address) std::abort();
     }
 

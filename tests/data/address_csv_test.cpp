@@ -34,8 +34,9 @@ Added Echo(const AddressRow& row) {
     return {row.address, row.code, row.name, std::to_string(row.line)};
 }
 
-std::string Checked(const std::string& in, const Columns& columns, Encoding encoding = Encoding::utf8,
-                size_t piece = 1 << 20, std::vector<AddressRow>* rows = nullptr) {
+std::string Checked(const std::string& in, const Columns& columns,
+                    Encoding encoding = Encoding::utf8, size_t piece = 1 << 20,
+                    std::vector<AddressRow>* rows = nullptr) {
     std::string out;
     const bool done = addresscsv::CheckList(
         From(in, piece), [&](std::string_view bytes) { out.append(bytes); }, encoding, columns,
@@ -64,13 +65,12 @@ std::vector<ListCase> ListCases() {
         {"no line end after the last row", "a\nb", first, "a,a,,,1\nb,b,,,2"},
         {"a quoted comma stays in its field", "\"東京都,港区\",x\n", first,
          "\"東京都,港区\",x,\"東京都,港区\",,,1\n"},
-        {"doubled quotes are one quote", "\"a\"\"b\",c\n", first,
-         "\"a\"\"b\",c,\"a\"\"b\",,,1\n"},
+        {"doubled quotes are one quote", "\"a\"\"b\",c\n", first, "\"a\"\"b\",c,\"a\"\"b\",,,1\n"},
         {"a line break inside quotes belongs to the field", "\"a\r\nb\",c\r\nd\r\n", first,
          "\"a\r\nb\",c,\"a\r\nb\",,,1\r\nd,d,,,3\r\n"},
         {"an empty row stays as it is", "a\n\nb\n", first, "a,a,,,1\n\nb,b,,,3\n"},
-        {"columns joined in order, code and name read",
-         "1008791,東京都,千代田区,大手町1,社\n", Columns{{2, 3, 4}, 1, 5, false},
+        {"columns joined in order, code and name read", "1008791,東京都,千代田区,大手町1,社\n",
+         Columns{{2, 3, 4}, 1, 5, false},
          "1008791,東京都,千代田区,大手町1,社,東京都千代田区大手町1,1008791,社,1\n"},
         {"a column the row lacks is empty", "a\n", Columns{{1, 4}, 3, 9, false}, "a,a,,,1\n"},
         {"the header row gets the names", "住所,番号\r\n港区,1\r\n", Columns{{1}, 2, 0, true},
@@ -122,8 +122,7 @@ TEST(AddressCsv, ShiftJisFieldsReadAsTextAndColumnsWrittenInShiftJis) {
 }
 
 TEST(AddressCsv, HeaderNamesInShiftJis) {
-    const std::string out =
-        Checked(Sjis("住所\r\n"), Columns{{1}, 0, 0, true}, Encoding::shiftJis);
+    const std::string out = Checked(Sjis("住所\r\n"), Columns{{1}, 0, 0, true}, Encoding::shiftJis);
     EXPECT_EQ(out, Sjis("住所,判定,郵便番号,種別,候補\r\n"));
 }
 
@@ -198,8 +197,12 @@ TEST(AddressCsv, EncodingToldFromContent) {
         {"\xF0\x9F\x98\x80", Encoding::utf8, false, "four bytes, well formed"},
         {"\xE6\x9D", Encoding::utf8, false, "cut off by the end of the file"},
         {"\xE6\x9D,", Encoding::shiftJis, false, "cut off inside the file"},
-        {"\xFF\xFE" "a\0"s, Encoding::shiftJis, true, "UTF-16 little-endian"},
-        {"\xFE\xFF\0" "a"s, Encoding::shiftJis, true, "UTF-16 big-endian"},
+        {"\xFF\xFE"
+         "a\0"s,
+         Encoding::shiftJis, true, "UTF-16 little-endian"},
+        {"\xFE\xFF\0"
+         "a"s,
+         Encoding::shiftJis, true, "UTF-16 big-endian"},
     };
     for (const auto& c : cases) {
         addresscsv::EncodingSniffer whole;

@@ -47,12 +47,9 @@ TEST(AddressText, NormalForm) {
 
 TEST(AddressText, WhatCountsAsOne) {
     const std::pair<const char*, const char*> same[] = {
-        {"鎌ヶ谷市", "鎌ケ谷市"},
-        {"ケ", "ヶ"},
-        {"霞ヶ関", "霞ケ関"},
-        {"三丁目", "３丁目"},
-        {"ＡＢＣビル", "abcビル"},
-        {"ｻﾝｼｬｲﾝ", "サンシャイン"},
+        {"鎌ヶ谷市", "鎌ケ谷市"},  {"ケ", "ヶ"},
+        {"霞ヶ関", "霞ケ関"},      {"三丁目", "３丁目"},
+        {"ＡＢＣビル", "abcビル"}, {"ｻﾝｼｬｲﾝ", "サンシャイン"},
     };
     for (const auto& [a, b] : same) {
         EXPECT_EQ(addresstext::Normalise(a), addresstext::Normalise(b)) << a << " " << b;
@@ -99,15 +96,9 @@ TEST(AddressText, GivenCodes) {
         const char* in;
         std::optional<std::string> code;
     } cases[] = {
-        {"1008791", "1008791"},
-        {"100-8791", "1008791"},
-        {"〒１００－８７９１", "1008791"},
-        {"〒100ー8791", "1008791"},
-        {" 100 8791 ", "1008791"},
-        {"100879", std::nullopt},
-        {"10087910", std::nullopt},
-        {"100-8791x", std::nullopt},
-        {"abc", std::nullopt},
+        {"1008791", "1008791"},     {"100-8791", "1008791"},     {"〒１００－８７９１", "1008791"},
+        {"〒100ー8791", "1008791"}, {" 100 8791 ", "1008791"},   {"100879", std::nullopt},
+        {"10087910", std::nullopt}, {"100-8791x", std::nullopt}, {"abc", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -152,7 +143,8 @@ TEST(AddressText, TownParts) {
         EXPECT_EQ(town.chome, c.chome) << c.town;
         EXPECT_EQ(town.floor, c.floor) << c.town;
     }
-    const addresstext::Town town = addresstext::SplitTown(addresstext::Normalise("町（１〜３、５丁目）"));
+    const addresstext::Town town =
+        addresstext::SplitTown(addresstext::Normalise("町（１〜３、５丁目）"));
     for (const auto& [n, holds] : std::vector<std::pair<unsigned, bool>>{
              {0, false}, {1, true}, {3, true}, {4, false}, {5, true}, {6, false}}) {
         EXPECT_EQ(town.HoldsChome(n), holds) << n;
@@ -165,14 +157,10 @@ TEST(AddressText, FloorsNamed) {
         Floor::Kind kind;
         unsigned number;
     } cases[] = {
-        {"5階", Floor::floor, 5},
-        {"ディング１２Ｆ", Floor::floor, 12},
-        {"3f301号室", Floor::floor, 3},
-        {"地下1階", Floor::basement, 0},
-        {"地階", Floor::basement, 0},
-        {"B1", Floor::basement, 0},
-        {"", Floor::missing, 0},
-        {"505号室", Floor::missing, 0},
+        {"5階", Floor::floor, 5},       {"ディング１２Ｆ", Floor::floor, 12},
+        {"3f301号室", Floor::floor, 3}, {"地下1階", Floor::basement, 0},
+        {"地階", Floor::basement, 0},   {"B1", Floor::basement, 0},
+        {"", Floor::missing, 0},        {"505号室", Floor::missing, 0},
         {"2-1-1", Floor::missing, 0},
     };
     for (const auto& c : cases) {
