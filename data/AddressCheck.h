@@ -58,6 +58,9 @@ class AddressPlacer {
     struct Placed {
         std::vector<uint32_t> codes;
         Kind kind = Kind::none;
+        std::vector<uint32_t> areaCodes;  // the address's area codes, whatever the kind
+        uint32_t city = UINT32_MAX;       // where the address was placed
+        std::string rest;                 // what follows the city, normalised
     };
     Placed Place(std::string_view address, std::string_view name = {}) const;
 
@@ -82,6 +85,8 @@ class AddressPlacer {
 
     // The prefecture and city an address starts with; false when it cannot be told.
     bool FindCity(std::string_view address, uint32_t& city, size_t& used) const;
+    // Whether an office at the placed address carries the code.
+    bool OfficeAt(const Placed& placed, uint32_t code) const;
     std::vector<uint32_t> AreaCodes(const City& city, std::string_view rest,
                                     std::string& townBase) const;
 
