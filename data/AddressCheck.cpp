@@ -289,9 +289,7 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
     if (!FindCity(text, city, used)) return placed;
     const std::string_view rest = std::string_view(text).substr(used);
     placed.city = city;
-    placed.rest = rest;
-    std::string townBase;
-    placed.codes = AreaCodes(cities_[city], rest, townBase);
+    placed.codes = AreaCodes(cities_[city], rest, placed.town);
     placed.areaCodes = placed.codes;
     placed.kind = placed.codes.empty() ? Kind::none : Kind::area;
     if (!name.empty()) {
@@ -299,10 +297,7 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
         if (found != officesByName_.end()) {
             std::vector<uint32_t> codes;
             for (const uint32_t o : found->second) {
-                const Office& office = offices_[o];
-                if (office.city == city && rest.starts_with(office.town)) {
-                    AddOnce(codes, office.code);
-                }
+                if (At(offices_[o], placed)) AddOnce(codes, offices_[o].code);
             }
             if (!codes.empty()) {
                 placed.codes = std::move(codes);
@@ -313,12 +308,15 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
     return placed;
 }
 
+bool AddressPlacer::At(const Office& office, const Placed& placed) {
+    return office.city == placed.city && office.town.starts_with(placed.town);
+}
+
 bool AddressPlacer::OfficeAt(const Placed& placed, uint32_t code) const {
     const auto found = officesByCode_.find(code);
     if (found == officesByCode_.end()) return false;
-    return std::any_of(found->second.begin(), found->second.end(), [&](uint32_t o) {
-        return offices_[o].city == placed.city && placed.rest.starts_with(offices_[o].town);
-    });
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](uint32_t o) { return At(offices_[o], placed); });
 }
 
 Result AddressPlacer::Check(std::string_view address, std::string_view code,

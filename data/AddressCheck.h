@@ -22,7 +22,7 @@ struct AreaEntry {
     std::string_view town;
 };
 
-// One office of the office list, as UTF-8.
+// One office of the office list, as UTF-8. Its town may be followed by its block.
 struct OfficeEntry {
     std::string_view code;
     std::string_view prefecture;
@@ -60,7 +60,7 @@ class AddressPlacer {
         Kind kind = Kind::none;
         std::vector<uint32_t> areaCodes;  // the address's area codes, whatever the kind
         uint32_t city = UINT32_MAX;       // where the address was placed
-        std::string rest;                 // what follows the city, normalised
+        std::string town;                 // the town found there, normalised; may be empty
     };
     Placed Place(std::string_view address, std::string_view name = {}) const;
 
@@ -79,12 +79,15 @@ class AddressPlacer {
     };
     struct Office {
         uint32_t city;
-        std::string town;  // normalised
+        std::string town;  // normalised, with the block when the list joins them
         uint32_t code;
     };
 
     // The prefecture and city an address starts with; false when it cannot be told.
     bool FindCity(std::string_view address, uint32_t& city, size_t& used) const;
+    // Whether an office is where an address was placed: in its city, and in its town when one
+    // was found.
+    static bool At(const Office& office, const Placed& placed);
     // Whether an office at the placed address carries the code.
     bool OfficeAt(const Placed& placed, uint32_t code) const;
     std::vector<uint32_t> AreaCodes(const City& city, std::string_view rest,
