@@ -32,25 +32,6 @@ void AddOnce(std::vector<uint32_t>& codes, uint32_t code) {
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
 }
 
-// Normalises the same text once when it comes again, as prefectures and cities do record after
-// record.
-class Normaliser {
-  public:
-    const std::string& operator()(std::string_view text) {
-        if (text != last_ || !used_) {
-            last_ = text;
-            normal_ = addresstext::Normalise(text);
-            used_ = true;
-        }
-        return normal_;
-    }
-
-  private:
-    std::string last_;
-    std::string normal_;
-    bool used_ = false;
-};
-
 // The city without its 郡 part (紋別郡興部町 → 興部町); empty when it has none.
 std::string WithoutDistrict(const std::string& city) {
     const size_t at = city.find("郡");
@@ -91,40 +72,59 @@ addresscsv::Added Columns(const Result& result) {
 
 AddressPlacer::AddressPlacer(const std::vector<AreaEntry>& areas,
                              const std::vector<OfficeEntry>& offices) {
-    std::unordered_map<std::string, uint32_t> prefectureIndex;
-    std::unordered_map<std::string, uint32_t> cityIndex;  // prefecture index, LF, city
-    Normaliser prefectureText, cityText;
-    const auto cityOf = [&](std::string_view prefecture, std::string_view city,
-                            bool add) -> uint32_t {
-        const std::string& p = prefectureText(prefecture);
-        auto [pAt, pNew] =
-            prefectureIndex.try_emplace(p, static_cast<uint32_t>(prefectures_.size()));
-        if (pNew) {
-            if (!add) {
-                prefectureIndex.erase(pAt);
-                return kNoCity;
-            }
-            prefectures_.push_back(p);
-        }
-        const std::string& c = cityText(city);
-        const std::string key = std::to_string(pAt->second) + "\n" + c;
-        const auto found = cityIndex.find(key);
-        if (found != cityIndex.end()) return found->second;
-        if (!add) return kNoCity;
-        const auto index = static_cast<uint32_t>(cities_.size());
-        cities_.push_back(City{c, {}, pAt->second, {}});
-        cityIndex.emplace(key, index);
-        return index;
-    };
+    for (const AreaEntry& area : areas) AddArea(area);
+    for (const OfficeEntry& office : offices) AddOffice(office);
+    Finish();
+}
 
-    for (const AreaEntry& area : areas) {
-        const std::optional<uint32_t> code = CodeNumber(area.code);
-        if (!code) continue;
-        const uint32_t city = cityOf(area.prefecture, area.city, true);
-        cities_[city].towns.push_back(
-            TownRecord{addresstext::SplitTown(addresstext::Normalise(area.town)), *code});
+uint32_t AddressPlacer::CityOf(std::string_view prefecture, std::string_view city, bool add) {
+    // Records come city by city: the last one is asked for again and again.
+    if (lastCityIndex_ != kNoCity && prefecture == lastPrefecture_ && city == lastCity_) {
+        return lastCityIndex_;
     }
+    const std::string p = addresstext::Normalise(prefecture);
+    auto found = prefectureIndex_.find(p);
+    if (found == prefectureIndex_.end()) {
+        if (!add) return kNoCity;
+        found = prefectureIndex_.emplace(p, static_cast<uint32_t>(prefectures_.size())).first;
+        prefectures_.push_back(p);
+    }
+    const std::string c = addresstext::Normalise(city);
+    const std::string key = std::to_string(found->second) + "\n" + c;
+    uint32_t index = kNoCity;
+    if (const auto known = cityIndex_.find(key); known != cityIndex_.end()) {
+        index = known->second;
+    } else if (add) {
+        index = static_cast<uint32_t>(cities_.size());
+        cities_.push_back(City{c, {}, found->second, {}});
+        cityIndex_.emplace(key, index);
+    }
+    lastPrefecture_ = prefecture;
+    lastCity_ = city;
+    lastCityIndex_ = index;
+    return index;
+}
 
+void AddressPlacer::AddArea(const AreaEntry& area) {
+    const std::optional<uint32_t> code = CodeNumber(area.code);
+    if (!code) return;
+    const uint32_t city = CityOf(area.prefecture, area.city, true);
+    cities_[city].towns.push_back(
+        TownRecord{addresstext::SplitTown(addresstext::Normalise(area.town)), *code});
+}
+
+void AddressPlacer::AddOffice(const OfficeEntry& office) {
+    const std::optional<uint32_t> code = CodeNumber(office.code);
+    if (!code) return;
+    const uint32_t city = CityOf(office.prefecture, office.city, false);
+    if (city == kNoCity) return;
+    const auto index = static_cast<uint32_t>(offices_.size());
+    offices_.push_back(Office{city, addresstext::Normalise(office.town), *code});
+    officesByName_[addresstext::Normalise(office.name)].push_back(index);
+    officesByCode_[*code].push_back(index);
+}
+
+void AddressPlacer::Finish() {
     // A city may go without its 郡 part only where that leaves it one of a kind.
     std::unordered_map<std::string, int> names;  // prefecture index, LF, name
     const auto key = [](const City& city, const std::string& name) {
@@ -137,19 +137,7 @@ AddressPlacer::AddressPlacer(const std::vector<AreaEntry>& areas,
     }
     for (City& city : cities_) {
         const std::string shortName = WithoutDistrict(city.name);
-        if (!shortName.empty() && names[key(city, shortName)] == 1) city.shortName = shortName;
-    }
-
-    Normaliser townText;
-    for (const OfficeEntry& office : offices) {
-        const std::optional<uint32_t> code = CodeNumber(office.code);
-        if (!code) continue;
-        const uint32_t city = cityOf(office.prefecture, office.city, false);
-        if (city == kNoCity) continue;
-        const auto index = static_cast<uint32_t>(offices_.size());
-        offices_.push_back(Office{city, townText(office.town), *code});
-        officesByName_[addresstext::Normalise(office.name)].push_back(index);
-        officesByCode_[*code].push_back(index);
+        city.shortName = !shortName.empty() && names[key(city, shortName)] == 1 ? shortName : "";
     }
 }
 

@@ -52,6 +52,11 @@ class AddressPlacer {
   public:
     // Takes what it needs from the entries; they need not outlive it.
     AddressPlacer(const std::vector<AreaEntry>& areas, const std::vector<OfficeEntry>& offices);
+    // The same one entry at a time: every area, then every office, then Finish.
+    AddressPlacer() = default;
+    void AddArea(const AreaEntry& area);
+    void AddOffice(const OfficeEntry& office);
+    void Finish();
 
     // The codes an address (UTF-8) has: area codes in list order, or the office codes of the
     // offices of that name at that place.
@@ -93,6 +98,12 @@ class AddressPlacer {
     std::vector<uint32_t> AreaCodes(const City& city, std::string_view rest,
                                     std::string& townBase) const;
 
+    uint32_t CityOf(std::string_view prefecture, std::string_view city, bool add);
+
+    std::unordered_map<std::string, uint32_t> prefectureIndex_;
+    std::unordered_map<std::string, uint32_t> cityIndex_;  // prefecture index, LF, city
+    std::string lastPrefecture_, lastCity_;
+    uint32_t lastCityIndex_ = UINT32_MAX;
     std::vector<std::string> prefectures_;
     std::vector<City> cities_;
     std::unordered_map<std::string, std::vector<uint32_t>> officesByName_;  // index into offices_
