@@ -241,13 +241,21 @@ std::string NormaliseSearchText(std::string_view utf8) {
     return Normalise(utf8, false);
 }
 
+std::string NormaliseSearchLines(std::string_view utf8) {
+    return Normalise(utf8, true);
+}
+
+size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from) {
+    return FindBytes(hay, needle, from);
+}
+
 BadNameQuery::BadNameQuery(const std::string& text)
     : std::runtime_error("'" + text + "' cannot be written in Shift-JIS"), text_(text) {}
 
-NameQuery ParseNameQuery(std::string_view utf8) {
+NameQuery ParseNameQuery(std::string_view utf8, bool anyText) {
     NameQuery query;
     // One look at the whole query; its terms are looked at alone only to name the bad one.
-    const bool holds = HoldsInShiftJis(utf8);
+    const bool holds = anyText || HoldsInShiftJis(utf8);
     size_t i = 0;
     while (i <= utf8.size()) {
         // Terms end at a blank, a tab or U+3000.

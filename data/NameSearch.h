@@ -18,6 +18,12 @@
 // ASCII letters in lower case, no white space. UTF-8 in and out; ill-formed input becomes
 // U+FFFD.
 std::string NormaliseSearchText(std::string_view utf8);
+// The same for many fields at once: LF survives, so it can end each field.
+std::string NormaliseSearchLines(std::string_view utf8);
+
+// The first place at or after `from` where `needle` starts in `hay`, or npos; made for
+// normalised Japanese text.
+size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from);
 
 // A query Shift-JIS cannot hold: the list cannot contain what it asks for.
 class BadNameQuery : public std::runtime_error {
@@ -38,8 +44,9 @@ struct NameQuery {
 
 // Splits a query at blanks, U+3000 and tabs and normalises each term. A term that is only
 // ASCII digits once "〒" and "-" are gone asks for a code prefix. Terms that normalise to
-// nothing are dropped. Throws BadNameQuery.
-NameQuery ParseNameQuery(std::string_view utf8);
+// nothing are dropped. Throws BadNameQuery, unless `anyText` allows terms Shift-JIS cannot hold
+// (lists in UTF-8 may hold them).
+NameQuery ParseNameQuery(std::string_view utf8, bool anyText = false);
 
 // The fields of one office, as Ansi text.
 struct OfficeFields {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/Files.h"
+
 namespace platform {
 namespace {
 
@@ -105,6 +107,11 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder) {
     places.workFolder = places.lockFolder + "/prefectures";
     places.lockFolderError = PrivateFolderError(places.lockFolder);
     return places;
+}
+
+std::string AreaListOf(const ProgramPlaces& places) {
+    if (places.ownList.empty()) return {};
+    return FolderOf(places.ownList) + "/utf_ken_all.csv";
 }
 
 }  // namespace platform

@@ -29,6 +29,10 @@ struct ProgramPlaces {
 // cache folder is made (0700) when missing.
 ProgramPlaces ResolvePlaces(const std::string& programFolder);
 
+// The area list (utf_ken_all.csv) beside the list a new one is written to: data/ of a portable
+// folder, $XDG_DATA_HOME/sorvinda/ of an installed one. Empty when there is no such place.
+std::string AreaListOf(const ProgramPlaces& places);
+
 // $XDG_DATA_HOME and $XDG_CACHE_HOME as the desktop defines them: the variable when it holds an
 // absolute path, else ~/.local/share and ~/.cache. Empty when there is no home either.
 std::string UserDataHome();

@@ -13,6 +13,7 @@
 
 #include "data/NameSearch.h"
 #include "data/TStringList.h"
+#include "data/search/PlaceIndex.h"
 #include "tools/ListCommands.h"
 
 #define SORVINDA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -20,6 +21,12 @@
 struct SorvindaNameIndex {
     explicit SorvindaNameIndex(TStringList lines) : index(std::move(lines)) {}
     OfficeIndex index;
+};
+
+struct SorvindaPlaceIndex {
+    SorvindaPlaceIndex(TStringList lines, std::shared_ptr<const AreaList> areas)
+        : index(std::move(lines), std::move(areas)) {}
+    PlaceIndex index;
 };
 
 namespace {
@@ -73,6 +80,52 @@ SORVINDA_EXPORT int sorvinda_name_query(const SorvindaNameIndex* index, const ch
     } catch (const BadNameQuery& e) {
         Give(e.what(), bytes);
         return SORVINDA_NAME_BAD_QUERY;
+    } catch (const std::exception& e) {
+        Give(e.what(), bytes);
+    } catch (...) {
+        Give("unknown exception", bytes);
+    }
+    return SORVINDA_NAME_FAILED;
+}
+
+SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* const* lines,
+                                                              const size_t* sizes, size_t count,
+                                                              const char* areaPath,
+                                                              SorvindaBytes* error) {
+    *error = {nullptr, 0};
+    try {
+        TStringList list;
+        for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
+        std::shared_ptr<AreaList> areas;
+        if (std::FILE* probe = std::fopen(areaPath, "rb")) {
+            std::fclose(probe);
+            areas = std::make_shared<AreaList>();
+            std::string why;
+            if (!areas->Load(areaPath, why)) {
+                Give(std::string("the area list '") + areaPath + "' cannot be read: " + why, error);
+                return nullptr;
+            }
+        }
+        return std::make_unique<SorvindaPlaceIndex>(std::move(list), std::move(areas)).release();
+    } catch (const std::exception& e) {
+        Give(e.what(), error);
+    } catch (...) {
+        Give("unknown exception", error);
+    }
+    return nullptr;
+}
+
+SORVINDA_EXPORT void sorvinda_place_index_free(SorvindaPlaceIndex* index) {
+    std::unique_ptr<SorvindaPlaceIndex>{index};
+}
+
+SORVINDA_EXPORT int sorvinda_place_query(const SorvindaPlaceIndex* index, const char* query,
+                                         size_t size, SorvindaBytes* bytes) {
+    *bytes = {nullptr, 0};
+    try {
+        const std::string result = PlaceSearchResult(index->index, std::string_view(query, size));
+        if (Give(result, bytes)) return SORVINDA_NAME_FOUND;
+        Give("out of memory", bytes);
     } catch (const std::exception& e) {
         Give(e.what(), bytes);
     } catch (...) {

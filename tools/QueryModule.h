@@ -8,13 +8,14 @@
 
 #define SORVINDA_QUERY_MODULE_FILE "sorvinda-query-more.so"
 // Raised whenever a function below changes, so a stale library is refused, not misused.
-#define SORVINDA_QUERY_MODULE_INTERFACE 1
+#define SORVINDA_QUERY_MODULE_INTERFACE 2
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 typedef struct SorvindaNameIndex SorvindaNameIndex;
+typedef struct SorvindaPlaceIndex SorvindaPlaceIndex;
 
 // What a name query gave.
 enum SorvindaNameStatus {
@@ -39,6 +40,15 @@ typedef void (*SorvindaNameIndexFreeFn)(SorvindaNameIndex* index);
 typedef int (*SorvindaNameQueryFn)(const SorvindaNameIndex* index, const char* query, size_t size,
                                    SorvindaBytes* bytes);
 typedef void (*SorvindaBytesFreeFn)(SorvindaBytes* bytes);
+// The index of both lists: the offices from their lines as above, the areas read from the area
+// list at `areaPath` (UTF-8), or none when there is no file there.
+typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* const* lines,
+                                                        const size_t* sizes, size_t count,
+                                                        const char* areaPath, SorvindaBytes* error);
+typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
+// Runs a UTF-8 search over both lists; gives a SorvindaNameStatus and fills `bytes` (UTF-8).
+typedef int (*SorvindaPlaceQueryFn)(const SorvindaPlaceIndex* index, const char* query, size_t size,
+                                    SorvindaBytes* bytes);
 // Runs import or update (argv[0] is the verb) on the list of the program folder; prints to
 // stdout and stderr itself and gives the exit code.
 typedef int (*SorvindaListCommandFn)(const char* programFolder, int argc, const char* const* argv);

@@ -44,6 +44,9 @@ QueryModuleClient::QueryModuleClient(const std::string& path) : module_(path) {
     query_ = Find<SorvindaNameQueryFn>("sorvinda_name_query");
     freeBytes_ = Find<SorvindaBytesFreeFn>("sorvinda_bytes_free");
     listCommand_ = Find<SorvindaListCommandFn>("sorvinda_list_command");
+    makePlaces_ = Find<SorvindaPlaceIndexMakeFn>("sorvinda_place_index_make");
+    freePlaces_ = Find<SorvindaPlaceIndexFreeFn>("sorvinda_place_index_free");
+    queryPlaces_ = Find<SorvindaPlaceQueryFn>("sorvinda_place_query");
     if (!error_.empty()) {
         error_ = needs + "lacks " + error_;
     } else if (version() != SORVINDA_QUERY_MODULE_INTERFACE) {
@@ -53,6 +56,7 @@ QueryModuleClient::QueryModuleClient(const std::string& path) : module_(path) {
 
 QueryModuleClient::~QueryModuleClient() {
     if (index_ != nullptr) freeIndex_(index_);
+    if (places_ != nullptr) freePlaces_(places_);
 }
 
 template <class Fn>
@@ -84,6 +88,30 @@ QueryModuleClient::NameAnswer QueryModuleClient::Name(const TStringList& source,
     return {status == SORVINDA_NAME_FOUND       ? NameAnswer::found
             : status == SORVINDA_NAME_BAD_QUERY ? NameAnswer::badQuery
                                                 : NameAnswer::failed,
+            std::move(text)};
+}
+
+QueryModuleClient::NameAnswer QueryModuleClient::Search(const TStringList& source,
+                                                        const std::string& areaPath,
+                                                        std::string_view utf8Query) {
+    if (!error_.empty()) return {NameAnswer::failed, error_};
+    if (places_ == nullptr) {
+        std::vector<const char*> lines(static_cast<size_t>(source.Count()));
+        std::vector<size_t> sizes(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            lines[i] = source[i].data();
+            sizes[i] = source[i].size();
+        }
+        SorvindaBytes error{};
+        places_ = makePlaces_(lines.data(), sizes.data(), lines.size(), areaPath.c_str(), &error);
+        if (places_ == nullptr) {
+            return {NameAnswer::failed, "no index of places: " + TakeBytes(freeBytes_, error)};
+        }
+    }
+    SorvindaBytes bytes{};
+    const int status = queryPlaces_(places_, utf8Query.data(), utf8Query.size(), &bytes);
+    std::string text = TakeBytes(freeBytes_, bytes);
+    return {status == SORVINDA_NAME_FOUND ? NameAnswer::found : NameAnswer::failed,
             std::move(text)};
 }
 

@@ -29,6 +29,10 @@ class QueryModuleClient {
 
     // A name query over `source`, indexed at the first query and kept for the next ones.
     NameAnswer Name(const TStringList& source, std::string_view utf8Query);
+    // A search of both lists: the offices of `source` and the area list at `areaPath` (none when
+    // missing), indexed at the first search. The found text is UTF-8.
+    NameAnswer Search(const TStringList& source, const std::string& areaPath,
+                      std::string_view utf8Query);
     // import or update (args start with the verb); the exit code.
     int ListCommand(const std::string& programFolder, const std::vector<std::string>& args);
 
@@ -44,7 +48,11 @@ class QueryModuleClient {
     SorvindaNameQueryFn query_ = nullptr;
     SorvindaBytesFreeFn freeBytes_ = nullptr;
     SorvindaListCommandFn listCommand_ = nullptr;
+    SorvindaPlaceIndexMakeFn makePlaces_ = nullptr;
+    SorvindaPlaceIndexFreeFn freePlaces_ = nullptr;
+    SorvindaPlaceQueryFn queryPlaces_ = nullptr;
     SorvindaNameIndex* index_ = nullptr;
+    SorvindaPlaceIndex* places_ = nullptr;
 };
 
 // Runs import or update through the library; a library that cannot be loaded is told on stderr

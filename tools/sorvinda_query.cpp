@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "data/NameList.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
+#include "data/area/AreaList.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -38,15 +40,20 @@ void PrintUsage() {
     std::fputs(
         "usage: sorvinda-query [--data DIR] COMMAND [ARGS]\n"
         "  code CODE                      offices carrying a 7-digit postal code\n"
+        "  area CODE                      areas carrying a 7-digit postal code\n"
         "  cities PREFECTURE              cities of a prefecture\n"
         "  entries PREFECTURE CITY        entries of a city\n"
         "  find PREFECTURE CITY ENTRY     the postal code of an entry\n"
         "  name TERM...                   offices whose name, reading, address or code match\n"
+        "  search TERM...                 areas and offices whose name, reading, address or\n"
+        "                                 code match\n"
         "  prefectures                    prefecture names\n"
         "  prepare                        only build and remove the prefecture files\n"
         "  batch                          tab-separated queries on stdin, JSON lines out\n"
         "  import FILE [--yes]            replace the list by a zip or CSV file\n"
         "  update ADDED REMOVED [--yes]   apply a month's added and removed records\n"
+        "Areas need Japan Post's area list, brought in by import (ken_all.zip or\n"
+        "utf_ken_all.zip).\n"
         "DIR is the program folder holding data/JIGYOSYO.CSV (default: this executable's).\n",
         stderr);
 }
@@ -100,11 +107,48 @@ struct Answer {
     enum Kind { found, badUse, failed } kind;
     AnsiString result;  // found
     std::string error;  // failed: the message shown
+    bool utf8 = false;  // the result is UTF-8 already
+};
+
+// The area list, read at the first query that needs it, once for every thread of a batch.
+class SharedAreas {
+  public:
+    explicit SharedAreas(std::string path) : path_(std::move(path)) {}
+    const std::string& Path() const { return path_; }
+
+    // Null when there is no list or it cannot be read; `missing` tells which.
+    const AreaList* Get(bool& missing, std::string& error) {
+        std::call_once(once_, [this] {
+            auto list = std::make_unique<AreaList>();
+            std::error_code ignored;
+            missing_ = !std::filesystem::exists(path_, ignored);
+            if (missing_) {
+                error_ = "no area list at '" + shown_text::Message(path_, 160) +
+                         "'; bring in Japan Post's ken_all.zip or utf_ken_all.zip first with "
+                         "'sorvinda-query import FILE --yes'";
+            } else if (!list->Load(path_, error_)) {
+                error_ = "the area list '" + shown_text::Message(path_, 160) +
+                         "' cannot be read: " + error_;
+            } else {
+                list_ = std::move(list);
+            }
+        });
+        missing = missing_;
+        error = error_;
+        return list_.get();
+    }
+
+  private:
+    std::once_flag once_;
+    std::string path_;
+    std::unique_ptr<AreaList> list_;
+    bool missing_ = false;
+    std::string error_;
 };
 
 class Session {
   public:
-    explicit Session(SearchProgram& program) : program_(program) {}
+    Session(SearchProgram* program, SharedAreas& areas) : program_(program), areas_(areas) {}
 
     // Runs one query given as UTF-8 words. Bad input is told on stderr (or the thread's sink);
     // a failure of the engine has shown its box there.
@@ -126,6 +170,9 @@ class Session {
   private:
     Answer Lookup(const std::vector<std::string>& query) {
         if (query.empty()) return Fail("empty query");
+        // The area list is UTF-8: its queries need not hold in Shift-JIS.
+        if (query[0] == "area" && query.size() == 2) return Area(query[1]);
+        if (query[0] == "search" && query.size() > 1) return Search(query);
         std::vector<AnsiString> args;
         for (size_t i = 1; i < query.size(); ++i) {
             const AnsiString* ansi = Ansi(query[i]);
@@ -136,6 +183,9 @@ class Session {
         }
         const std::string& verb = query[0];
         const auto arity = [&](size_t n) { return args.size() == n; };
+        if (program_ == nullptr)
+            return Fail("no office list for '" + shown_text::Value(verb) + "'");
+        SearchProgram& program = *program_;
         // Each step stops the query once the engine has shown a failure.
         const size_t shownBefore = ShownBoxes::Mine().count;
         const auto failed = [&] { return ShownBoxes::Mine().count != shownBefore; };
@@ -145,19 +195,19 @@ class Session {
                 return Fail("'" + shown_text::Value(query[1]) +
                             "' is not a postal code of 7 digits without hyphen");
             }
-            result = program_.FindByPostalCode(args[0]);
+            result = program.FindByPostalCode(args[0]);
         } else if (verb == "cities" && arity(1)) {
-            result = program_.ListCities(args[0]);
+            result = program.ListCities(args[0]);
         } else if (verb == "entries" && arity(2)) {
-            program_.ListCities(args[0]);
-            if (!failed()) result = program_.ListEntries(args[1]);
+            program.ListCities(args[0]);
+            if (!failed()) result = program.ListEntries(args[1]);
         } else if (verb == "find" && arity(3)) {
-            program_.ListCities(args[0]);
-            if (!failed()) result = program_.FindPostalCode(args[1], args[2]);
+            program.ListCities(args[0]);
+            if (!failed()) result = program.FindPostalCode(args[1], args[2]);
         } else if (verb == "name" && !args.empty()) {
             if (!more_) more_ = std::make_unique<QueryModuleClient>();
             QueryModuleClient::NameAnswer name =
-                more_->Name(program_.SourceLines(), JoinedTerms(query));
+                more_->Name(program.SourceLines(), JoinedTerms(query));
             if (name.kind == QueryModuleClient::NameAnswer::badQuery) return Fail(name.text);
             if (name.kind == QueryModuleClient::NameAnswer::failed) {
                 Tell("sorvinda-query: " + name.text + "\n");
@@ -169,6 +219,36 @@ class Session {
                         "'");
         }
         return {Answer::found, std::move(result), {}};
+    }
+
+    Answer Search(const std::vector<std::string>& query) {
+        if (program_ == nullptr) return Fail("no office list for 'search'");
+        if (!more_) more_ = std::make_unique<QueryModuleClient>();
+        QueryModuleClient::NameAnswer found =
+            more_->Search(program_->SourceLines(), areas_.Path(), JoinedTerms(query));
+        if (found.kind != QueryModuleClient::NameAnswer::found) {
+            Tell("sorvinda-query: " + found.text + "\n");
+            return {Answer::failed, {}, std::move(found.text)};
+        }
+        return {Answer::found, std::move(found.text), {}, true};
+    }
+
+    Answer Area(const std::string& code) {
+        if (!IsPostalCode(code)) {
+            return Fail("'" + shown_text::Value(code) +
+                        "' is not a postal code of 7 digits without hyphen");
+        }
+        bool missing = false;
+        std::string error;
+        const AreaList* list = areas_.Get(missing, error);
+        if (list == nullptr && missing) return Fail(error);
+        if (list == nullptr) {
+            Tell("sorvinda-query: " + error + "\n");
+            return {Answer::failed, {}, std::move(error)};
+        }
+        std::string answer = list->CodeAnswer(code);
+        if (answer.empty()) answer = platform::Cp932ToUtf8(SearchProgram::NoMatch());
+        return {Answer::found, std::move(answer), {}, true};
     }
 
     // The Shift-JIS form of a word, or null when Shift-JIS cannot hold it. Words come back
@@ -202,17 +282,18 @@ class Session {
     }
 
     static constexpr size_t kKeptWords = 1 << 16;
-    SearchProgram& program_;
+    SearchProgram* program_;
+    SharedAreas& areas_;
     // Loaded, and its index made, at the first name query.
     std::unique_ptr<QueryModuleClient> more_;
     std::unordered_map<std::string, std::optional<AnsiString>> ansi_;
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
-void PrintLines(const AnsiString& result) {
+void PrintLines(const AnsiString& result, bool utf8 = false) {
     std::string out;
-    ForEachListItem(result, [&out](std::string_view item) {
-        out.append(platform::Cp932ToUtf8(item)).push_back('\n');
+    ForEachListItem(result, [&out, utf8](std::string_view item) {
+        out.append(utf8 ? std::string(item) : platform::Cp932ToUtf8(item)).push_back('\n');
     });
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
@@ -289,7 +370,8 @@ struct Answers {
             AppendJsonString(out, answer.error);
         } else {
             out += "], \"result\": ";
-            AppendJsonString(out, platform::Cp932ToUtf8(answer.result));
+            AppendJsonString(out,
+                             answer.utf8 ? answer.result : platform::Cp932ToUtf8(answer.result));
         }
         out += "}\n";
     }
@@ -298,8 +380,15 @@ struct Answers {
     std::vector<std::string> query_;
 };
 
+// A query whose index is made once, by the first session.
 bool IsNameQuery(std::string_view line) {
-    return line.starts_with("name") && (line.size() == 4 || line[4] == '\t' || line[4] == '\r');
+    for (const std::string_view verb : {std::string_view("name"), std::string_view("search")}) {
+        if (line.starts_with(verb) && (line.size() == verb.size() || line[verb.size()] == '\t' ||
+                                       line[verb.size()] == '\r')) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Queries that wait together are shared out to one reader per processor, each answering a
@@ -308,7 +397,8 @@ bool IsNameQuery(std::string_view line) {
 // session.
 class Batch {
   public:
-    Batch(SearchProgram& program, Session& first) : program_(program), first_(first) {}
+    Batch(SearchProgram& program, Session& first, SharedAreas& areas)
+        : program_(program), first_(first), areas_(areas) {}
 
     int Run() {
         // Read without iostreams, whose start-up alone cost every run of the tool 0.6 ms.
@@ -362,7 +452,7 @@ class Batch {
         }
         while (readers_.size() + 1 < workers) {
             auto reader = SearchProgram::ReaderOf(program_);
-            sessions_.push_back(std::make_unique<Session>(*reader));
+            sessions_.push_back(std::make_unique<Session>(reader.get(), areas_));
             readers_.push_back(std::move(reader));
         }
         for (size_t k = 1; k < workers; ++k) rounds.emplace_back(*readers_[k - 1]);
@@ -388,6 +478,7 @@ class Batch {
     static constexpr size_t kFewestPerWorker = 64;
     SearchProgram& program_;
     Session& first_;
+    SharedAreas& areas_;
     std::vector<std::unique_ptr<SearchProgram>> readers_;
     std::vector<std::unique_ptr<Session>> sessions_;
 };
@@ -413,8 +504,8 @@ int main(int argc, char** argv) {
     }
     const std::string verb = args[0];
     if (IsListCommand(verb)) return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
-    const bool oneShot =
-        verb == "code" || verb == "cities" || verb == "entries" || verb == "find" || verb == "name";
+    const bool oneShot = verb == "code" || verb == "area" || verb == "cities" ||
+                         verb == "entries" || verb == "find" || verb == "name" || verb == "search";
     if (!oneShot &&
         !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {
         Tell("sorvinda-query: unknown command or wrong number of arguments: '" +
@@ -431,6 +522,17 @@ int main(int argc, char** argv) {
         return kBadUse;
     }
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    SharedAreas areas(platform::AreaListOf(places));
+    // A lookup of areas alone needs neither the office list nor its prefecture files.
+    if (verb == "area") {
+        Session session(nullptr, areas);
+        const Answer answer = session.Run(args);
+        if (answer.kind == Answer::found) PrintLines(answer.result, answer.utf8);
+        std::fflush(stdout);
+        return answer.kind == Answer::found    ? 0
+               : answer.kind == Answer::badUse ? kBadUse
+                                               : kEngineFailure;
+    }
     // Prefecture files of our own, never those of a window or of another query, and a folder
     // we may write to even when the program's is read-only. Made before any thread starts.
     platform::PrivateTemporaryFolder work("sorvinda-query-");
@@ -445,15 +547,15 @@ int main(int argc, char** argv) {
         SearchProgram program(nullptr, DataPlaces{places.sourceList, work.Path() + "/prefectures"});
         const AnsiString names = program.BuildPrefectureFiles();
         if (app.Terminated()) return kEngineFailure;
-        Session session(program);
+        Session session(&program, areas);
         if (verb == "prefectures") {
             PrintLines(names);
         } else if (verb == "batch") {
             work.RemoveAtOnceWhenAskedToEnd();
-            status = Batch(program, session).Run();
+            status = Batch(program, session, areas).Run();
         } else if (oneShot) {
             const Answer answer = session.Run(args);
-            if (answer.kind == Answer::found) PrintLines(answer.result);
+            if (answer.kind == Answer::found) PrintLines(answer.result, answer.utf8);
             status = answer.kind == Answer::found    ? 0
                      : answer.kind == Answer::badUse ? kBadUse
                                                      : kEngineFailure;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/area/AreaCodec.h"
+
+// The stored area list (utf_ken_all.csv) in memory, for lookups by code and for the search.
+// Lines that are not records of the stored form are passed over.
+class AreaList {
+  public:
+    // Reads the file; false with the reason (UTF-8) when it cannot be read.
+    bool Load(const std::string& path, std::string& error);
+    // Takes the bytes of a stored list.
+    void Assign(std::string bytes);
+
+    std::size_t Size() const { return starts_.size(); }
+    // The record's stored line.
+    std::string_view Record(std::size_t i) const {
+        return std::string_view(bytes_).substr(starts_[i], lengths_[i]);
+    }
+    // The records carrying the code (seven ASCII digits), in list order.
+    std::span<const uint32_t> WithCode(std::string_view code) const;
+
+    // The record's answer to a lookup by code: CODE, PREFECTURE, CITY, TOWN and TOWN READING as
+    // stored, separated by tabs.
+    std::string CodeLine(std::size_t i) const;
+    // The lines of every record carrying the code joined by CR LF; empty when there is none.
+    std::string CodeAnswer(std::string_view code) const;
+
+    // The stored bytes' size, for the index's budget.
+    std::size_t Bytes() const { return bytes_.size(); }
+
+  private:
+    std::string bytes_;
+    std::vector<uint32_t> starts_;
+    std::vector<uint32_t> lengths_;
+    // Record indices ordered by code; codes_[k] is the code of byCode_[k].
+    std::vector<uint32_t> codes_;
+    std::vector<uint32_t> byCode_;
+};

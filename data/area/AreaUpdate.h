@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/area/AreaCodec.h"
+
+// What a new area list or a month's changes do to the stored one.
+namespace areacodec {
+
+struct Summary {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    std::size_t added = 0;
+    std::size_t removed = 0;
+    std::vector<std::string> prefectures;  // touched, UTF-8, in list order
+    std::vector<std::size_t> notInList;    // lines of removed records the list did not hold
+};
+
+Summary Compare(const std::vector<std::string_view>& before,
+                const std::vector<std::string_view>& after);
+
+std::string SummaryJa(const Summary& summary);
+std::string SummaryEn(const Summary& summary);
+
+// A month's changes, each file read by Read with its records' first lines. Removes each removed
+// record (one matching record each), then puts each added one after the last record whose local
+// government code is not greater, as the office list's changes go. The result's views point
+// into `list` and `added`. Refuses an added record the
+// list already holds, or one given twice, naming its line.
+bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<std::string>& added,
+                  const std::vector<std::size_t>& addedLines,
+                  const std::vector<std::string>& removed,
+                  const std::vector<std::size_t>& removedLines,
+                  std::vector<std::string_view>& result, Summary& summary, Error& error);
+
+}  // namespace areacodec

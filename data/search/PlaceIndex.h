@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/NameSearch.h"
+#include "data/TStringList.h"
+#include "data/area/AreaList.h"
+
+// Both of Japan Post's lists in one search: every area and every office, matched on what the
+// user knows. Places are held in code order, areas before offices within a code, then in their
+// list's order, so hits come out in that order. Not copyable: hold it by pointer.
+class PlaceIndex {
+  public:
+    enum class Kind : uint8_t { area, office };
+    static constexpr std::string_view kAreaKind = "地域";
+    static constexpr std::string_view kOfficeKind = "事業所";
+
+    // What a hit shows, UTF-8. `place` is the displayed town of an area, the entry (town and
+    // block, U+3000, name) of an office.
+    struct Place {
+        Kind kind = Kind::area;
+        std::string code;
+        std::string prefecture;
+        std::string city;
+        std::string place;
+    };
+
+    // `offices`: the office list's lines (Ansi); lines that are not offices with a code of seven
+    // digits are left out. `areas` may be null: offices alone.
+    PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> areas);
+    PlaceIndex(const PlaceIndex&) = delete;
+    PlaceIndex& operator=(const PlaceIndex&) = delete;
+
+    std::size_t Size() const { return tagged_.size(); }
+    Kind KindOf(std::size_t place) const {
+        return (tagged_[place] & kOfficeTag) != 0 ? Kind::office : Kind::area;
+    }
+    // The record of the area list, or the line of the office list, a place came from.
+    uint32_t ListIndex(std::size_t place) const { return tagged_[place] & ~kOfficeTag; }
+    Place At(std::size_t place) const;
+    // An office's fields as the office list holds them (Ansi).
+    OfficeFields OfficeAt(std::size_t place) const;
+    const AreaList* Areas() const { return areas_.get(); }
+    bool HasAreas() const { return areas_ != nullptr && areas_->Size() != 0; }
+
+    // The places every term matches, in the order above. An empty query has no hits.
+    std::vector<uint32_t> Find(const NameQuery& query) const;
+
+    // Bytes held, the lists' own copies included.
+    std::size_t Bytes() const;
+
+  private:
+    static constexpr uint32_t kOfficeTag = 0x80000000u;
+    std::vector<uint32_t> FindText(std::string_view text) const;
+    bool Holds(uint32_t place, std::string_view text) const;
+
+    TStringList offices_;
+    std::shared_ptr<const AreaList> areas_;
+    std::vector<uint32_t> tagged_;  // per place: list index, with kOfficeTag for an office
+    std::vector<uint32_t> codes_;   // per place: its code as a number, ascending
+    // Per place: its normalised texts, each ended by LF; place i spans starts_[i] to
+    // starts_[i + 1].
+    std::string haystack_;
+    std::vector<uint32_t> starts_;
+};
+
+// The hits of a query over both lists, one per line as KIND, CODE, PREFECTURE, CITY and PLACE
+// separated by tabs, CR LF between lines; the no-match text when there is none. UTF-8.
+std::string PlaceSearchResult(const PlaceIndex& index, std::string_view utf8Query);
