@@ -189,12 +189,15 @@ void BM_CheckList(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
     state.counters["rows_per_s"] =
         benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+    // The goal: 20,000 rows a second.
+    state.counters["rows_per_s_of_goal"] =
+        benchmark::Counter(double(rows) / 20000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["placer_build_s"] = lists.placerSeconds;
     for (int v = 0; v < addresscheck::kVerdicts; ++v) {
         state.counters[std::string("share_") + std::to_string(v)] = double(verdicts[v]) / double(rows);
     }
 }
-BENCHMARK(BM_CheckList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CheckList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The heap a run takes above what the lists already hold, for a list 10 times longer.
 void BM_CheckListHeap(benchmark::State& state) {
