@@ -103,7 +103,8 @@ const Lists& Loaded() {
         offices.LoadFromFile(kData + "/JIGYOSYO-2020.CSV");
         l.index = std::make_unique<PlaceIndex>(std::move(offices), std::move(areas));
         const auto start = std::chrono::steady_clock::now();
-        l.placer = std::make_unique<addresscheck::AddressPlacer>(addresscheck::MakePlacer(*l.index));
+        l.placer =
+            std::make_unique<addresscheck::AddressPlacer>(addresscheck::MakePlacer(*l.index));
         l.placerSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return l;
@@ -116,15 +117,19 @@ const Lists& Loaded() {
 // the code right, wrong or missing. The same list every time.
 std::string MakeList(const Lists& lists, size_t rows) {
     std::minstd_rand draw(20260301);
-    const auto pick = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(draw); };
+    const auto pick = [&](uint32_t n) {
+        return std::uniform_int_distribution<uint32_t>(0, n - 1)(draw);
+    };
     std::string csv = "名前,住所,郵便番号\r\n";
     areacodec::LineSplitter splitter;
     areacodec::FieldViews f;
     size_t count = 0;
     for (size_t row = 0; row < rows; ++row) {
-        const std::string& record = lists.records[pick(static_cast<uint32_t>(lists.records.size()))];
+        const std::string& record =
+            lists.records[pick(static_cast<uint32_t>(lists.records.size()))];
         splitter.Split(record, f, count);
-        const std::string_view shown = areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]);
+        const std::string_view shown =
+            areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]);
         const std::string_view base = shown.substr(0, shown.find("（"));
         const addresstext::Town town = addresstext::SplitTown(addresstext::Normalise(shown));
         std::string address;
@@ -165,7 +170,8 @@ size_t Check(const Lists& lists, const std::string& csv, std::array<size_t, 5>& 
             return n;
         },
         [&](std::string_view bytes) { written += bytes.size(); }, addresscsv::Encoding::utf8,
-        addresscsv::Columns{{2}, 3, 1, true}, [&](const addresscsv::AddressRow& row) {
+        addresscsv::Columns{{2}, 3, 1, true},
+        [&](const addresscsv::AddressRow& row) {
             const addresscheck::Result r = lists.placer->Check(row.address, row.code, row.name);
             ++verdicts[static_cast<size_t>(r.verdict)];
             return addresscheck::Columns(r);
@@ -194,7 +200,8 @@ void BM_CheckList(benchmark::State& state) {
         benchmark::Counter(double(rows) / 20000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["placer_build_s"] = lists.placerSeconds;
     for (int v = 0; v < addresscheck::kVerdicts; ++v) {
-        state.counters[std::string("share_") + std::to_string(v)] = double(verdicts[v]) / double(rows);
+        state.counters[std::string("share_") + std::to_string(v)] =
+            double(verdicts[v]) / double(rows);
     }
 }
 BENCHMARK(BM_CheckList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

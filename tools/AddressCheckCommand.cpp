@@ -68,8 +68,8 @@ bool Parse(const std::vector<std::string>& args, Options& options, std::string& 
                 const size_t comma = std::min(list.find(',', start), list.size());
                 size_t column = 0;
                 if (!Column(list.substr(start, comma - start), column)) {
-                    error = "--address takes column numbers from 1, separated by commas: '" +
-                            list + "'";
+                    error = "--address takes column numbers from 1, separated by commas: '" + list +
+                            "'";
                     return false;
                 }
                 options.columns.address.push_back(column);
@@ -160,8 +160,8 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     if (!options.output.empty()) {
         out.reset(std::fopen(partial.c_str(), "wb"));
         if (!out) {
-            std::cerr << "sorvinda-query: '" << partial << "' cannot be written: "
-                      << std::strerror(errno) << "\n";
+            std::cerr << "sorvinda-query: '" << partial
+                      << "' cannot be written: " << std::strerror(errno) << "\n";
             return kWriteFailed;
         }
     }
@@ -170,7 +170,8 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     addresscsv::CheckList(
         Reader(in.get()),
         [sink](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), sink); },
-        sniffer.Result(), options.columns, [&](const addresscsv::AddressRow& row) {
+        sniffer.Result(), options.columns,
+        [&](const addresscsv::AddressRow& row) {
             const addresscheck::Result result = placer.Check(row.address, row.code, row.name);
             ++counts[static_cast<size_t>(result.verdict)];
             return addresscheck::Columns(result);
