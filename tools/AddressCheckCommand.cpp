@@ -1,15 +1,13 @@
 #include "tools/AddressCheckCommand.h"
 
-#include <array>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 
 #include "data/AddressCheck.h"
 #include "data/AddressCsv.h"
+#include "data/AddressListFile.h"
 #include "data/AddressPlaces.h"
 #include "data/TStringList.h"
 #include "data/area/AreaList.h"
@@ -29,11 +27,6 @@ int Refuse(const std::string& message) {
     std::cerr << "sorvinda-query: " << message << "\n";
     return kBadUse;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // A column number counted from 1.
 bool Column(const std::string& text, size_t& column) {
@@ -99,10 +92,6 @@ bool Parse(const std::vector<std::string>& args, Options& options, std::string& 
     return true;
 }
 
-addresscsv::Source Reader(std::FILE* file) {
-    return [file](char* buffer, size_t size) { return std::fread(buffer, 1, size, file); };
-}
-
 }  // namespace
 
 int RunAddressCheck(const std::string& programFolder, const std::vector<std::string>& args) {
@@ -111,32 +100,10 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     if (!Parse(args, options, error)) return Refuse(error + "\n" + kUsage);
 
     std::error_code ec;
+    // Told before the lists are read, which takes a while.
     if (!std::filesystem::is_regular_file(options.file, ec)) {
         return Refuse("'" + options.file + "' is not a file that can be read");
     }
-    File in(std::fopen(options.file.c_str(), "rb"));
-    if (!in) return Refuse("'" + options.file + "' cannot be read: " + std::strerror(errno));
-    // The list is read twice: once to tell its encoding, once to check it, so that nothing of
-    // it is held beyond a row.
-    addresscsv::EncodingSniffer sniffer;
-    std::array<char, 1 << 16> block;
-    for (size_t got; (got = std::fread(block.data(), 1, block.size(), in.get())) > 0;) {
-        sniffer.Feed(std::string_view(block.data(), got));
-    }
-    if (std::ferror(in.get())) {
-        return Refuse("'" + options.file + "' cannot be read: " + std::strerror(errno));
-    }
-    if (sniffer.Utf16()) {
-        return Refuse("'" + options.file +
-                      "' is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS first");
-    }
-    std::rewind(in.get());
-
-    if (!options.output.empty() && std::filesystem::exists(options.output, ec) &&
-        std::filesystem::equivalent(options.file, options.output, ec)) {
-        return Refuse("the output may not be the list itself: '" + options.output + "'");
-    }
-
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
     const std::string areaPath = platform::AreaListOf(places);
     if (areaPath.empty() || !std::filesystem::exists(areaPath, ec)) {
@@ -153,48 +120,21 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     const PlaceIndex index(std::move(offices), std::move(areas));
     const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
 
-    // The result goes to a file beside the one asked for, which takes its name only once it is
-    // whole.
-    const std::string partial = options.output + ".part";
-    File out;
-    if (!options.output.empty()) {
-        out.reset(std::fopen(partial.c_str(), "wb"));
-        if (!out) {
-            std::cerr << "sorvinda-query: '" << partial
-                      << "' cannot be written: " << std::strerror(errno) << "\n";
-            return kWriteFailed;
-        }
+    const addresslist::Run run = addresslist::CheckFile(
+        placer, options.file, options.output, options.columns,
+        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
+    if (run.outcome == addresslist::Outcome::notWritten) {
+        std::cerr << "sorvinda-query: " << run.message << "\n";
+        return kWriteFailed;
     }
-    std::FILE* sink = out ? out.get() : stdout;
-    std::array<size_t, addresscheck::kVerdicts> counts{};
-    addresscsv::CheckList(
-        Reader(in.get()),
-        [sink](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), sink); },
-        sniffer.Result(), options.columns,
-        [&](const addresscsv::AddressRow& row) {
-            const addresscheck::Result result = placer.Check(row.address, row.code, row.name);
-            ++counts[static_cast<size_t>(result.verdict)];
-            return addresscheck::Columns(result);
-        });
-    const bool readFailed = std::ferror(in.get()) != 0;
-    bool written = std::fflush(sink) == 0 && std::ferror(sink) == 0;
-    if (out) {
-        written = std::fclose(out.release()) == 0 && written;
-        if (written && !readFailed) {
-            std::filesystem::rename(partial, options.output, ec);
-            written = !ec;
-        }
-        if (!written || readFailed) std::filesystem::remove(partial, ec);
-    }
-    if (readFailed) return Refuse("'" + options.file + "' could not be read to its end");
-    if (!written) {
-        std::cerr << "sorvinda-query: '" << (options.output.empty() ? "stdout" : options.output)
-                  << "' could not be written\n";
+    if (run.outcome != addresslist::Outcome::done) return Refuse(run.message);
+    if (std::fflush(stdout) != 0) {
+        std::cerr << "sorvinda-query: stdout could not be written\n";
         return kWriteFailed;
     }
     for (int v = 0; v < addresscheck::kVerdicts; ++v) {
         std::cerr << addresscheck::VerdictName(static_cast<addresscheck::Verdict>(v)) << " "
-                  << counts[static_cast<size_t>(v)] << "\n";
+                  << run.counts[static_cast<size_t>(v)] << "\n";
     }
     return kDone;
 }
