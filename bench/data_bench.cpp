@@ -1,5 +1,6 @@
-// Speed and memory of the postal data engine on the national list, each next to the I/O it
-// cannot avoid, measured in the same run. Prints the ratios at the end.
+// Speed and memory of the postal data engine on the national list: every lookup as a person
+// meets it, and whole processes next to what they are measured against in the same run. Prints
+// the figures and their goals at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -8,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,7 +23,6 @@
 
 #include "data/ByteScan.h"
 #include "data/NameList.h"
-#include "data/PrefectureFile.h"
 #include "data/SearchProgram.h"
 #include "data/SourceRecords.h"
 #include "platform/Application.h"
@@ -43,70 +45,17 @@ struct Fixture {
         platform::WriteWholeFile(dir + "/data/JIGYOSYO.CSV", source);
         app.SetTitle("Sorvinda");
         app.SetExeName(dir + "/Sorvinda");
-        // Sizes of the files a build writes, for the floor to write the same bytes.
-        SearchProgram program(nullptr);
-        names = program.BuildPrefectureFiles();
-        for (const std::string_view name : ListItems(names)) {
-            const std::string file =
-                dir + "/data/prefectures/" + platform::Cp932ToUtf8(name) + ".dat";
-            fileSizes.push_back(platform::ReadWholeFile(file).size());
-        }
     }
     ~Fixture() { platform::RemoveTree(dir); }
 
     platform::TApplication app;
     std::string dir;
     std::string source;
-    std::string names;
-    std::vector<size_t> fileSizes;
 };
 
 Fixture& Shared() {
     static Fixture fixture;
     return fixture;
-}
-
-std::string ReadRaw(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    ::fstat(fd, &st);
-    std::string bytes(static_cast<size_t>(st.st_size), '\0');
-    size_t used = 0;
-    while (used < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
-        if (n <= 0) break;
-        used += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-void BM_Startup(benchmark::State& state) {
-    Fixture& f = Shared();
-    for (auto _ : state) {
-        SearchProgram program(nullptr);
-        benchmark::DoNotOptimize(program.BuildPrefectureFiles());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.source.size()));
-}
-
-// Read the source, write the same bytes into one new file per prefecture, remove them again.
-void BM_StartupIoFloor(benchmark::State& state) {
-    Fixture& f = Shared();
-    const std::string folder = f.dir + "/floor";
-    std::string block(f.source.size(), 'x');
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ReadRaw(f.dir + "/data/JIGYOSYO.CSV"));
-        ::mkdir(folder.c_str(), 0755);
-        for (size_t i = 0; i < f.fileSizes.size(); ++i) {
-            const std::string path = folder + "/" + std::to_string(i) + ".dat";
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            benchmark::DoNotOptimize(::write(fd, block.data(), f.fileSizes[i]));
-            ::close(fd);
-        }
-        platform::RemoveTree(folder);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.source.size()));
 }
 
 struct Loaded {
@@ -120,26 +69,6 @@ Loaded& SharedProgram() {
     return loaded;
 }
 
-const std::string kTokyo = "\x93\x8C\x8B\x9E\x93\x73";  // 東京都
-const std::string kEightOffices = "0368560";
-const std::string kInNoRange = "0000000";
-
-// The files a code search has to read: those whose range holds the code.
-std::vector<std::string> CandidateFiles(const std::string& code) {
-    Loaded& l = SharedProgram();
-    std::vector<std::string> files;
-    for (const CodeRange& range : l.program.Ranges()) {
-        if (code < range.minimum || code > range.maximum) continue;
-        files.push_back(l.program.BaseDir() + "/data/prefectures/" +
-                        platform::Cp932ToUtf8(range.prefecture) + ".dat");
-    }
-    return files;
-}
-
-std::string TokyoFile() {
-    return SharedProgram().program.BaseDir() + "/data/prefectures/東京都.dat";
-}
-
 // Gives the file another modification time, so that the next lookup must read it again.
 void Touch(const std::string& path) {
     static long long second = 1000000000;
@@ -148,168 +77,123 @@ void Touch(const std::string& path) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
+// The processor time of this thread: on a shared machine, what the lookup itself cost.
+double ThreadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// A lookup that finds its file as it read it last time.
-void BM_ListCitiesTokyo(benchmark::State& state) {
-    Loaded& l = SharedProgram();
-    for (auto _ : state) benchmark::DoNotOptimize(l.program.ListCities(kTokyo));
-}
-
-// Raw reads of the files a lookup read, each timed right after the lookup: the two are then
-// measured in the same state of a shared machine, with the same buffers about. Reports the
-// mean read and the ratio of the lookups to the reads.
-class InterleavedFloor {
-  public:
-    explicit InterleavedFloor(std::vector<std::string> files) : files_(std::move(files)) {}
-    // Times the reads after a lookup that took `work` seconds.
-    void After(double work) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const std::string& file : files_) benchmark::DoNotOptimize(ReadRaw(file));
-        work_ += work;
-        floor_ += Seconds(start);
-        ++rounds_;
-    }
-    void Report(benchmark::State& state) const {
-        if (rounds_ == 0 || floor_ <= 0) return;
-        state.counters["floor_us"] = floor_ * 1e6 / static_cast<double>(rounds_);
-        state.counters["ratio"] = work_ / floor_;
-    }
-
-  private:
-    std::vector<std::string> files_;
-    double work_ = 0, floor_ = 0;
-    long rounds_ = 0;
+// The lookups a person can make on the national list: the cities of every prefecture, the
+// entries of every city, and the code of every 7th entry and the offices of every 7th code (a
+// stride keeps a run short; the list's order spreads them over every prefecture).
+struct Lookup {
+    enum Kind { cities, entries, find, offices } kind;
+    AnsiString prefecture, city, entry, code;
 };
 
-// A lookup whose file has changed since: read, cut into lines and fields, walked.
-void BM_ListCitiesTokyoChanged(benchmark::State& state) {
+std::vector<Lookup> EveryLookup() {
+    const Fixture& f = Shared();
+    std::vector<Lookup> lookups;
+    std::set<AnsiString> prefectures;
+    std::set<std::pair<AnsiString, AnsiString>> cities;
+    SourceRecords records;
+    size_t n = 0;
+    bytescan::ForEachLine(f.source, [&](std::string_view line) {
+        records.Take(line);
+        const SourceRecord& r = records.Record();
+        const AnsiString prefecture(r.prefecture), city(r.city);
+        if (prefectures.insert(prefecture).second) {
+            lookups.push_back({Lookup::cities, prefecture, {}, {}, {}});
+        }
+        if (cities.insert({prefecture, city}).second) {
+            lookups.push_back({Lookup::entries, prefecture, city, {}, {}});
+        }
+        if (n % 7 == 0) lookups.push_back({Lookup::find, prefecture, city, r.Entry(), {}});
+        if (n % 7 == 3) lookups.push_back({Lookup::offices, {}, {}, {}, AnsiString(r.code)});
+        ++n;
+        return true;
+    });
+    return lookups;
+}
+
+std::string FileOf(const AnsiString& prefecture) {
+    return SharedProgram().program.Places().workFolder + "/" +
+           *SearchProgram::PrefectureFileName(prefecture);
+}
+
+// Every lookup once, timed alone. With `changed`, the files it reads were changed just before:
+// ListCities and FindByPostalCode read them again; ListEntries and FindPostalCode come right
+// after the ListCities that read the file again, as in the window. Reports the 99th
+// percentile and the slowest, over all and by kind, in microseconds.
+void EveryLookupTimed(benchmark::State& state, bool changed) {
     Loaded& l = SharedProgram();
-    const std::string file = TokyoFile();
-    InterleavedFloor floor({file});
+    static const std::vector<Lookup> lookups = EveryLookup();
+    std::vector<double> all, cpu;
+    std::vector<double> byKind[4];
     for (auto _ : state) {
-        Touch(file);
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(l.program.ListCities(kTokyo));
-        const double work = Seconds(start);
-        state.SetIterationTime(work);
-        floor.After(work);
+        all.clear();
+        cpu.clear();
+        for (auto& k : byKind) k.clear();
+        for (const Lookup& q : lookups) {
+            if (q.kind == Lookup::offices) {
+                if (changed) {
+                    for (const CodeRange& range : l.program.Ranges()) {
+                        if (q.code >= range.minimum && q.code <= range.maximum) {
+                            Touch(FileOf(range.prefecture));
+                        }
+                    }
+                }
+            } else {
+                if (changed) Touch(FileOf(q.prefecture));
+                if (q.kind != Lookup::cities) l.program.ListCities(q.prefecture);
+            }
+            const double cpuStart = ThreadSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            switch (q.kind) {
+                case Lookup::cities:
+                    benchmark::DoNotOptimize(l.program.ListCities(q.prefecture));
+                    break;
+                case Lookup::entries:
+                    benchmark::DoNotOptimize(l.program.ListEntries(q.city));
+                    break;
+                case Lookup::find:
+                    benchmark::DoNotOptimize(l.program.FindPostalCode(q.city, q.entry));
+                    break;
+                case Lookup::offices:
+                    benchmark::DoNotOptimize(l.program.FindByPostalCode(q.code));
+                    break;
+            }
+            const double took = Seconds(start);
+            cpu.push_back(ThreadSeconds() - cpuStart);
+            all.push_back(took);
+            byKind[q.kind].push_back(took);
+        }
     }
-    floor.Report(state);
+    const auto percentile = [](std::vector<double> v, double p) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))] *
+               1e6;
+    };
+    state.counters["lookups"] = static_cast<double>(all.size());
+    state.counters["p99_us"] = percentile(all, 0.99);
+    state.counters["max_us"] = percentile(all, 1.0);
+    state.counters["cpu_p99_us"] = percentile(cpu, 0.99);
+    const char* names[] = {"cities_p99_us", "entries_p99_us", "find_p99_us", "code_p99_us"};
+    for (int k = 0; k < 4; ++k) state.counters[names[k]] = percentile(byKind[k], 0.99);
 }
 
-void BM_TokyoReadFloor(benchmark::State& state) {
-    const std::string file = TokyoFile();
-    for (auto _ : state) benchmark::DoNotOptimize(ReadRaw(file));
+void BM_EveryLookupFileChanged(benchmark::State& state) {
+    EveryLookupTimed(state, true);
 }
 
-const std::string kChiyoda = "\x90\xE7\x91\xE3\x93\x63\x8B\xE6";  // 千代田区
-
-// The entries of 千代田区 from Tokyo's file, loaded and unchanged.
-void BM_ListEntriesChiyoda(benchmark::State& state) {
-    Loaded& l = SharedProgram();
-    l.program.ListCities(kTokyo);
-    state.counters["bytes"] = static_cast<double>(l.program.ListEntries(kChiyoda).size());
-    for (auto _ : state) benchmark::DoNotOptimize(l.program.ListEntries(kChiyoda));
-}
-
-// The same on a file just read: the first lookup after a change.
-void BM_ListEntriesChiyodaChanged(benchmark::State& state) {
-    const std::string text = SharedProgram().program.PrefectureLines().Text();
-    for (auto _ : state) {
-        PrefectureFile file{std::string_view(text)};
-        file.Cities();  // as ListCities leaves it
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(file.Entries(kChiyoda));
-        state.SetIterationTime(Seconds(start));
-    }
-}
-
-// The entry in the middle of Tokyo's file.
-struct MiddleEntry {
-    MiddleEntry() {
-        Loaded& l = SharedProgram();
-        l.program.ListCities(kTokyo);
-        const TStringList lines = l.program.PrefectureLines();
-        LineFields fields;
-        fields.Reset(lines[static_cast<size_t>(lines.Count() / 2)]);
-        code = fields[0];
-        city = fields[1];
-        entry = fields[2];
-        text = ReadRaw(TokyoFile());
-    }
-    std::string code, city, entry, text;
-};
-
-MiddleEntry& Middle() {
-    static MiddleEntry middle;
-    return middle;
-}
-
-// FindPostalCode on the file as ListCities left it, asked for the first time: a walk over the
-// lines of its city.
-void BM_FindPostalCodeMiddleFirst(benchmark::State& state) {
-    MiddleEntry& m = Middle();
-    for (auto _ : state) {
-        PrefectureFile file{std::string_view(m.text)};
-        file.Cities();
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(file.CodeOf(m.city, m.entry));
-        state.SetIterationTime(Seconds(start));
-    }
-}
-
-// Asked again and again, as a batch does.
-void BM_FindPostalCodeMiddleRepeated(benchmark::State& state) {
-    MiddleEntry& m = Middle();
-    Loaded& l = SharedProgram();
-    l.program.ListCities(kTokyo);
-    if (l.program.FindPostalCode(m.city, m.entry) != m.code) state.SkipWithError("wrong code");
-    for (auto _ : state) benchmark::DoNotOptimize(l.program.FindPostalCode(m.city, m.entry));
-}
-
-// One pass over the bytes of the file up to the matching line.
-void BM_FindPostalCodeMiddlePassFloor(benchmark::State& state) {
-    MiddleEntry& m = Middle();
-    const std::string line = m.code + "," + m.city + "," + m.entry + "\r\n";
-    for (auto _ : state) benchmark::DoNotOptimize(m.text.find(line));
-}
-
-void BM_FindByPostalCodeEightOffices(benchmark::State& state) {
-    Loaded& l = SharedProgram();
-    for (auto _ : state) benchmark::DoNotOptimize(l.program.FindByPostalCode(kEightOffices));
-}
-
-// Every candidate file changed since it was read.
-void BM_FindByPostalCodeEightOfficesChanged(benchmark::State& state) {
-    Loaded& l = SharedProgram();
-    const std::vector<std::string> files = CandidateFiles(kEightOffices);
-    InterleavedFloor floor(files);
-    for (auto _ : state) {
-        for (const std::string& file : files) Touch(file);
-        const auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(l.program.FindByPostalCode(kEightOffices));
-        const double work = Seconds(start);
-        state.SetIterationTime(work);
-        floor.After(work);
-    }
-    floor.Report(state);
-}
-
-void BM_FindByPostalCodeEightOfficesReadFloor(benchmark::State& state) {
-    const std::vector<std::string> files = CandidateFiles(kEightOffices);
-    state.counters["files"] = static_cast<double>(files.size());
-    for (auto _ : state) {
-        for (const std::string& file : files) benchmark::DoNotOptimize(ReadRaw(file));
-    }
-}
-
-void BM_FindByPostalCodeInNoRange(benchmark::State& state) {
-    Loaded& l = SharedProgram();
-    state.counters["files"] = static_cast<double>(CandidateFiles(kInNoRange).size());
-    for (auto _ : state) benchmark::DoNotOptimize(l.program.FindByPostalCode(kInNoRange));
+void BM_EveryLookupFileUnchanged(benchmark::State& state) {
+    EveryLookupTimed(state, false);
 }
 
 // Whole processes ------------------------------------------------------------------------
@@ -456,7 +340,7 @@ struct Queries {
                 {"code", std::string(r.code)},
                 {"cities", std::string(r.prefecture)},
                 {"entries", std::string(r.prefecture), std::string(r.city)},
-                {"find", std::string(r.prefecture), std::string(r.city), std::string(r.entry)}};
+                {"find", std::string(r.prefecture), std::string(r.city), r.Entry()}};
             for (size_t k = 0; k < asked.size(); ++k) {
                 if (seen.insert(asked[k]).second) byKind[k].push_back(asked[k]);
             }
@@ -497,37 +381,12 @@ void BM_BatchVsPython(benchmark::State& state) {
     state.counters["queries"] = static_cast<double>(queries.count);
 }
 
-template <typename Setup>
-void InProcess(benchmark::internal::Benchmark* b, Setup setup) {
-    setup(b->Repetitions(5)->ReportAggregatesOnly(true));
-}
-
-const auto kMs = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); };
-const auto kUs = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); };
-// Each iteration prepares more than it times: a fixed count keeps the run short.
-const auto kUsManual = [](benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
-};
 const auto kProcesses = [](benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10)->Repetitions(3);
 };
 
-#define IN_PROCESS(name, setup) BENCHMARK(name)->Apply([](auto* b) { InProcess(b, setup); })
-
-IN_PROCESS(BM_Startup, kMs);
-IN_PROCESS(BM_StartupIoFloor, kMs);
-IN_PROCESS(BM_ListCitiesTokyo, kUs);
-IN_PROCESS(BM_ListCitiesTokyoChanged, kUsManual);
-IN_PROCESS(BM_TokyoReadFloor, kUs);
-IN_PROCESS(BM_ListEntriesChiyoda, kUs);
-IN_PROCESS(BM_ListEntriesChiyodaChanged, kUsManual);
-IN_PROCESS(BM_FindPostalCodeMiddleFirst, kUsManual);
-IN_PROCESS(BM_FindPostalCodeMiddleRepeated, kUs);
-IN_PROCESS(BM_FindPostalCodeMiddlePassFloor, kUs);
-IN_PROCESS(BM_FindByPostalCodeEightOffices, kUs);
-IN_PROCESS(BM_FindByPostalCodeEightOfficesChanged, kUsManual);
-IN_PROCESS(BM_FindByPostalCodeEightOfficesReadFloor, kUs);
-IN_PROCESS(BM_FindByPostalCodeInNoRange, kUs);
+BENCHMARK(BM_EveryLookupFileChanged)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EveryLookupFileUnchanged)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareVsCp)->Apply(kProcesses);
 BENCHMARK(BM_Prepare16VsCp)->Apply(kProcesses);
 BENCHMARK(BM_BatchVsPython)->Apply(kProcesses);
@@ -577,34 +436,19 @@ int main(int argc, char** argv) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-42s %12s %12s %8s %s\n", "work", "work", "floor", "ratio", "goal");
-    const auto ratio = [&](const char* work, const char* floor, const char* goal) {
-        const auto w = reporter.seconds.find(work), f = reporter.seconds.find(floor);
-        if (w == reporter.seconds.end() || f == reporter.seconds.end()) return;
-        std::printf("%-42s %9.1f us %9.1f us %8.2f %s\n", work, w->second * 1e6, f->second * 1e6,
-                    w->second / f->second, goal);
+    std::printf("\n");
+    const auto lookups = [&](const char* name, double goal) {
+        const auto c = reporter.counters.find(name);
+        if (c == reporter.counters.end()) return;
+        auto& k = c->second;
+        std::printf(
+            "%-42s p99 %7.1f us (max %.1f; cities %.1f, entries %.1f, find %.1f, code %.1f; "
+            "processor time p99 %.1f) over %.0f lookups, goal p99 <= %.0f us\n",
+            name, k["p99_us"], k["max_us"], k["cities_p99_us"], k["entries_p99_us"],
+            k["find_p99_us"], k["code_p99_us"], k["cpu_p99_us"], k["lookups"], goal);
     };
-    ratio("BM_Startup", "BM_StartupIoFloor", "(in-process build next to its file I/O)");
-    ratio("BM_ListCitiesTokyo", "BM_TokyoReadFloor", "<= 2 x raw read");
-    ratio("BM_ListCitiesTokyoChanged", "BM_TokyoReadFloor", "<= 2 x raw read");
-    ratio("BM_ListEntriesChiyoda", "BM_TokyoReadFloor", "<= 2 x raw read");
-    ratio("BM_ListEntriesChiyodaChanged", "BM_TokyoReadFloor", "<= 2 x raw read");
-    ratio("BM_FindPostalCodeMiddleFirst", "BM_FindPostalCodeMiddlePassFloor", "<= 3 x pass");
-    ratio("BM_FindPostalCodeMiddleRepeated", "BM_FindPostalCodeMiddlePassFloor", "<= 3 x pass");
-    ratio("BM_FindByPostalCodeEightOffices", "BM_FindByPostalCodeEightOfficesReadFloor",
-          "<= 2 x raw reads");
-    ratio("BM_FindByPostalCodeEightOfficesChanged", "BM_FindByPostalCodeEightOfficesReadFloor",
-          "<= 2 x raw reads");
-    // The lookups after a change against raw reads timed in the same rounds: the median of the
-    // repetitions' ratios.
-    const auto interleaved = [&](const char* work, const char* goal) {
-        const auto c = reporter.counters.find(work);
-        if (c == reporter.counters.end() || c->second.count("ratio") == 0) return;
-        std::printf("%-42s %9.1f us %9.1f us %8.2f %s (raw reads interleaved)\n", work,
-                    reporter.seconds[work] * 1e6, c->second["floor_us"], c->second["ratio"], goal);
-    };
-    interleaved("BM_ListCitiesTokyoChanged", "<= 2 x raw read");
-    interleaved("BM_FindByPostalCodeEightOfficesChanged", "<= 2 x raw reads");
+    lookups("BM_EveryLookupFileChanged", 1000);
+    lookups("BM_EveryLookupFileUnchanged", 200);
 
     const auto paired = [&](const char* name, const char* floor, const char* goal, bool faster) {
         const auto c = reporter.counters.find(name);
@@ -616,8 +460,18 @@ int main(int argc, char** argv) {
                     k["cpu_ms"], k["floor_cpu_ms"]);
     };
     paired("BM_PrepareVsCp", "cp of the list", "<= 1.6", false);
-    paired("BM_Prepare16VsCp", "cp of the 16x list", "<= 2.5", false);
+    paired("BM_Prepare16VsCp", "cp of the 16x list", "(for the growth below)", false);
     paired("BM_BatchVsPython", "python over dicts", ">= 3 times faster", true);
+    // Growth: the cost per megabyte of the list at 16 times against at 1 time.
+    const auto one = reporter.counters.find("BM_PrepareVsCp");
+    const auto sixteen = reporter.counters.find("BM_Prepare16VsCp");
+    if (one != reporter.counters.end() && sixteen != reporter.counters.end()) {
+        const double perMb1 = reporter.seconds["BM_PrepareVsCp"] /
+                              (static_cast<double>(Shared().source.size()) / 1e6);
+        const double perMb16 = reporter.seconds["BM_Prepare16VsCp"] / sixteen->second["list_MB"];
+        std::printf("%-42s %9.2f ms/MB %9.2f ms/MB %8.2f <= 1.3 (16 times against 1 time)\n",
+                    "prepare per MB of the list", perMb16 * 1e3, perMb1 * 1e3, perMb16 / perMb1);
+    }
 
     // Memory of the start-up work as a whole process, above the same process doing nothing.
     const Fixture& f = Shared();

@@ -3,21 +3,23 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 
-#if defined(__SSE2__)
+// SSE2 comes with every x86-64 processor; a build with SORVINDA_PORTABLE uses the portable code
+// everywhere, so that path is tested too.
+#if defined(__SSE2__) && !defined(SORVINDA_PORTABLE)
+#define SORVINDA_SSE2 1
 #include <emmintrin.h>
 #endif
 
-// Finding the next byte of a small class, sixteen bytes at a time where the processor allows.
-// The hot loops of loading and splitting spend most of their time here.
+// Finding the next byte of a small class, sixteen bytes at a time with SSE2. Loading the list
+// and splitting its lines spend most of their time here.
 namespace bytescan {
 
 template <typename Block, typename Byte>
 inline const char* FindFirst(const char* p, const char* end, Block block, Byte byte) {
-#if defined(__SSE2__)
+#if SORVINDA_SSE2
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const int mask = _mm_movemask_epi8(block(v));
@@ -31,7 +33,7 @@ inline const char* FindFirst(const char* p, const char* end, Block block, Byte b
     return p;
 }
 
-#if defined(__SSE2__)
+#if SORVINDA_SSE2
 inline __m128i Eq(__m128i v, char c) {
     return _mm_cmpeq_epi8(v, _mm_set1_epi8(c));
 }
@@ -72,7 +74,7 @@ inline const char* FindQuoteOrNul(const char* p, const char* end) {
 
 // As FindQuoteOrNul, setting `splitting` when a blank or a comma comes before the end found.
 inline const char* FindQuoteOrNulNoting(const char* p, const char* end, bool& splitting) {
-#if defined(__SSE2__)
+#if SORVINDA_SSE2
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const auto stops =
@@ -96,132 +98,23 @@ inline const char* FindQuoteOrNulNoting(const char* p, const char* end, bool& sp
     return p;
 }
 
-// Whether any byte of an eight-byte word is a blank (0 to 32), a comma or a quote. Exact: a
-// borrow can only mark bytes after a byte that truly matches.
-inline bool WordHasSplittingByte(uint64_t word) {
-    constexpr uint64_t ones = 0x0101010101010101ull;
-    constexpr uint64_t highs = 0x8080808080808080ull;
-    const auto below = [&](uint64_t w, uint64_t n) { return (w - ones * n) & ~w & highs; };
-    return (below(word, 0x21) | below(word ^ (ones * ','), 1) | below(word ^ (ones * '"'), 1)) != 0;
-}
-
-// Whether a value holds anything that would split it: a blank, a comma or a quote. Values are
-// mostly shorter than a vector, so their last bytes are looked at in overlapping words.
-inline bool HasSplittingByte(std::string_view s) {
-    const char* p = s.data();
-    const size_t n = s.size();
-    if (n >= 16) {
-        const char* end = p + n;
-        const char* stop = FindFirst(
-            p, end - n % 16,
-            SORVINDA_BLOCK(_mm_or_si128(_mm_or_si128(AtMostSpace(v), Eq(v, ',')), Eq(v, '"'))),
-            [](unsigned char c) { return c <= 0x20 || c == ',' || c == '"'; });
-        if (stop != end - n % 16) return true;
-        return n % 16 != 0 && HasSplittingByte(std::string_view(end - 16, 16));
-    }
-    const auto load8 = [](const char* q) {
-        uint64_t v;
-        std::memcpy(&v, q, 8);
-        return v;
-    };
-    if (n >= 8) return WordHasSplittingByte(load8(p)) || WordHasSplittingByte(load8(p + n - 8));
-    // Shorter values in one word: two overlapping halves, or single bytes over a filler that
-    // splits nothing (a build of the national list 28.3 → 27.1 M instructions).
-    uint64_t word = 0x4141414141414141ull;  // "AAAAAAAA"
-    if (n >= 4) {
-        uint32_t low, high;
-        std::memcpy(&low, p, 4);
-        std::memcpy(&high, p + n - 4, 4);
-        word = low | static_cast<uint64_t>(high) << 32;
-    } else if (n > 0) {
-        word = (word & ~uint64_t{0xFFFFFF}) | static_cast<unsigned char>(p[0]) |
-               static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-               static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
-    }
-    return WordHasSplittingByte(word);
-}
-
 #undef SORVINDA_BLOCK
 
-// Whether two byte runs of the same length are equal. Values compared in the lookups are a few
-// bytes long, where a library call costs more than the comparison.
-inline bool SameBytes(const char* a, const char* b, size_t n) {
-    const auto load8 = [](const char* p) {
-        uint64_t v;
-        std::memcpy(&v, p, 8);
-        return v;
-    };
-    const auto load4 = [](const char* p) {
-        uint32_t v;
-        std::memcpy(&v, p, 4);
-        return v;
-    };
-    if (n >= 8) {
-        // Whole words, then the last word again, overlapping what was compared.
-        for (size_t i = 0; i + 8 <= n; i += 8) {
-            if (load8(a + i) != load8(b + i)) return false;
-        }
-        return load8(a + n - 8) == load8(b + n - 8);
-    }
-    if (n >= 4) return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
-    for (size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
+// Whether a value holds anything that would split it: a blank, a comma or a quote.
+inline bool HasSplittingByte(std::string_view s) {
+    return FindPlainStop(s.data(), s.data() + s.size()) != s.data() + s.size();
 }
-
-// Orders two byte runs as memcmp then length do. Postal codes are seven bytes, where a library
-// call costs more than the comparison: two words, read in big-endian order.
-inline int CompareBytes(std::string_view a, std::string_view b) {
-    if (a.size() == 7 && b.size() == 7) {
-        const auto word = [](const char* p, size_t at) {
-            uint32_t v;
-            std::memcpy(&v, p + at, 4);
-            return __builtin_bswap32(v);
-        };
-        for (const size_t at : {size_t{0}, size_t{3}}) {
-            const uint32_t x = word(a.data(), at);
-            const uint32_t y = word(b.data(), at);
-            if (x != y) return x < y ? -1 : 1;
-        }
-        return 0;
-    }
-    return a.compare(b);
-}
-
-// What the first bytes of a line must be for a walk to pass over it without cutting the line.
-// Byte i passes when ((byte - low[i]) ^ equal[i]) less span[i], stopping at zero, is zero: so
-// it lies in low[i] .. low[i] + span[i] where equal[i] is 0, and equals equal[i] where low[i]
-// and span[i] are 0. Only the bytes whose bit is set in `need` count; no bit set, no line passes.
-struct LineStart {
-    static constexpr size_t kBytes = 32;
-    unsigned char low[kBytes] = {};
-    unsigned char equal[kBytes] = {};
-    unsigned char span[kBytes] = {};
-    uint32_t need = 0;
-};
-
-// The first line that starts at or after `from`, itself the start of a line, and whose first
-// bytes do not pass `start`; the size of the text when every line passes. Lines are cut as
-// ForEachLine cuts them. A line that starts fewer than LineStart::kBytes bytes before the end
-// of the text never passes.
-size_t FirstLineNotStarting(std::string_view text, size_t from, const LineStart& start);
 
 namespace detail {
 // The CR and LF bits of `blocks` blocks of 64 bytes.
 void LineBreakMasks(const char* text, size_t blocks, uint64_t* cr, uint64_t* lf);
-
-// The ways the processor may offer; each gives exactly the same answers.
-enum class Vectors { portable, avx2, avx512 };
-bool Offers(Vectors vectors);
-size_t FirstLineNotStarting(Vectors vectors, std::string_view text, size_t from,
-                            const LineStart& start);
 }  // namespace detail
 
 // Calls found(offset, pair) for every line break of the text, in order: a CR, an LF, or a CR LF
 // pair, which is reported once, at its CR, with `pair` set. Works on 64-byte blocks and visits
-// only the bits that are set, so a line costs a few instructions beyond the scan. When found
-// returns a bool, false stops the walk; the result tells whether it went to the end.
+// only the bits that are set, so a line costs a few instructions beyond the scan (the national
+// list's lines 386 → 200 µs). When found returns a bool, false stops the walk; the result tells
+// whether it went to the end.
 template <typename Found>
 inline bool ForEachLineBreak(const char* text, size_t size, Found found) {
     const auto report = [&found](size_t offset, bool pair) __attribute__((always_inline)) {

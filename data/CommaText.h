@@ -1,11 +1,8 @@
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,27 +67,6 @@ void AppendCommaField(Text& line, std::string_view field) {
 }
 
 [[noreturn]] void ThrowListIndexError(long long index, long long count);
-
-// Shortcuts for lines in the plain shape the prefecture files use, giving exactly what the full
-// split gives. A value is plain when it is not empty and holds no blank, comma or quote.
-bool IsPlainValue(std::string_view value);
-// Whether the field that starts at the first byte of `text` equals a plain value; nullopt when
-// that byte does not start an unquoted field.
-std::optional<bool> PlainFieldEquals(std::string_view text, std::string_view plainValue);
-// The text after the first field when that field is unquoted and ends directly at a comma that
-// has more text after it; nullopt otherwise.
-std::optional<std::string_view> AfterPlainFirstField(std::string_view line);
-// Whether field 1 of a line surely is, or surely is not, the plain value given, told without
-// splitting the line. False says nothing: the full split must decide.
-bool SurelyCity(std::string_view line, std::string_view plainCity);
-bool SurelyOtherCity(std::string_view line, std::string_view plainCity);
-// The first bytes of a line whose field 1 surely is the plain city given: a postal code of seven
-// digits, a comma, the city and a comma. Lines that start otherwise are left to the split, and
-// so is every line when the city is not plain or too long to fit.
-bytescan::LineStart CityLineStart(std::string_view plainCity);
-// The city of the line that starts at `at` when its first LineStart::kBytes bytes pass
-// CityLineStart of that city; nullopt when the line starts otherwise or the text ends sooner.
-std::optional<std::string_view> CityAtLineStart(std::string_view text, size_t at);
 
 // The first `count` fields of a line in the shape lists usually have: every field unquoted
 // without a quote inside, or quoted without doubled quotes, and directly followed by a comma.
@@ -206,57 +182,6 @@ inline std::string_view LineFields::operator[](size_t index) {
         }
     }
     return fields_[index];
-}
-
-[[gnu::always_inline]] inline bool IsPlainValue(std::string_view value) {
-    return !value.empty() && !bytescan::HasSplittingByte(value);
-}
-
-[[gnu::always_inline]] inline std::optional<bool> PlainFieldEquals(std::string_view text,
-                                                                   std::string_view plainValue) {
-    if (text.empty()) return std::nullopt;
-    const auto first = static_cast<unsigned char>(text[0]);
-    if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
-    // The field runs to its first blank, comma or NUL; the value holds none of them.
-    if (text.size() < plainValue.size() ||
-        !bytescan::SameBytes(text.data(), plainValue.data(), plainValue.size())) {
-        return false;
-    }
-    if (text.size() == plainValue.size()) return true;
-    const auto next = static_cast<unsigned char>(text[plainValue.size()]);
-    return next <= 0x20 || next == ',';
-}
-
-[[gnu::always_inline]] inline std::optional<std::string_view> AfterPlainFirstField(
-    std::string_view line) {
-    // A postal code is seven plain bytes: its comma is told from one word, without a scan
-    // (walking Tokyo's file for the lines of another city 49 → 34 µs).
-    if (std::endian::native == std::endian::little && line.size() > 8 && line[7] == ',') {
-        uint64_t word;
-        std::memcpy(&word, line.data(), 8);
-        constexpr uint64_t kLastByte = uint64_t{0xFF} << 56;  // the comma, on a little-endian load
-        if (!bytescan::WordHasSplittingByte((word & ~kLastByte) | (uint64_t{'0'} << 56))) {
-            return line.substr(8);
-        }
-    }
-    if (line.empty()) return std::nullopt;
-    const auto first = static_cast<unsigned char>(line[0]);
-    if (first <= 0x20 || first == ',' || first == '"') return std::nullopt;
-    const char* end = line.data() + line.size();
-    const char* stop = bytescan::FindFieldStop(line.data(), end);
-    if (stop + 1 >= end || *stop != ',') return std::nullopt;
-    return std::string_view(stop + 1, static_cast<size_t>(end - stop - 1));
-}
-
-[[gnu::always_inline]] inline bool SurelyCity(std::string_view line, std::string_view plainCity) {
-    const auto rest = AfterPlainFirstField(line);
-    return rest && PlainFieldEquals(*rest, plainCity).value_or(false);
-}
-
-[[gnu::always_inline]] inline bool SurelyOtherCity(std::string_view line,
-                                                   std::string_view plainCity) {
-    const auto rest = AfterPlainFirstField(line);
-    return rest && PlainFieldEquals(*rest, plainCity) == std::optional<bool>(false);
 }
 
 inline bool SplitSimpleFields(std::string_view line, size_t count, std::string_view* fields,

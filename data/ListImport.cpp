@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "data/CommaText.h"
+#include "data/OfficeList.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 
@@ -22,9 +23,9 @@ namespace listimport {
 
 namespace {
 
-constexpr std::size_t kFieldsNeeded = 8;
-constexpr std::size_t kCodeField = 7;
-constexpr std::size_t kPrefectureField = 3;
+using office_list::kCode;
+using office_list::kColumnsRead;
+using office_list::kPrefecture;
 // Longest file name the prefecture folder takes, ".dat" included.
 constexpr std::size_t kMaxFileName = 255;
 
@@ -191,7 +192,7 @@ std::string OfficeKey(std::string_view record) {
     fields.Reset(record);
     const std::size_t count = fields.Count();
     std::string key;
-    for (std::size_t i = 2; i <= 6 && i < count; ++i) {
+    for (std::size_t i = office_list::kName; i <= office_list::kBlock && i < count; ++i) {
         key += fields[i];
         key.push_back('\0');
     }
@@ -316,15 +317,15 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         }
         fields.Reset(record);
         const std::size_t count = fields.Count();
-        if (count < kFieldsNeeded) {
+        if (count < kColumnsRead) {
             return Refuse(refusal, Problem::tooFewFields, {}, number, std::to_string(count));
         }
-        const std::string_view code = fields[kCodeField];
+        const std::string_view code = fields[kCode];
         if (code.size() != 7 ||
             !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return Refuse(refusal, Problem::badCode, {}, number, platform::Cp932ToUtf8(code));
         }
-        const std::string_view prefecture = fields[kPrefectureField];
+        const std::string_view prefecture = fields[kPrefecture];
         if (prefecture.empty()) return Refuse(refusal, Problem::emptyPrefecture, {}, number);
         if (prefecture == lastGoodPrefecture) {
             records.push_back(record);
@@ -449,14 +450,14 @@ Summary Compare(const std::vector<std::string_view>& before,
     std::unordered_map<std::string_view, bool> touched;
     for (const auto* group : {&addedRecords, &removedRecords}) {
         for (const std::string_view record : *group) {
-            touched[Field(fields, record, kPrefectureField)] = true;
+            touched[Field(fields, record, kPrefecture)] = true;
         }
     }
     // In list order: the new list first, then prefectures only the old one had.
     for (const auto* list : {&after, &before}) {
         for (const std::string_view record : *list) {
             if (touched.empty()) break;
-            const std::string_view prefecture = Field(fields, record, kPrefectureField);
+            const std::string_view prefecture = Field(fields, record, kPrefecture);
             auto found = touched.find(prefecture);
             if (found != touched.end()) {
                 summary.prefectures.emplace_back(prefecture);

@@ -11,29 +11,16 @@
 #include <stdexcept>
 
 #include "data/CommaText.h"
-#include "data/SearchProgram.h"
+#include "data/NameList.h"
+#include "data/OfficeList.h"
 #include "platform/CodePage.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
 constexpr std::string_view kPostalMark = "\xE3\x80\x92";        // U+3012 〒
-constexpr std::string_view kAnsiIdeographicSpace = "\x81\x40";
-// Fields of a list line.
-enum Field {
-    kReading = 1,
-    kName = 2,
-    kPrefecture = 3,
-    kCity = 4,
-    kTown = 5,
-    kBlock = 6,
-    kCode = 7
-};
-constexpr size_t kFieldsNeeded = 8;
+using namespace office_list;
 
 const icu::Normalizer2& Nfkc() {
     UErrorCode status = U_ZERO_ERROR;
@@ -173,7 +160,7 @@ size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
     a = a - 1;  // the last byte of the first character
     if (a == b && m > 1) a = b - 1;
     size_t i = from;
-#if defined(__SSE2__)
+#if SORVINDA_SSE2
     const __m128i first = _mm_set1_epi8(nd[a]);
     const __m128i last = _mm_set1_epi8(nd[b]);
     while (i + 16 + b <= n) {
@@ -199,16 +186,16 @@ size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
 class OfficeLine {
   public:
     bool Read(std::string_view line) {
-        if (SplitSimpleFields(line, kFieldsNeeded, fields_.data())) return true;
+        if (SplitSimpleFields(line, kColumnsRead, fields_.data())) return true;
         full_.Reset(line);
-        if (full_.Count() < kFieldsNeeded) return false;
-        for (size_t i = 0; i < kFieldsNeeded; ++i) fields_[i] = full_[i];
+        if (full_.Count() < kColumnsRead) return false;
+        for (size_t i = 0; i < kColumnsRead; ++i) fields_[i] = full_[i];
         return true;
     }
     std::string_view operator[](size_t i) const { return fields_[i]; }
 
   private:
-    std::array<std::string_view, kFieldsNeeded> fields_;
+    std::array<std::string_view, kColumnsRead> fields_;
     LineFields full_;
 };
 
@@ -293,9 +280,8 @@ NameQuery ParseNameQuery(std::string_view utf8, bool anyText) {
 }
 
 AnsiString OfficeFields::Entry() const {
-    AnsiString entry = townBlock;
-    entry += kAnsiIdeographicSpace;
-    entry += name;
+    AnsiString entry;
+    AppendEntry(entry, townBlock, {}, name);
     return entry;
 }
 
@@ -318,7 +304,7 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
     size_t room = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!fields.Read(source_[i])) continue;
-        for (const Field f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
+        for (const size_t f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
             room += Utf8Size(fields[f]);
         }
         room += 3;
@@ -331,7 +317,7 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
         ansi += '\n';
         ansi += fields[kReading];
         ansi += '\n';
-        for (const Field f : {kPrefecture, kCity, kTown, kBlock}) ansi += fields[f];
+        for (const size_t f : {kPrefecture, kCity, kTown, kBlock}) ansi += fields[f];
         ansi += '\n';
         codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
         codes_ += fields[kCode];
@@ -421,7 +407,7 @@ std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
 
 AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query) {
     const std::vector<uint32_t> hits = index.Find(ParseNameQuery(utf8Query));
-    if (hits.empty()) return SearchProgram::NoMatch();
+    if (hits.empty()) return AnsiString(kNoMatchText);
     AnsiString out;
     for (const uint32_t office : hits) {
         if (!out.empty()) out += "\r\n";

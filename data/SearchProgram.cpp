@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "data/ByteScan.h"
 #include "data/CommaText.h"
+#include "data/NameList.h"
+#include "data/PrefectureLine.h"
 #include "data/SourceRecords.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -28,15 +28,14 @@ void Widen(CodeRange& range, std::string_view code) {
         range.maximum.assign(code);
         return;
     }
-    // Build of the national list 24.8 → 23.8 M instructions.
-    if (bytescan::CompareBytes(range.minimum, code) > 0) range.minimum.assign(code);
-    if (bytescan::CompareBytes(range.maximum, code) < 0) range.maximum.assign(code);
+    if (range.minimum > code) range.minimum.assign(code);
+    if (range.maximum < code) range.maximum.assign(code);
 }
 
 }  // namespace
 
 const AnsiString& SearchProgram::NoMatch() {
-    static const AnsiString text = "\x8A\x59\x93\x96\x82\xC8\x82\xB5\x81\x49";  // 該当なし！
+    static const AnsiString text(kNoMatchText);
     return text;
 }
 
@@ -96,7 +95,7 @@ std::unique_ptr<SearchProgram> SearchProgram::ReaderOf(const SearchProgram& buil
 SearchProgram::~SearchProgram() {
     sourceLines.Clear();
     prefectureLines.reset();
-    known_.clear();
+    kept_.clear();
     rangeIndex.clear();
     workFolder_.Close();
 }
@@ -152,38 +151,37 @@ std::optional<std::string> SearchProgram::PrefectureFileName(const AnsiString& p
 }
 
 void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
-    auto it = known_.find(prefecture);
-    if (it == known_.end()) {
-        it = known_.emplace(prefecture, Known{PrefectureFileName(prefecture), {}, nullptr}).first;
+    auto it = kept_.find(prefecture);
+    if (it == kept_.end()) {
+        it = kept_.emplace(prefecture, KeptFile{PrefectureFileName(prefecture), {}, nullptr}).first;
     }
-    Known& known = it->second;
-    const bool inRound = roundsOpen_ > 0;
-    if (inRound && known.file && known.checkedInRound == round_) {
-        prefectureLines = known.file;
+    KeptFile& kept = it->second;
+    const bool inSnapshot = snapshotsOpen_ > 0;
+    if (inSnapshot && kept.file && kept.checkedInSnapshot == snapshot_) {
+        prefectureLines = kept.file;
         return;
     }
-    if (!known.name) {
+    if (!kept.name) {
         platform::ThrowOpenError(folder_->PathOf(platform::Cp932ToUtf8(prefecture) + ".dat"),
                                  EINVAL);
     }
     platform::FileStamp stamp;
     platform::ByteBuffer bytes;
     try {
-        if (!folder_->ReadUnlessSame(*known.name, known.file ? &known.stamp : nullptr, stamp,
-                                     bytes)) {
-            prefectureLines = known.file;
-            if (inRound) known.checkedInRound = round_;
+        if (!folder_->ReadUnlessSame(*kept.name, kept.file ? &kept.stamp : nullptr, stamp, bytes)) {
+            prefectureLines = kept.file;
+            if (inSnapshot) kept.checkedInSnapshot = snapshot_;
             return;
         }
     } catch (const platform::Exception&) {
-        known.file.reset();
+        kept.file.reset();
         throw;
     }
     // The program's own file: read back as it was written, whatever its first bytes look like.
     prefectureLines = std::make_shared<PrefectureFile>(std::move(bytes));
-    known.stamp = stamp;
-    known.file = prefectureLines;
-    if (inRound) known.checkedInRound = round_;
+    kept.stamp = stamp;
+    kept.file = prefectureLines;
+    if (inSnapshot) kept.checkedInSnapshot = snapshot_;
 }
 
 void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
@@ -211,12 +209,12 @@ void SearchProgram::CheckFieldSizes(std::string_view line, size_t index) const {
 
 namespace {
 
-// Text put together in room lent by another buffer, moving to a buffer of its own once it
-// outgrows the room.
-class LentText {
+// Text put together in the spare room of another buffer, moving to a buffer of its own once it
+// outgrows that room.
+class TextInSpareRoom {
   public:
-    // `expected`: room enough for most texts, taken at once when the lent room is outgrown.
-    LentText(char* room, size_t size, size_t expected)
+    // `expected`: room enough for most texts, taken at once when the spare room is outgrown.
+    TextInSpareRoom(char* room, size_t size, size_t expected)
         : room_(room), roomSize_(size), expected_(expected) {}
 
     // In the loop that makes every line: inlined, as the buffer's own append is.
@@ -228,20 +226,13 @@ class LentText {
         }
         Grow(bytes);
     }
-    [[gnu::always_inline]] void push_back(char c) {
-        if (!moved_ && size_ < roomSize_) {
-            room_[size_++] = c;
-            return;
-        }
-        Move();
-        own_.push_back(c);
-    }
+    void push_back(char c) { append(std::string_view(&c, 1)); }
     void clear() {
         size_ = 0;
         own_.clear();
     }
     std::string_view view() const { return moved_ ? own_.view() : std::string_view(room_, size_); }
-    // The text in a buffer of its own, copied only when it is still in the lent room.
+    // The text in a buffer of its own, copied only when it is still in the spare room.
     platform::ByteBuffer Take() {
         if (moved_) return std::move(own_);
         return platform::ByteBuffer(view());
@@ -249,14 +240,12 @@ class LentText {
 
   private:
     [[gnu::noinline]] void Grow(std::string_view bytes) {
-        Move();
+        if (!moved_) {
+            own_.reserve(std::max({roomSize_ * 2, expected_, size_t{1} << 16}));
+            own_.append(std::string_view(room_, size_));
+            moved_ = true;
+        }
         own_.append(bytes);
-    }
-    void Move() {
-        if (moved_) return;
-        own_.reserve(std::max({roomSize_ * 2, expected_, size_t{1} << 16}));
-        own_.append(std::string_view(room_, size_));
-        moved_ = true;
     }
 
     char* room_;
@@ -266,112 +255,6 @@ class LentText {
     bool moved_ = false;
     platform::ByteBuffer own_;
 };
-
-}  // namespace
-
-namespace {
-
-// What a run of codes does to a range, whatever the range was: the range takes its codes one by
-// one as Widen does, where an empty range takes the next code whole.
-class CodesMet {
-  public:
-    void Add(std::string_view code) {
-        if (!any_) {
-            all_ = {AnsiString(code), AnsiString(code), {}};
-            any_ = true;
-        } else {
-            Widen(all_, code);
-        }
-        if (!fromFirstNonEmpty_.minimum.empty() || !fromFirstNonEmpty_.maximum.empty() ||
-            !code.empty()) {
-            Widen(fromFirstNonEmpty_, code);
-        }
-    }
-    void ApplyTo(CodeRange& range) const {
-        if (!any_) return;
-        if (range.minimum.empty() && range.maximum.empty()) {
-            // Codes before the first one that is not empty leave an empty range as it was.
-            range.minimum = fromFirstNonEmpty_.minimum;
-            range.maximum = fromFirstNonEmpty_.maximum;
-            return;
-        }
-        if (bytescan::CompareBytes(range.minimum, all_.minimum) > 0) range.minimum = all_.minimum;
-        if (bytescan::CompareBytes(range.maximum, all_.maximum) < 0) range.maximum = all_.maximum;
-    }
-
-  private:
-    bool any_ = false;
-    CodeRange all_;                // every code
-    CodeRange fromFirstNonEmpty_;  // the codes from the first that is not empty on
-};
-
-// The second part of a large list, cut on a thread of its own while the first part is built:
-// its lines as the prefecture files hold them, in runs of one prefecture, for the build to
-// write in order once the first part is done.
-struct PartBuilt {
-    struct Run {
-        AnsiString prefecture;
-        size_t begin = 0, end = 0;  // in `lines`; empty when the run's first record failed
-        CodesMet codes;
-    };
-    std::vector<Run> runs;
-    platform::ByteBuffer lines;
-    // Where the part stopped early: a line with a field too long (and its number in the part),
-    // or what a record raised.
-    std::optional<std::string_view> tooLong;
-    size_t tooLongIndex = 0;
-    std::exception_ptr failure;
-};
-
-bool HasFieldLongerThan(std::string_view line, size_t limit) {
-    LineFields fields;
-    fields.Reset(line);
-    for (size_t f = 0; f < fields.Count(); ++f) {
-        if (fields[f].size() > limit) return true;
-    }
-    return false;
-}
-
-PartBuilt BuildPart(std::string_view text) {
-    PartBuilt part;
-    part.lines.reserve(text.size());
-    SourceRecords records;
-    try {
-        bytescan::ForEachLine(text, [&](std::string_view line) {
-            records.Take(line);
-            if (line.size() > SearchProgram::kMaxFieldBytes &&
-                HasFieldLongerThan(line, SearchProgram::kMaxFieldBytes)) {
-                part.tooLong = line;
-                part.tooLongIndex = records.Index();
-                return false;
-            }
-            const std::string_view prefecture = records.Prefecture();
-            if (part.runs.empty() || part.runs.back().prefecture != prefecture) {
-                part.runs.push_back(
-                    {AnsiString(prefecture), part.lines.size(), part.lines.size(), {}});
-            }
-            PartBuilt::Run& run = part.runs.back();
-            run.codes.Add(records.AppendLine(part.lines));
-            run.end = part.lines.size();
-            return true;
-        });
-    } catch (...) {
-        part.failure = std::current_exception();
-    }
-    return part;
-}
-
-// Where a list is cut in two for building: the start of the first line past its middle, as the
-// line walk sees lines; the end when there is none.
-size_t MiddleLineStart(std::string_view text) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const char* q = bytescan::FindLineBreak(begin + text.size() / 2, end);
-    if (q == end) return text.size();
-    // An LF right after a CR ends the same line as the CR.
-    if (*q == '\r' && q + 1 < end && q[1] == '\n') ++q;
-    return static_cast<size_t>(q + 1 - begin);
-}
 
 }  // namespace
 
@@ -393,102 +276,59 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
     };
     // The lines of the prefecture in progress, as its file holds them. One buffer for all,
     // kept from one prefecture to the next: fresh pages for each prefecture's lines made most of
-    // a build's page faults (prepare 608 → 335 page faults, with the list walked unindexed). It
-    // lies in the room the list's buffer has left after the list, whose large pages are there
-    // already (prepare of the national list 189 → 121 page faults, 13.2 → 12.0 ms).
-    // A list too large for that room has its own buffer from the start.
+    // a build's page faults (prepare 608 → 335 page faults). It lies in the room the list's
+    // buffer has left after the list, whose large pages are there already (prepare of the
+    // national list 189 → 121 page faults, 13.2 → 12.0 ms). A list too large for that room has
+    // its own buffer from the start.
     const size_t expected = sourceText_.size() / 8;
     const size_t room = sourceText_.capacity() - sourceText_.size();
-    LentText lines(sourceText_.data() + sourceText_.size(), expected <= room ? room : 0, expected);
-    // The lines of the prefecture in progress when they are a run of the second part, written
-    // from there instead of copied.
-    std::optional<std::string_view> partLines;
-    const auto pending = [&] { return partLines ? *partLines : lines.view(); };
+    TextInSpareRoom lines(sourceText_.data() + sourceText_.size(), expected <= room ? room : 0,
+                          expected);
     const auto save = [&](size_t p) {
         const std::optional<std::string> name = PrefectureFileName(met[p].prefecture);
         if (!name) {
             platform::ThrowCreateError(
                 workFolder_.PathOf(platform::Cp932ToUtf8(met[p].prefecture) + ".dat"), EINVAL);
         }
-        workFolder_.Write(*name, pending(),
+        workFolder_.Write(*name, lines.view(),
                           written[p] ? platform::WriteMode::append : platform::WriteMode::truncate);
         written[p] = true;
     };
 
     // Files kept from an earlier build are no longer this run's answers.
-    known_.clear();
+    kept_.clear();
     std::optional<size_t> current;
     AnsiString currentName;
-    // The second part of a large list and the thread that cuts it; that thread is done before
-    // the part goes.
-    std::optional<PartBuilt> second;
-    std::jthread cutting;
-    // A record's prefecture, as the records before it leave the build.
-    const auto enter = [&](std::string_view prefecture) {
-        bool added = false;
-        if (prefecture.size() != currentName.size() ||
-            !bytescan::SameBytes(prefecture.data(), currentName.data(), prefecture.size())) {
-            if (current) {
-                save(*current);
-                lines.clear();
-                partLines.reset();
-            }
-            currentName.assign(prefecture);
-            current = meet(currentName, added);
-            if (added) names.append(currentName).push_back('\n');
-        } else if (!current) {
-            current = meet(currentName, added);  // records before any name
-        }
-    };
+    std::string scratch;
     try {
         // A folder that cannot be used shows up at the first save.
         workFolder_.Open(PrefectureFolder());
-        const std::string_view text = sourceText_.view();
-        // A large list is cut in two: the second part on a thread of its own, written in order
-        // once the first is (prepare of the list 16 times over 67 → 49 ms). Not for the national
-        // list, whose second part's lines would raise the peak of memory by half the list.
-        const size_t middle =
-            oneThread_ || text.size() < kHalvedFrom || platform::UsableProcessors() < 2
-                ? text.size()
-                : MiddleLineStart(text);
-        if (middle < text.size()) {
-            cutting =
-                std::jthread([&second, part = text.substr(middle)] { second = BuildPart(part); });
-        }
         SourceRecords records;
-        // The lines found 64 bytes at a time (the national list's lines 386 → 200 µs).
-        bytescan::ForEachLine(text.substr(0, middle), [&](std::string_view line) {
+        bytescan::ForEachLine(sourceText_.view(), [&](std::string_view line) {
             records.Take(line);
             if (line.size() > kMaxFieldBytes) CheckFieldSizes(line, records.Index());
-            enter(records.Prefecture());
-            Widen(met[*current], records.AppendLine(lines));
+            const std::string_view prefecture = records.Prefecture();
+            bool added = false;
+            if (prefecture != currentName) {
+                if (current) {
+                    save(*current);
+                    lines.clear();
+                }
+                currentName.assign(prefecture);
+                current = meet(currentName, added);
+                if (added) names.append(currentName).push_back('\n');
+            } else if (!current) {
+                current = meet(currentName, added);  // records before any name
+            }
+            const SourceRecord& record = records.Record();
+            prefecture_line::Append(lines, record, scratch);
+            Widen(met[*current], record.code);
             return true;
         });
-        if (cutting.joinable()) {
-            cutting.join();
-            const std::string_view done = second->lines.view();
-            for (const PartBuilt::Run& run : second->runs) {
-                enter(run.prefecture);
-                const std::string_view bytes = done.substr(run.begin, run.end - run.begin);
-                if (!partLines && lines.view().empty()) {
-                    partLines = bytes;
-                } else {
-                    if (partLines) lines.append(*std::exchange(partLines, std::nullopt));
-                    lines.append(bytes);
-                }
-                run.codes.ApplyTo(met[*current]);
-            }
-            if (second->tooLong) {
-                CheckFieldSizes(*second->tooLong, records.Index() + 1 + second->tooLongIndex);
-            }
-            if (second->failure) std::rethrow_exception(second->failure);
-        }
         bool added = false;
         if (!current) current = meet(currentName, added);
         save(*current);
-        if (partLines) lines.append(*std::exchange(partLines, std::nullopt));
     } catch (const platform::Exception& e) {
-        if (partLines) lines.append(*std::exchange(partLines, std::nullopt));
         ShowExceptionDialog(e, nullptr);
     }
 

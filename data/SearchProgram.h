@@ -48,11 +48,8 @@ class SearchProgram {
     SearchProgram& operator=(const SearchProgram&) = delete;
 
     // Writes the prefecture files and the range index; returns the prefecture names, each
-    // followed by LF. A list of kHalvedFrom bytes or more is cut in two parts at once, on two
-    // processors, unless the build is kept to one thread.
+    // followed by LF.
     AnsiString BuildPrefectureFiles();
-    static constexpr size_t kHalvedFrom = size_t{8} << 20;
-    void KeepBuildToOneThread(bool one) { oneThread_ = one; }
 
     // Loads the prefecture's file and returns its cities, each once, followed by LF.
     AnsiString ListCities(AnsiString prefecture);
@@ -66,18 +63,18 @@ class SearchProgram {
     static const AnsiString& NoMatch();
 
     // Lookups for queries that all wait together may be answered as of one moment: while a
-    // round lasts, each file is checked by a fresh open once, at its first use, and that copy
-    // answers the round's later lookups. Outside a round every use is checked. (Batch of every
-    // query 449 → 211 ms.)
-    class Round {
+    // snapshot lasts, each file is checked by a fresh open once, at its first use, and that copy
+    // answers the later lookups. Outside a snapshot every use is checked. (Batch of every query
+    // 449 → 211 ms.)
+    class Snapshot {
       public:
-        // A round begun inside another is part of it.
-        explicit Round(SearchProgram& program) : program_(program) {
-            if (program_.roundsOpen_++ == 0) ++program_.round_;
+        // A snapshot taken inside another is part of it.
+        explicit Snapshot(SearchProgram& program) : program_(program) {
+            if (program_.snapshotsOpen_++ == 0) ++program_.snapshot_;
         }
-        ~Round() { --program_.roundsOpen_; }
-        Round(const Round&) = delete;
-        Round& operator=(const Round&) = delete;
+        ~Snapshot() { --program_.snapshotsOpen_; }
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
 
       private:
         SearchProgram& program_;
@@ -126,26 +123,23 @@ class SearchProgram {
     platform::ByteBuffer sourceText_;  // the list as Ansi text
     mutable TStringList sourceLines;
     mutable bool sourceLinesCut_ = false;
-    std::shared_ptr<PrefectureFile> prefectureLines;
+    std::shared_ptr<PrefectureFile> prefectureLines;  // the file loaded last
     std::vector<CodeRange> rangeIndex;
     platform::WorkFolder workFolder_;
     // Where lookups read: our own folder, or the builder's for a reader.
     const platform::WorkFolder* folder_ = &workFolder_;
 
-    // What is known of a prefecture's file: its name in the folder, and the file as read last,
-    // with the stamp it had then.
-    struct Known {
+    // A prefecture's file as read last: its name in the folder, and the stamp it had then.
+    struct KeptFile {
         std::optional<std::string> name;  // PrefectureFileName, worked out once per name
         platform::FileStamp stamp;
         std::shared_ptr<PrefectureFile> file;  // null until read
-        uint64_t checkedInRound = 0;           // the round whose check this copy passed
+        uint64_t checkedInSnapshot = 0;        // the snapshot whose check this copy passed
     };
-    // Every file read, checked against the folder by a fresh open before each use: batch of
-    // every query 2.8 → 1.2 s of CPU. One map by prefecture, and the path for messages only
-    // (6,000 code queries 128 → 105 M instructions, with the shortcut for ASCII text).
-    std::unordered_map<AnsiString, Known> known_;
-    bool oneThread_ = false;
-    // The number of the round in progress, or of the last one; the rounds open now.
-    uint64_t round_ = 0;
-    int roundsOpen_ = 0;
+    // Every file read is kept, and checked against the folder by a fresh open before each use:
+    // batch of every query 2.8 → 1.2 s of CPU.
+    std::unordered_map<AnsiString, KeptFile> kept_;
+    // The number of the snapshot in progress, or of the last one; the snapshots open now.
+    uint64_t snapshot_ = 0;
+    int snapshotsOpen_ = 0;
 };

@@ -1,12 +1,13 @@
 // Loads arbitrary bytes as a text list, splits every line by the comma-text rule, and checks
-// that the lazy split, the shortcuts and the split of usual lines agree with it, and that a
-// field written back with AppendCommaField splits back to itself.
+// that the lazy split and the split of usual lines agree with it, and that a field written back
+// with AppendCommaField splits back to itself.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "data/TStringList.h"
 #include "platform/Exceptions.h"
@@ -25,43 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (void)lazy[static_cast<size_t>(fields.Count())];
             std::abort();  // one past the end must raise the index error
         } catch (const platform::EStringListError&) {
-        }
-        // The shortcuts must agree with the full split for every plain value of the line.
-        const auto rest = AfterPlainFirstField(line);
-        for (int f = 0; f < fields.Count(); ++f) {
-            const std::string_view v = fields.Strings(f);
-            if (!IsPlainValue(v)) continue;
-            const auto first = PlainFieldEquals(line, v);
-            if (first && *first != (fields.Strings(0) == v)) std::abort();
-            if (rest) {
-                const auto second = PlainFieldEquals(*rest, v);
-                if (second && *second != (fields.Strings(1) == v)) std::abort();
-            }
-            // The city told from a line's first bytes, in every way the processor offers: the
-            // line is given more lines after it, as a file gives, so that whole blocks are walked.
-            const bytescan::LineStart start = CityLineStart(v);
-            const std::string padded = line + "\n" + std::string(100, ',');
-            const size_t stop = bytescan::detail::FirstLineNotStarting(
-                bytescan::detail::Vectors::portable, padded, 0, start);
-            for (const auto vectors :
-                 {bytescan::detail::Vectors::avx2, bytescan::detail::Vectors::avx512}) {
-                if (bytescan::detail::Offers(vectors) &&
-                    bytescan::detail::FirstLineNotStarting(vectors, padded, 0, start) != stop) {
-                    std::abort();
-                }
-            }
-            if (stop != 0 && !(fields.Count() > 1 && fields.Strings(1) == v)) std::abort();
-            // What the city shortcuts say for sure, the full split says too.
-            if (SurelyCity(line, v) && !(fields.Count() > 1 && fields.Strings(1) == v))
-                std::abort();
-            if (SurelyOtherCity(line, v) && !(fields.Count() > 1 && fields.Strings(1) != v)) {
-                std::abort();
-            }
-        }
-        // A city read from the line's first bytes is field 1 of the full split.
-        const std::string padded = line + "\n" + std::string(40, ',');
-        if (const auto city = CityAtLineStart(padded, 0)) {
-            if (!(fields.Count() > 1 && fields.Strings(1) == *city)) std::abort();
         }
         // The shortcut for usual lines gives the same fields or declines.
         std::string_view simple[8];

@@ -445,8 +445,8 @@ class Batch {
                                         [](const std::string& l) { return IsNameQuery(l); });
         // Every one of these queries came before any is answered, so each file needs checking
         // only once for them all.
-        std::deque<SearchProgram::Round> rounds;
-        rounds.emplace_back(program_);
+        std::deque<SearchProgram::Snapshot> snapshots;
+        snapshots.emplace_back(program_);
         if (!shared) {
             std::vector<Answers> one(1);
             // Lines of the thread's own go straight to stderr, as ever.
@@ -458,7 +458,7 @@ class Batch {
             sessions_.push_back(std::make_unique<Session>(reader.get(), areas_));
             readers_.push_back(std::move(reader));
         }
-        for (size_t k = 1; k < workers; ++k) rounds.emplace_back(*readers_[k - 1]);
+        for (size_t k = 1; k < workers; ++k) snapshots.emplace_back(*readers_[k - 1]);
         std::vector<Answers> slices(workers);
         const auto answerSlice = [&](size_t k, Session& session) {
             ShownBoxes::Mine().sink = &slices[k].err;

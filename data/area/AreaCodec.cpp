@@ -351,7 +351,9 @@ std::string WriteRecord(const FieldViews& fields) {
     std::string line;
     for (std::size_t f = 0; f < kFieldCount; ++f) {
         if (f != 0) line.push_back(',');
-        const bool quoted = f != kLocalCode && f < kFirstFlag;
+        // The code and flags are digits; a local code that is not stays one field all the same.
+        const bool quoted = (f != kLocalCode && f < kFirstFlag) ||
+                            fields[f].find_first_of(",\"") != std::string_view::npos;
         if (!quoted) {
             line.append(fields[f]);
             continue;

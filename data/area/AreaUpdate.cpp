@@ -1,5 +1,7 @@
 #include "data/area/AreaUpdate.h"
 
+#include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -131,6 +133,66 @@ bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<s
         summary.notInList.push_back(removedLines[index - 1]);
     }
     return true;
+}
+
+bool PlanImport(std::string_view input, std::string_view current, Plan& plan, Error& error) {
+    std::vector<std::string> records;
+    if (!Read(input, records, error)) return false;
+    if (records.empty()) {
+        error = Error{Problem::emptyList, 0, {}};
+        return false;
+    }
+    // The list replaced is only counted: unreadable, it is replaced all the same.
+    std::vector<std::string> old;
+    Error ignored;
+    if (!Read(current, old, ignored)) old.clear();
+    const std::vector<std::string_view> before(old.begin(), old.end());
+    const std::vector<std::string_view> after(records.begin(), records.end());
+    plan.summary = Compare(before, after);
+    plan.list = WriteList(after);
+    return true;
+}
+
+bool PlanUpdate(std::string_view added, std::string_view removed, std::string_view current,
+                Plan& plan, Error& error, int& refusedInput) {
+    std::vector<std::string> addedRecords, removedRecords, list;
+    std::vector<std::size_t> addedLines, removedLines;
+    refusedInput = 0;
+    if (!Read(added, addedRecords, error, &addedLines)) return false;
+    refusedInput = 1;
+    if (!Read(removed, removedRecords, error, &removedLines)) return false;
+    refusedInput = -1;
+    if (!Read(current, list, error)) return false;
+    std::vector<std::string_view> result;
+    refusedInput = 0;
+    if (!ApplyChanges(std::vector<std::string_view>(list.begin(), list.end()), addedRecords,
+                      addedLines, removedRecords, removedLines, result, plan.summary, error)) {
+        return false;
+    }
+    refusedInput = -1;
+    if (result.empty()) {
+        error = Error{Problem::emptyList, 0, {}};
+        return false;
+    }
+    plan.list = WriteList(result);
+    return true;
+}
+
+int AddedIndex(const std::string& first, const std::string& second) {
+    const auto kind = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name.starts_with("utf_")) name.erase(0, 4);
+        if (name.starts_with("add_")) return 1;
+        if (name.starts_with("del_")) return 2;
+        return 0;
+    };
+    const int a = kind(first), b = kind(second);
+    if (a == 1 && b != 1) return 0;
+    if (b == 1 && a != 1) return 1;
+    if (a == 2 && b != 2) return 1;
+    if (b == 2 && a != 2) return 0;
+    return -1;
 }
 
 }  // namespace areacodec

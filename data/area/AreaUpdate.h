@@ -36,4 +36,22 @@ bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<s
                   const std::vector<std::size_t>& removedLines,
                   std::vector<std::string_view>& result, Summary& summary, Error& error);
 
+// A checked new list in the stored form, and what it changes.
+struct Plan {
+    std::string list;
+    Summary summary;
+};
+
+// A whole new list (either form) in place of `current` (the stored list's bytes; empty when
+// there is none).
+bool PlanImport(std::string_view input, std::string_view current, Plan& plan, Error& error);
+// A month's changes (either form each) applied to the stored list. `error.file` tells which
+// input (0 added, 1 removed) a refusal is about.
+bool PlanUpdate(std::string_view added, std::string_view removed, std::string_view current,
+                Plan& plan, Error& error, int& refusedInput);
+
+// Which of two change files holds the added records, by their names (ADD_YYMM or utf_add_YYMM
+// against DEL_YYMM or utf_del_YYMM, any case): 0 or 1, or -1 when the names do not tell.
+int AddedIndex(const std::string& first, const std::string& second);
+
 }  // namespace areacodec

@@ -87,174 +87,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"sjis_trail_byte_0x5c_is_ordinary", Sjis("表示,能"), {Sjis("表示"), Sjis("能")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The ways of walking lines the processor offers here; each must give the same answers.
-std::vector<bytescan::detail::Vectors> OfferedVectors() {
-    std::vector<bytescan::detail::Vectors> offered;
-    for (const auto v : {bytescan::detail::Vectors::portable, bytescan::detail::Vectors::avx2,
-                         bytescan::detail::Vectors::avx512}) {
-        if (bytescan::detail::Offers(v)) offered.push_back(v);
-    }
-    return offered;
-}
-
-// The city told from a line's first bytes: only lines whose field 1 surely is the city pass;
-// the rest is left to the split.
-TEST(CityLineStart, PassesOnlyADigitCodeAndTheCityFollowedByAComma) {
-    const std::string tail = Sjis("丸の内１丁目　見本株式会社") + std::string(40, 'x') + "\r\n";
-    const struct {
-        const char* city;
-        const char* start;  // the line's first bytes, UTF-8
-        bool passes;
-    } cases[] = {
-        {"千代田区", "1000005,千代田区,", true},
-        {"港区", "1000005,港区南,", false},
-        {"港区南", "1000005,港区,", false},
-        {"港区", "100005,,港区,", false},
-        {"港区", "\"100005\",港区,", false},
-        {"港区", "1000 05,港区,", false},
-        {"港区", "100000A,港区,", false},  // a code of other bytes is left to the split
-        {"港区", "1000005, 港区,", false},
-        {"港区", "1000005,港区 ,", false},  // the same city, left to the split
-        {"港区", "1000005,港区\r\n,", false},
-        {"\"港区\"", "1000005,\"港区\",", false},  // not a plain value
-        {"千代田区千代田区千代田区", "1000005,千代田区千代田区千代田区,", false},  // too long
-        {"千代田区千代田区千代田", "1000005,千代田区千代田区千代田,", true},       // 22 bytes
-    };
-    for (const auto vectors : OfferedVectors()) {
-        for (const auto& c : cases) {
-            const bytescan::LineStart start = CityLineStart(Sjis(c.city));
-            // The line, then lines that pass, so that the walk goes on over whole blocks.
-            std::string text = Sjis(c.start) + tail;
-            const std::string passing = "1000005," + Sjis(c.city) + "," + tail;
-            while (text.size() < 400) text += passing;
-            EXPECT_EQ(bytescan::detail::FirstLineNotStarting(vectors, text, 0, start),
-                      c.passes ? text.size() : 0)
-                << c.start << " vectors " << static_cast<int>(vectors);
-            // Too near the end of the text to look at a whole line start: never passes.
-            const std::string last = Sjis(c.start);
-            EXPECT_EQ(bytescan::detail::FirstLineNotStarting(vectors, last, 0, start), 0u)
-                << c.start;
-        }
-    }
-}
-
-// The city read back from a line's first bytes: given exactly when the line passes the start
-// made for that city, so that the walk can go on over the line with it.
-TEST(CityAtLineStart, GivesTheCityOfALineThatPassesItsOwnStart) {
-    const std::string tail = std::string(40, 'a') + "\r\n";
-    const struct {
-        const char* start;  // the line's first bytes, UTF-8
-        const char* city;   // nullptr: none told
-    } cases[] = {
-        {"1000005,千代田区,", "千代田区"},
-        {"1000005,千代田区千代田区千代田A,", "千代田区千代田区千代田A"},  // 23 bytes: fits
-        {"1000005,千代田区千代田区千代田AB,", nullptr},                   // 24 bytes
-        {"1000005,,", nullptr},                                           // empty
-        {"100005,港区,", nullptr},
-        {"100000A,港区,", nullptr},
-        {"\"1000005\",港区,", nullptr},
-        {"1000005;港区,", nullptr},
-        {"1000005, 港区,", nullptr},
-        {"1000005,港 区,", nullptr},
-        {"1000005,港区\",", nullptr},
-        {"1000005,\"港区\",", nullptr},
-        {"1000005,港区\r\n,", nullptr},
-        {"1000005,港区\n", nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.start);
-        const std::string text = "x\n" + Sjis(c.start) + tail;
-        const auto city = CityAtLineStart(text, 2);
-        ASSERT_EQ(city.has_value(), c.city != nullptr);
-        if (!city) continue;
-        EXPECT_EQ(*city, Sjis(c.city));
-        EXPECT_EQ(city->data(), text.data() + 10);
-        for (const auto vectors : OfferedVectors()) {
-            EXPECT_GT(
-                bytescan::detail::FirstLineNotStarting(vectors, text, 2, CityLineStart(*city)), 2u);
-        }
-        // Fewer bytes after the line's start than a start looks at: nothing is told.
-        const std::string shortText = text.substr(0, 2 + bytescan::LineStart::kBytes - 1);
-        EXPECT_FALSE(CityAtLineStart(shortText, 2).has_value());
-        EXPECT_TRUE(CityAtLineStart(text.substr(0, 2 + bytescan::LineStart::kBytes), 2));
-    }
-}
-
-// Every way of passing over lines stops at the same line as a plain reading: the first line
-// from the given one on that does not open with seven digits, a comma, the city and a comma,
-// or that starts too near the end. Lines of every length and every kind of break fall at
-// every place of a block.
-TEST(FirstLineNotStarting, StopsWhereAPlainReadingStops) {
-    const std::string city = Sjis("千代田区");
-    const bytescan::LineStart start = CityLineStart(city);
-    const char* breaks[] = {"\r\n", "\n", "\r", "\r\r\n", "\n\r"};
-    testing_support::Draws next(7);
-    for (int round = 0; round < 300; ++round) {
-        std::string text;
-        const uint32_t lines = 1 + next(40);
-        const uint32_t odd = next(5);  // how often a line is not the city's
-        for (uint32_t l = 0; l < lines; ++l) {
-            std::string line = "1000005," + city + "," + std::string(next(90), 'a');
-            if (odd != 0 && next(odd * 3) == 0) {
-                const uint32_t at = next(static_cast<uint32_t>(line.size()));
-                line[at] = "A, \"\r\n9\x8D"[next(8)];
-            }
-            if (next(20) == 0) line.clear();
-            text += line;
-            if (l + 1 < lines || next(2) == 0) text += breaks[next(round % 7 == 0 ? 5 : 1)];
-        }
-        // The starts of lines as a plain reading cuts them, and which of them pass.
-        std::vector<size_t> starts;
-        bytescan::ForEachLine(text, [&](std::string_view line) {
-            starts.push_back(static_cast<size_t>(line.data() - text.data()));
-            return true;
-        });
-        const std::string lead = "," + city + ",";
-        const auto passes = [&](size_t at) {
-            if (at + bytescan::LineStart::kBytes > text.size()) return false;
-            for (size_t i = 0; i < 7; ++i) {
-                if (text[at + i] < '0' || text[at + i] > '9') return false;
-            }
-            return text.compare(at + 7, lead.size(), lead) == 0;
-        };
-        for (size_t from = 0; from < starts.size(); ++from) {
-            size_t expected = text.size();
-            for (size_t s = from; s < starts.size(); ++s) {
-                if (!passes(starts[s])) {
-                    expected = starts[s];
-                    break;
-                }
-            }
-            for (const auto vectors : OfferedVectors()) {
-                ASSERT_EQ(
-                    bytescan::detail::FirstLineNotStarting(vectors, text, starts[from], start),
-                    expected)
-                    << "round " << round << " from " << starts[from] << " vectors "
-                    << static_cast<int>(vectors);
-            }
-        }
-    }
-    // A line that does not pass, starting at each place of a block, after each kind of break.
-    for (const char* brk : {"\r\n", "\n", "\r"}) {
-        for (size_t length = 17; length < 200; ++length) {
-            const std::string passing = "1000005," + city + "," + std::string(30, 'a') + brk;
-            std::string text = "1000005," + city + "," + std::string(length - 17, 'a') + brk;
-            const size_t odd = text.size();
-            text += "1000005,X," + std::string(30, 'a') + brk;
-            // Passing lines after it, so that it falls both where blocks are walked and where
-            // the walk of the last bytes takes over.
-            for (int after = 0; after < 4; ++after) {
-                for (const auto vectors : OfferedVectors()) {
-                    ASSERT_EQ(bytescan::detail::FirstLineNotStarting(vectors, text, 0, start), odd)
-                        << "length " << length << " after " << after << " vectors "
-                        << static_cast<int>(vectors);
-                }
-                text += passing;
-            }
-        }
-    }
-}
-
 TEST(SimpleSplit, TakesUsualRecordsAndLeavesTheRestToTheFullSplit) {
     std::string_view fields[8];
     const std::string record = Sjis(
@@ -277,8 +109,8 @@ TEST(SimpleSplit, TakesUsualRecordsAndLeavesTheRestToTheFullSplit) {
     }
 }
 
-// Values are checked a vector, a word or a byte at a time depending on their length; every way
-// must find each splitting byte at every place, and nothing in bytes that only look alike.
+// Values are checked sixteen bytes at a time, then byte by byte: each splitting byte is found at
+// every place, and nothing in bytes that only look alike.
 TEST(HasSplittingByte, FindsEachSplittingByteAtAnyPlaceOfAnyLength) {
     const std::string lookAlikes =
         "\xA0\xAC\xA2\x81\x40\x7F\xFFx";  // 0x40: full-width blank's trail
@@ -293,42 +125,6 @@ TEST(HasSplittingByte, FindsEachSplittingByteAtAnyPlaceOfAnyLength) {
                 EXPECT_TRUE(bytescan::HasSplittingByte(marked))
                     << n << " at " << at << " byte " << static_cast<int>(c);
             }
-        }
-    }
-}
-
-TEST(SameBytes, FindsADifferenceAtAnyPlaceOfAnyLength) {
-    for (size_t n = 0; n <= 24; ++n) {
-        const std::string a(n, 'x');
-        EXPECT_TRUE(bytescan::SameBytes(a.data(), std::string(n, 'x').data(), n)) << n;
-        for (size_t at = 0; at < n; ++at) {
-            std::string b = a;
-            b[at] = '\x81';
-            EXPECT_FALSE(bytescan::SameBytes(a.data(), b.data(), n)) << n << " at " << at;
-        }
-    }
-}
-
-// Codes are ordered as the strings holding them are, high bytes above low ones.
-TEST(CompareBytes, OrdersAsStringsDo) {
-    const std::vector<std::string> values = {"1000005",
-                                             "1000006",
-                                             "0999999",
-                                             "2000000",
-                                             "100000",
-                                             "10000050",
-                                             "\x81\x40\x81\x40"
-                                             "abc",
-                                             "1\xFF"
-                                             "00005",
-                                             "1000\x80"
-                                             "05",
-                                             ""};
-    for (const std::string& a : values) {
-        for (const std::string& b : values) {
-            const int want = a.compare(b);
-            const int got = bytescan::CompareBytes(a, b);
-            EXPECT_EQ((got > 0) - (got < 0), (want > 0) - (want < 0)) << a << " / " << b;
         }
     }
 }

@@ -164,13 +164,13 @@ TEST_F(FileReuseTest, AFileLockedByAWriterFailsEvenWhenUnchanged) {
 }
 
 // Queries that all wait together are answered as of one moment: one check of each file serves
-// them, and what changes meanwhile is seen by the next round or by lookups outside one.
-TEST_F(FileReuseTest, ARoundChecksEachFileOnceAndTheNextRoundSeesChanges) {
+// them, and what changes meanwhile is seen by the next snapshot or by lookups outside one.
+TEST_F(FileReuseTest, ASnapshotChecksEachFileOnceAndTheNextSnapshotSeesChanges) {
     const std::string kanagawa = folder.PrefectureFile("神奈川県");
     {
-        SearchProgram::Round round(*program);
+        SearchProgram::Snapshot snapshot(*program);
         {
-            SearchProgram::Round inner(*program);  // part of the round around it
+            SearchProgram::Snapshot inner(*program);  // part of the snapshot around it
             EXPECT_EQ(program->ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
         }
         EXPECT_EQ(Utf8(program->FindByPostalCode("1000005")),
@@ -190,8 +190,8 @@ TEST_F(FileReuseTest, ARoundChecksEachFileOnceAndTheNextRoundSeesChanges) {
     EXPECT_EQ(folder.boxes()[0].text,
               OpenErrorText(kanagawa, "指定されたファイルが見つかりません。"));
 
-    // A file that failed its check in a round is checked again at its next use.
-    SearchProgram::Round round(*program);
+    // A file that failed its check in a snapshot is checked again at its next use.
+    SearchProgram::Snapshot snapshot(*program);
     const int writer = ::open(tokyo.c_str(), O_RDWR);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
     program->ListCities(Sjis("東京都"));

@@ -1,5 +1,5 @@
-// A file's cities, entries and codes: what the walk for the cities has learnt of where each
-// city's lines lie must give exactly what a walk over every line gives, failures included.
+// A file's cities, entries, codes and offices, read once into rows and city ranges, must be
+// exactly what a plain walk over its lines in order gives, failures included.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +26,102 @@ std::string Outcome(Lookup lookup) {
     }
 }
 
-TEST(PrefectureFile, EntriesAndCodesAfterTheCitiesAreThoseOfAWholeWalk) {
+// The lookups as a walk over every line, splitting each anew and reading its fields in order.
+struct PlainWalk {
+    std::string text;
+
+    template <typename Visit>
+    void Walk(Visit visit) const {
+        bytescan::ForEachLine(text, [&](std::string_view line) {
+            LineFields fields;
+            fields.Reset(line);
+            return visit(fields);
+        });
+    }
+    std::string Cities() const {
+        std::string listed, previous;
+        std::vector<std::string> seen;
+        Walk([&](LineFields& f) {
+            const std::string city(f[1]);
+            if (city == previous) return true;
+            previous = city;
+            if (std::find(seen.begin(), seen.end(), city) == seen.end()) {
+                seen.push_back(city);
+                listed += city + "\n";
+            }
+            return true;
+        });
+        return listed;
+    }
+    std::string Entries(const std::string& city) const {
+        std::string entries;
+        Walk([&](LineFields& f) {
+            if (f[1] == city) entries += std::string(f[2]) + "\n";
+            return true;
+        });
+        return entries;
+    }
+    std::string CodeOf(const std::string& city, const std::string& entry) const {
+        std::string code;
+        Walk([&](LineFields& f) {
+            if (f[1] != city || f[2] != entry) return true;
+            code = f[0];
+            return false;
+        });
+        return code;
+    }
+    // The hits, and the failure after them.
+    std::string Offices(const std::string& code) const {
+        std::string hits;
+        bool first = true;
+        const std::string failure = Outcome([&] {
+            Walk([&](LineFields& f) {
+                if (f[0] != code) return true;
+                if (!first) hits += "\r\n";
+                first = false;
+                hits += "P";
+                hits += f[1];
+                hits += f[2];
+                return true;
+            });
+            return std::string();
+        });
+        return hits + failure;
+    }
+};
+
+std::string Offices(const PrefectureFile& file, const std::string& code) {
+    std::string hits;
+    bool first = true;
+    const std::string failure = Outcome([&] {
+        file.AppendOffices(code, "P", hits, first);
+        return std::string();
+    });
+    return hits + failure;
+}
+
+// Every lookup for every city, entry and code given, against the plain walk.
+void ExpectAsThePlainWalk(const std::string& text, const std::vector<std::string>& cities,
+                          const std::vector<std::string>& entries,
+                          const std::vector<std::string>& codes) {
+    const PlainWalk walk{text};
+    const PrefectureFile file{std::string_view(text)};
+    ASSERT_EQ(Outcome([&] { return file.Cities(); }), Outcome([&] { return walk.Cities(); }));
+    for (const std::string& city : cities) {
+        EXPECT_EQ(Outcome([&] { return file.Entries(city); }),
+                  Outcome([&] { return walk.Entries(city); }))
+            << city;
+        for (const std::string& entry : entries) {
+            EXPECT_EQ(Outcome([&] { return file.CodeOf(city, entry); }),
+                      Outcome([&] { return walk.CodeOf(city, entry); }))
+                << city << " / " << entry;
+        }
+    }
+    for (const std::string& code : codes)
+        EXPECT_EQ(Offices(file, code), walk.Offices(code)) << code;
+}
+
+TEST(PrefectureFile, LookupsAreThoseOfAPlainWalk) {
     const std::vector<std::string> files = {
         "1000005,千代田区,丸の内　一\r\n1000007,港区,芝　二\r\n1000008,千代田区,丸の内　三\r\n",
         // An empty city first, which the cities leave out until it comes back.
@@ -38,35 +133,29 @@ TEST(PrefectureFile, EntriesAndCodesAfterTheCitiesAreThoseOfAWholeWalk) {
         "1000005,千代田区,丸の内　一\r\n1000006,港区\r\n1000007,港区,芝　二\r\n",
         // Fields after the entry, blanks before it, a doubled quote.
         "1000005,千代田区, 丸の内,x\r\n1000006,千代田区,\"芝\"\"二\",y\r\n",
+        // A line without a city after the city asked for, and before it; an empty line.
+        "1000005,千代田区,丸の内　一\r\n1000006\r\n1000007,千代田区,丸の内　二\r\n",
+        "1000006\r\n1000005,千代田区,丸の内　一\r\n",
+        "1000005,港区,芝　一\r\n\r\n1000005,千代田区,丸の内　一\r\n",
+        // A code line cut short after its code, and after its city.
+        "1000005,港区,芝　一\r\n1000005\r\n",
+        "1000005,港区,芝　一\r\n1000005,港区\r\n1000005,港区,芝　二\r\n",
+        "",
     };
     const std::vector<std::string> cities = {"千代田区", "港区", "", "千代 田,区", "新宿区"};
     const std::vector<std::string> entries = {"丸の内　一", "芝　二", "無名　三", "丸の内 一",
                                               "芝",         "丸の内", "芝\"二",   "丸の内　二"};
+    const std::vector<std::string> codes = {"1000005", "1000006", "1000007", "1000009"};
     for (const std::string& utf8 : files) {
         SCOPED_TRACE(utf8);
-        const std::string text = Sjis(utf8);
-        for (const std::string& city : cities) {
-            SCOPED_TRACE(city);
-            const std::string c = Sjis(city);
-            PrefectureFile walked{std::string_view(text)};
-            PrefectureFile told{std::string_view(text)};
-            told.Cities();
-            EXPECT_EQ(Outcome([&] { return told.Entries(c); }),
-                      Outcome([&] { return walked.Entries(c); }));
-            for (const std::string& entry : entries) {
-                PrefectureFile first{std::string_view(text)};
-                PrefectureFile firstTold{std::string_view(text)};
-                firstTold.Cities();
-                const std::string e = Sjis(entry);
-                EXPECT_EQ(Outcome([&] { return firstTold.CodeOf(c, e); }),
-                          Outcome([&] { return first.CodeOf(c, e); }))
-                    << entry;
-            }
-        }
+        std::vector<std::string> c, e;
+        for (const std::string& city : cities) c.push_back(Sjis(city));
+        for (const std::string& entry : entries) e.push_back(Sjis(entry));
+        ExpectAsThePlainWalk(Sjis(utf8), c, e, codes);
     }
 }
 
-TEST(PrefectureFile, EntriesAfterTheCitiesFollowTheCitysLinesInFileOrder) {
+TEST(PrefectureFile, EntriesFollowTheCitysLinesInFileOrder) {
     PrefectureFile file{std::string_view(
         Sjis("1000005,千代田区,丸の内　一\r\n1000007,港区,芝　二\r\n1000008,千代田区,丸の内　三\r\n"
              "1000009,千代田区,丸の内　一"))};
@@ -90,64 +179,35 @@ TEST(PrefectureFile, EntriesAfterTheCitiesFollowTheCitysLinesInFileOrder) {
     EXPECT_EQ(leftOut.CodeOf(Sjis("港区"), Sjis("芝　二")), "1000002");
 }
 
-// The cities against a plain reading of field 1 of every line: each city once, when it first
-// follows another. Files in the usual shape, with lines of other shapes among them, cities of
-// every length around what a line's first bytes hold, and every kind of line break.
-TEST(PrefectureFile, CitiesAreThoseOfAPlainReadingOfEveryLine) {
-    const std::vector<std::string> cities = {Sjis("千代田区"),
-                                             Sjis("港区"),
-                                             "",
-                                             Sjis("千代田区千代田区千代田A"),
-                                             Sjis("千代田区千代田区千代田AB"),
-                                             "a b",
-                                             "\"x,y\"",
-                                             "x\"y",
-                                             "z"};
+// Files in the usual shape with lines of other shapes among them: quoted and blank-holding
+// cities, short codes, lines of one field, extra fields, and every kind of line break.
+TEST(PrefectureFile, RandomFilesAreReadAsAPlainWalkReadsThem) {
+    const std::vector<std::string> cities = {Sjis("千代田区"), Sjis("港区"), "", "a b",
+                                             "\"x,y\"",        "x\"y",       "z"};
     const char* breaks[] = {"\r\n", "\n", "\r"};
     testing_support::Draws next(11);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 300; ++round) {
         std::string text;
+        std::vector<std::string> entries, codes;
         const uint32_t lines = 1 + next(60);
         size_t city = next(static_cast<uint32_t>(cities.size()));
         for (uint32_t l = 0; l < lines; ++l) {
             if (next(6) == 0) city = next(static_cast<uint32_t>(cities.size()));
-            std::string code = std::to_string(1000000 + next(9000000));
+            std::string code = std::to_string(1000000 + next(20));
             if (next(25) == 0) code.pop_back();
             if (next(25) == 0) code = "\"" + code + "\"";
-            text += code + "," + cities[city] + "," + std::string(next(50), 'e');
-            if (next(300) == 0) text += breaks[0] + code;  // a line of one field: both fail
+            const std::string entry = std::string(next(4), 'e') + (next(8) == 0 ? " f" : "");
+            text += code + "," + cities[city] + "," + entry;
+            entries.push_back(entry);
+            codes.push_back(code);
+            if (next(150) == 0) text += breaks[0] + code;  // a line of one field
+            if (next(150) == 0) text += breaks[0] + code + "," + cities[city];  // of two
             if (next(30) == 0) text += ",more";
             if (l + 1 < lines || next(2) == 0) text += breaks[round % 3 == 0 ? next(3) : 0];
         }
         SCOPED_TRACE("round " + std::to_string(round));
-        const auto plainReading = [&] {
-            std::string expected;
-            std::vector<std::string> listed;
-            std::string previous;
-            bytescan::ForEachLine(text, [&](std::string_view line) {
-                LineFields fields;
-                fields.Reset(line);
-                const std::string c(fields[1]);
-                if (c == previous) return true;
-                previous = c;
-                if (std::find(listed.begin(), listed.end(), c) == listed.end()) {
-                    listed.push_back(c);
-                    expected += c + "\n";
-                }
-                return true;
-            });
-            return expected;
-        };
-        PrefectureFile file{std::string_view(text)};
-        const std::string cut = Outcome([&] { return file.Cities(); });
-        ASSERT_EQ(cut, Outcome(plainReading));
-        if (cut[0] == '!') continue;
-        for (const std::string& c : cities) {
-            PrefectureFile walked{std::string_view(text)};
-            EXPECT_EQ(Outcome([&] { return file.Entries(c); }),
-                      Outcome([&] { return walked.Entries(c); }))
-                << c;
-        }
+        entries.resize(std::min<size_t>(entries.size(), 6));
+        ExpectAsThePlainWalk(text, cities, entries, codes);
     }
 }
 

@@ -1,0 +1,116 @@
+// The search over both lists: what an area and an office match on, and the order of the hits.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestZip.h"
+#include "data/search/PlaceIndex.h"
+
+using testfiles::Office;
+
+namespace {
+
+std::string Area(const std::string& local, const std::string& code, const std::string& cityR,
+                 const std::string& townR, const std::string& city, const std::string& town) {
+    return local + ",\"000  \",\"" + code + "\",\"チバケン\",\"" + cityR + "\",\"" + townR +
+           "\",\"千葉県\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+}
+
+class PlaceIndexTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        auto areas = std::make_shared<AreaList>();
+        areas->Assign(Area("12224", "2730100", "カマガヤシ", "イカニケイサイガナイバアイ",
+                           "鎌ケ谷市", "以下に掲載がない場合") +
+                      Area("12224", "2730105", "カマガヤシ", "カマガヤ", "鎌ケ谷市", "鎌ケ谷") +
+                      Area("12224", "2730107", "カマガヤシ", "シンカマガヤ（１チョウメ）",
+                           "鎌ケ谷市", "新鎌ケ谷（１丁目）") +
+                      Area("12224", "2730107", "カマガヤシ", "シンカマガヤ（２チョウメ）",
+                           "鎌ケ谷市", "新鎌ケ谷（２丁目）") +
+                      Area("12999", "2799999", "オオシマシ", "ヒガシマチノツギニバンチガクルバアイ",
+                           "大島市", "東町の次に番地がくる場合") +
+                      Area("12998", "2799998", "ニシマチ", "ニシマチノツギニバンチガクルバアイ",
+                           "西町", "西町の次に番地がくる場合"));
+        TStringList offices;
+        // In no area's town: the city's reading alone. In one: the town's readings too.
+        offices.Add(Office("12224", "駅前商店", "千葉県", "鎌ケ谷市", "くぬぎ山", "１", "2730192"));
+        offices.Add(
+            Office("12224", "市役所", "千葉県", "鎌ケ谷市", "新鎌ケ谷", "２－６", "2730195"));
+        // A code that is also an area's: the area comes first, then the offices in list order.
+        offices.Add(Office("12224", "乙商会", "千葉県", "鎌ケ谷市", "鎌ケ谷", "９", "2730105"));
+        offices.Add(Office("12224", "甲商会", "千葉県", "鎌ケ谷市", "鎌ケ谷", "８", "2730105"));
+        // A city the area list does not hold: no reading of its address.
+        offices.Add(Office("99999", "遠方商会", "千葉県", "遠方市", "鎌ケ谷", "１", "2990001"));
+        index_ = std::make_unique<PlaceIndex>(std::move(offices), std::move(areas));
+    }
+
+    // Each hit as its kind, code and place.
+    std::vector<std::string> Search(const std::string& query) const {
+        std::vector<std::string> out;
+        for (const uint32_t hit : index_->Find(ParseNameQuery(query, true))) {
+            const PlaceIndex::Place p = index_->At(hit);
+            out.push_back(std::string(p.kind == PlaceIndex::Kind::area ? "A " : "O ") + p.code +
+                          " " + p.place);
+        }
+        return out;
+    }
+
+    std::unique_ptr<PlaceIndex> index_;
+};
+
+TEST_F(PlaceIndexTest, WhatAreasAndOfficesMatchOn) {
+    const struct {
+        std::string query;
+        std::vector<std::string> hits;
+    } cases[] = {
+        {"かまがやし 市役所", {"O 2730195 新鎌ケ谷２－６　市役所"}},
+        // A town's reading reaches the offices of that town, parentheses left out.
+        {"しんかまがや",
+         {"A 2730107 新鎌ケ谷（１丁目）", "A 2730107 新鎌ケ谷（２丁目）",
+          "O 2730195 新鎌ケ谷２－６　市役所"}},
+        {"しんかまがや ちょうめ", {"A 2730107 新鎌ケ谷（１丁目）", "A 2730107 新鎌ケ谷（２丁目）"}},
+        {"くぬぎ", {"O 2730192 くぬぎ山１　駅前商店"}},
+        // Areas first within a code, then offices in list order.
+        {"2730105",
+         {"A 2730105 鎌ケ谷", "O 2730105 鎌ケ谷９　乙商会", "O 2730105 鎌ケ谷８　甲商会"}},
+        {"〒273-01 273010",
+         {"A 2730100 ", "A 2730105 鎌ケ谷", "O 2730105 鎌ケ谷９　乙商会",
+          "O 2730105 鎌ケ谷８　甲商会", "A 2730107 新鎌ケ谷（１丁目）",
+          "A 2730107 新鎌ケ谷（２丁目）"}},
+        {"27301 2731", {}},
+        {"273010500", {}},
+        // A placeholder's reading is not the place's; the town a placeholder shows is.
+        {"いかにけいさい", {}},
+        {"つぎにばんち", {}},
+        {"ひがしまち", {"A 2799999 東町"}},
+        {"大島市東町", {"A 2799999 東町"}},
+        {"にしまち", {"A 2799998 "}},
+        // Offices of a city the area list does not know have no address reading.
+        {"遠方 かまがや", {}},
+        {"遠方 鎌ケ谷", {"O 2990001 鎌ケ谷１　遠方商会"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Search(c.query), c.hits) << c.query;
+    }
+}
+
+TEST_F(PlaceIndexTest, OfficesAloneWithoutAnAreaList) {
+    TStringList offices;
+    offices.Add(Office("12224", "市役所", "千葉県", "鎌ケ谷市", "新鎌ケ谷", "２－６", "2730195"));
+    offices.Add("too,few,fields");
+    const PlaceIndex alone(std::move(offices), nullptr);
+    EXPECT_EQ(alone.Size(), 1u);
+    EXPECT_FALSE(alone.HasAreas());
+    EXPECT_EQ(alone.Find(ParseNameQuery("しんかまがや", true)).size(), 0u);
+    const std::vector<uint32_t> hits = alone.Find(ParseNameQuery("市役所", true));
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(alone.At(hits[0]).place, "新鎌ケ谷２－６　市役所");
+    EXPECT_EQ(PlaceSearchResult(alone, "市役所"),
+              "事業所\t2730195\t千葉県\t鎌ケ谷市\t新鎌ケ谷２－６　市役所");
+    EXPECT_EQ(PlaceSearchResult(alone, "存在しない"), "該当なし！");
+}
+
+}  // namespace
