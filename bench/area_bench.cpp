@@ -155,9 +155,11 @@ double Percentile(std::vector<double> v, double q) {
 void RunQueries(benchmark::State& state, const std::vector<std::string>& queries) {
     const PlaceIndex& index = *Shared().index;
     std::vector<double> wall, cpu;
+    std::vector<double> worst(queries.size());
     size_t next = 0, hits = 0;
     for (auto _ : state) {
-        const std::string& query = queries[next++ % queries.size()];
+        const size_t which = next++ % queries.size();
+        const std::string& query = queries[which];
         const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const std::vector<uint32_t> found = index.Find(ParseNameQuery(query, true));
@@ -166,6 +168,12 @@ void RunQueries(benchmark::State& state, const std::vector<std::string>& queries
         benchmark::DoNotOptimize(found.data());
         hits += found.size();
         wall.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
+        worst[which] = std::max(worst[which], cpu.back());
+    }
+    if (std::getenv("AREA_BENCH_EACH") != nullptr) {
+        for (size_t i = 0; i < queries.size(); ++i) {
+            std::fprintf(stderr, "%8.3f ms  %s\n", worst[i], queries[i].c_str());
+        }
     }
     state.counters["p50_ms"] = Percentile(wall, 0.50);
     state.counters["p99_ms"] = Percentile(wall, 0.99);

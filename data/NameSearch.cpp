@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "data/CommaText.h"
@@ -81,6 +82,45 @@ UChar32 FullSizeKana(UChar32 c) {
     }
 }
 
+// Kanji of Windows Shift-JIS outside JIS X 0208 and the common form each folds to, by code.
+struct KanjiFold {
+    char32_t from;
+    char32_t to;
+};
+constexpr KanjiFold kKanjiFolds[] = {
+#include "data/KanjiFolds.inc"
+};
+
+UChar32 CommonKanji(UChar32 c) {
+    const auto* end = std::end(kKanjiFolds);
+    const auto* at = std::lower_bound(
+        std::begin(kKanjiFolds), end, static_cast<char32_t>(c),
+        [](const KanjiFold& fold, char32_t code) { return fold.from < code; });
+    return at != end && at->from == static_cast<char32_t>(c) ? static_cast<UChar32>(at->to) : c;
+}
+
+// The company forms written short in brackets, as NFKC leaves ㈱ and （株）, and the words they
+// stand for. Each word is also a query term of its own.
+struct CompanyForm {
+    std::string_view shortForm;
+    std::string_view word;
+};
+constexpr CompanyForm kCompanyForms[] = {
+    {"(株)", "株式会社"}, {"(有)", "有限会社"}, {"(名)", "合名会社"}, {"(資)", "合資会社"},
+    {"(同)", "合同会社"}, {"(財)", "財団法人"}, {"(社)", "社団法人"},
+};
+
+std::string SpellOutCompanyForms(std::string text) {
+    if (text.find('(') == std::string::npos) return text;
+    for (const CompanyForm& form : kCompanyForms) {
+        for (size_t at = text.find(form.shortForm); at != std::string::npos;
+             at = text.find(form.shortForm, at + form.word.size())) {
+            text.replace(at, form.shortForm.size(), form.word);
+        }
+    }
+    return text;
+}
+
 // With keepLineBreaks, LF survives as the end of a field of the index.
 std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
     const std::string input = WellFormed(utf8);
@@ -110,18 +150,70 @@ std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
             continue;
         }
         if (u_isUWhiteSpace(c)) continue;
-        if (c >= 0x30A1 && c <= 0x30F6) c -= 0x60;  // katakana to hiragana
+        if (IsDashLike(static_cast<char32_t>(c))) {
+            c = '-';
+        } else if (c >= 0x30A1 && c <= 0x30F6) {
+            c -= 0x60;  // katakana to hiragana
+        } else if (c >= 0x4E00) {
+            c = CommonKanji(c);  // both forms are three bytes in UTF-8
+        }
         c = FullSizeKana(c);
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
         U8_APPEND_UNSAFE(out, written, c);
     }
     nfkc.resize(static_cast<size_t>(written));
-    return nfkc;
+    return SpellOutCompanyForms(std::move(nfkc));
+}
+
+// A text term split at the company words it holds: the words and the pieces between them,
+// each a term of its own, so "株式会社伊藤忠商事" finds 「伊藤忠商事　株式会社」.
+void AddTextTerms(std::string text, std::vector<std::string>& terms) {
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t first = std::string::npos;
+        std::string_view word;
+        for (const CompanyForm& form : kCompanyForms) {
+            const size_t at = text.find(form.word, from);
+            if (at < first) {
+                first = at;
+                word = form.word;
+            }
+        }
+        if (first == std::string::npos) break;
+        if (first > from) terms.push_back(text.substr(from, first - from));
+        terms.emplace_back(word);
+        from = first + word.size();
+    }
+    if (from == 0) {
+        terms.push_back(std::move(text));
+    } else if (from < text.size()) {
+        terms.push_back(text.substr(from));
+    }
 }
 
 bool HoldsInShiftJis(std::string_view utf8) {
     if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) return true;
     return platform::Cp932ToUtf8(platform::Utf8ToCp932(utf8)) == utf8;
+}
+
+// Every dash-like character as "-"; ill-formed bytes are left for the normaliser.
+std::string WithHyphens(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c > 0 && IsDashLike(static_cast<char32_t>(c))) {
+            out.push_back('-');
+        } else {
+            out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        }
+    }
+    return out;
 }
 
 std::string WithoutCodeMarks(std::string_view term) {
@@ -224,6 +316,11 @@ std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vecto
 
 }  // namespace
 
+bool IsDashLike(char32_t c) {
+    return c == '-' || c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) ||
+           c == 0x2212 || c == 0xFF0D;
+}
+
 std::string NormaliseSearchText(std::string_view utf8) {
     return Normalise(utf8, false);
 }
@@ -239,8 +336,11 @@ size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from
 BadNameQuery::BadNameQuery(const std::string& text)
     : std::runtime_error("'" + text + "' cannot be written in Shift-JIS"), text_(text) {}
 
-NameQuery ParseNameQuery(std::string_view utf8, bool anyText) {
+NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
     NameQuery query;
+    // Dashes Shift-JIS lacks (−, –) ask for what "-" asks for.
+    const std::string folded = WithHyphens(typed);
+    const std::string_view utf8 = folded;
     // One look at the whole query; its terms are looked at alone only to name the bad one.
     const bool holds = anyText || HoldsInShiftJis(utf8);
     size_t i = 0;
@@ -268,7 +368,7 @@ NameQuery ParseNameQuery(std::string_view utf8, bool anyText) {
                 if (AllAsciiDigits(digits)) {
                     query.codePrefixes.push_back(std::move(digits));
                 } else {
-                    query.texts.push_back(std::move(normal));
+                    AddTextTerms(std::move(normal), query.texts);
                 }
             }
         }
@@ -350,6 +450,7 @@ OfficeFields OfficeIndex::At(size_t office) const {
     out.city = fields[kCity];
     out.townBlock = AnsiString(fields[kTown]) + AnsiString(fields[kBlock]);
     out.name = fields[kName];
+    out.reading = fields[kReading];
     return out;
 }
 

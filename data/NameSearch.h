@@ -15,8 +15,10 @@
 // Ansi text, as from the other lookups.
 
 // The form every text is compared in: NFKC, katakana as hiragana, small kana at full size,
-// ASCII letters in lower case, no white space. UTF-8 in and out; ill-formed input becomes
-// U+FFFD.
+// ASCII letters in lower case, no white space; the long-vowel mark and every dash and minus
+// as "-"; the extension kanji of Windows Shift-JIS in their common JIS form (髙 as 高); the
+// bracketed company forms spelt out ((株) and ㈱ as 株式会社). UTF-8 in and out; ill-formed
+// input becomes U+FFFD.
 std::string NormaliseSearchText(std::string_view utf8);
 // The same for many fields at once: LF survives, so it can end each field.
 std::string NormaliseSearchLines(std::string_view utf8);
@@ -24,6 +26,10 @@ std::string NormaliseSearchLines(std::string_view utf8);
 // The first place at or after `from` where `needle` starts in `hay`, or npos; made for
 // normalised Japanese text.
 size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from);
+
+// The characters typed for "-" in a code or for the long vowel of a reading: "-", ー, ｰ,
+// U+2010 to U+2015, − and －.
+bool IsDashLike(char32_t c);
 
 // A query Shift-JIS cannot hold: the list cannot contain what it asks for.
 class BadNameQuery : public std::runtime_error {
@@ -43,7 +49,8 @@ struct NameQuery {
 };
 
 // Splits a query at blanks, U+3000 and tabs and normalises each term. A term that is only
-// ASCII digits once "〒" and "-" are gone asks for a code prefix. Terms that normalise to
+// ASCII digits once "〒" and "-" are gone asks for a code prefix. A term holding a company
+// word (株式会社, 有限会社, ...) is split into that word and the rest. Terms that normalise to
 // nothing are dropped. Throws BadNameQuery, unless `anyText` allows terms Shift-JIS cannot hold
 // (lists in UTF-8 may hold them).
 NameQuery ParseNameQuery(std::string_view utf8, bool anyText = false);
@@ -55,6 +62,7 @@ struct OfficeFields {
     AnsiString city;
     AnsiString townBlock;  // town and block joined
     AnsiString name;
+    AnsiString reading;  // the name's reading, as the list writes it
     // What the entries list shows: town and block, U+3000, name.
     AnsiString Entry() const;
 };

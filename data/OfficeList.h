@@ -7,6 +7,7 @@
 // show for an office. The build, the import and the name index read the list through these.
 namespace office_list {
 
+inline constexpr std::size_t kLocalCode = 0;  // the local government code, as the area list's
 inline constexpr std::size_t kReading = 1;  // the name's reading, in half-width kana
 inline constexpr std::size_t kName = 2;
 inline constexpr std::size_t kPrefecture = 3;

@@ -1,5 +1,6 @@
 // Normalises arbitrary bytes as a search text and as a query, and checks what must hold for
-// any input: well-formed UTF-8 out with no white space, katakana, small kana or capitals;
+// any input: well-formed UTF-8 out with no white space, katakana, small kana, capitals or
+// dashes other than "-";
 // code terms of digits only; and a query of several terms finds exactly the offices each of
 // its terms finds.
 #include <algorithm>
@@ -48,6 +49,7 @@ void CheckNormal(std::string_view text) {
                                c == 0x3049 || c == 0x3063 || c == 0x3083 || c == 0x3085 ||
                                c == 0x3087 || c == 0x308E || c == 0x3095 || c == 0x3096;
         if (blank || katakana || smallKana || (c >= 'A' && c <= 'Z')) std::abort();
+        if (c != '-' && IsDashLike(c)) std::abort();
     }
 }
 

@@ -11,6 +11,9 @@ packages=(
   clang libclang-rt-14-dev time ccache
   libicu-dev libzip-dev qt6-svg-dev desktop-file-utils appstream dpkg-dev file
   imagemagick
+  unicode-data python3
+  qt6-translations-l10n
+  at-spi2-core python3-pyatspi dbus
 )
 
 missing=()

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "data/ListImport.h"
+#include "data/area/AreaImport.h"
 #include "platform/Places.h"
 #include "platform/SafeReplace.h"
 #include "platform/System.h"
@@ -17,6 +18,42 @@ constexpr int kWriteFailed = 2;
 int Refuse(const std::string& message) {
     std::cerr << "sorvinda-query: " << message << "\n";
     return kRefused;
+}
+
+// The area list: the same files, told apart by their records, and the same safety.
+int RunAreaCommand(const std::string& programFolder, const std::vector<std::string>& files,
+                   bool import, bool yes) {
+    if (!import && areaimport::AddedIndex(files[0], files[1]) == 1) {
+        return Refuse("'" + files[0] + "' holds removed records (DEL) and '" + files[1] +
+                      "' added ones (ADD); give the added records first");
+    }
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    const std::string areaList = platform::AreaListOf(places);
+    if (areaList.empty()) return Refuse("no folder of the user's own to keep the area list in");
+    const platform::FolderLock lock(places.lockFolder);
+    if (lock.HeldElsewhere()) {
+        return Refuse("a window is running on '" + places.lockFolder +
+                      "'; close it before replacing the list");
+    }
+    areacodec::Plan plan;
+    areaimport::Refusal refusal;
+    if (!areaimport::Plan(files, areaList, plan, refusal)) {
+        return Refuse(refusal.en + "; the area list is unchanged");
+    }
+    std::cout << areacodec::SummaryEn(plan.summary) << std::flush;
+    if (plan.unchanged) {
+        std::cout << "the area list is already this one; nothing written\n";
+        return kDone;
+    }
+    if (!yes) return Refuse("nothing changed; run again with --yes to replace the area list");
+    std::string error;
+    if (!platform::ReplaceFile(areaList, plan.list, error)) {
+        std::cerr << "sorvinda-query: the area list is unchanged: " << error << "\n";
+        return kWriteFailed;
+    }
+    std::cout << "replaced " << areaList << " (the previous list is kept as " << areaList
+              << ".bak)\n";
+    return kDone;
 }
 
 }  // namespace
@@ -36,6 +73,8 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
         return Refuse(import ? "usage: import FILE [--yes]"
                              : "usage: update ADDED REMOVED [--yes]");
     }
+
+    if (areaimport::IsAreaInput(files)) return RunAreaCommand(programFolder, files, import, yes);
 
     // Japan Post names the files; a pair given the wrong way round would put back what the
     // month took out.

@@ -177,12 +177,18 @@ class Session {
         if (query[0] == "area" && query.size() == 2) return Area(query[1]);
         if (query[0] == "search" && query.size() > 1) return Search(query);
         std::vector<AnsiString> args;
+        // The name search takes the typed text and folds it first (− is "-"), then says
+        // itself what Shift-JIS cannot hold.
+        const bool typedText = query[0] == "name";
         for (size_t i = 1; i < query.size(); ++i) {
             const AnsiString* ansi = Ansi(query[i]);
-            if (ansi == nullptr) {
+            if (ansi == nullptr && typedText) {
+                args.emplace_back();
+            } else if (ansi == nullptr) {
                 return Fail("'" + shown_text::Value(query[i]) + "' cannot be written in Shift-JIS");
+            } else {
+                args.push_back(*ansi);
             }
-            args.push_back(*ansi);
         }
         const std::string& verb = query[0];
         const auto arity = [&](size_t n) { return args.size() == n; };

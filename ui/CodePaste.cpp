@@ -8,12 +8,18 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+#include "data/NameSearch.h"
+
 CodePaste::CodePaste(QLineEdit* field, QObject* owner) : QObject(owner), field_(field) {
     field_->installEventFilter(this);
 }
 
 QString CodePaste::Normalise(const QString& text) {
     QString code = text.normalized(QString::NormalizationForm_KC).trimmed();
+    // ー is what an input method gives for "-" in kana mode; every dash stands for it.
+    for (QChar& c : code) {
+        if (IsDashLike(c.unicode())) c = QLatin1Char('-');
+    }
     if (code.startsWith(QChar(0x3012))) code = code.mid(1).trimmed();
     if (code.size() == 8 && code[3] == QLatin1Char('-')) code.remove(3, 1);
     if (code.size() != 7) return QString();

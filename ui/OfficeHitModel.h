@@ -9,13 +9,16 @@
 
 #include "data/NameSearch.h"
 
-// The hits of a name search as a table: code (shown 100-8321), prefecture, city and entry.
-// Rows are turned into text only when they are shown, so a broad query scrolls as easily as
-// a narrow one.
+// The hits of a name search as a table: code (shown 100-8321), prefecture, city, town and
+// block, name and the name's reading. Rows are turned into text only when they are shown, so
+// a broad query scrolls as easily as a narrow one. The list's order is kept until a column is
+// sorted; a sort stays for the next hits.
 class OfficeHitModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
+    enum Column { kCode, kPrefecture, kCity, kTownBlock, kName, kReading, kColumnCount };
+
     explicit OfficeHitModel(QObject* parent = nullptr);
 
     void SetHits(std::shared_ptr<const OfficeIndex> index, std::vector<uint32_t> hits);
@@ -26,16 +29,24 @@ class OfficeHitModel : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // By a column's text in Shift-JIS order (kana in the order of the syllabary, the common
+    // kanji by their reading), equal texts in the list's order; a column below 0 puts the list's
+    // order back. Descending is the ascending order reversed.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     OfficeFields Office(int row) const;
+    // The texts of a row as the table shows them.
+    QStringList RowTexts(int row) const;
     // 〒100-8321, then prefecture, city, town and block, then the name: one line each.
     static QString AddressBlock(const OfficeFields& office);
     static QString ShownCode(const AnsiString& code);
 
   private:
-    QStringList RowTexts(int row) const;
+    void ApplySort();
 
     std::shared_ptr<const OfficeIndex> index_;
     std::vector<uint32_t> hits_;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     mutable QHash<int, QStringList> shown_;  // rows already turned into text
 };

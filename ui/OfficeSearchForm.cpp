@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
@@ -28,10 +29,12 @@ namespace {
 
 // Long enough to let a burst of keys end, short enough to feel immediate.
 constexpr int kTypingPauseMs = 80;
+const char* const kNoHitHint =
+    "ヒント：語を減らすと見つかることがあります。ひらがなでもカタカナでも探せます。";
 
-// The item whose Shift-JIS bytes are these, or -1.
-int FindAnsiItem(const QComboBox* box, const AnsiString& ansi) {
-    return box->findData(QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size())));
+QString CountText(size_t count) {
+    return QLocale(QLocale::Japanese).toString(static_cast<qulonglong>(count)) +
+           QStringLiteral(" 件");
 }
 
 }  // namespace
@@ -83,11 +86,18 @@ void TOfficeSearchForm::BuildWidgets() {
     HitTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     HitTable->horizontalHeader()->setStretchLastSection(true);
     HitTable->horizontalHeader()->setHighlightSections(false);
-    HitTable->setColumnWidth(0, 80);
-    HitTable->setColumnWidth(1, 80);
-    HitTable->setColumnWidth(2, 130);
+    // The list's order until a header is clicked.
+    HitTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    HitTable->setSortingEnabled(true);
+    for (const auto& [column, width] : {std::pair{OfficeHitModel::kCode, 72},
+                                        {OfficeHitModel::kPrefecture, 64},
+                                        {OfficeHitModel::kCity, 110},
+                                        {OfficeHitModel::kTownBlock, 140},
+                                        {OfficeHitModel::kName, 190}}) {
+        HitTable->setColumnWidth(column, width);
+    }
 
-    CountLabel = new QLabel(QStringLiteral("0 件"), this);
+    CountLabel = new QLabel(CountText(0), this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
     CountLabel->setAccessibleName(QStringLiteral("件数"));
 
@@ -99,7 +109,13 @@ void TOfficeSearchForm::BuildWidgets() {
     HitMenu = new QMenu(this);
     HitMenu->setObjectName(QStringLiteral("HitMenu"));
     HitMenu->setAccessibleName(QStringLiteral("見つかった事業所のメニュー"));
+    CopyCodes = new QAction(QStringLiteral("郵便番号だけコピー(&N)"), this);
+    CopyCodes->setObjectName(QStringLiteral("CopyCodes"));
+    CopyTable = new QAction(QStringLiteral("表としてコピー(&T)"), this);
+    CopyTable->setObjectName(QStringLiteral("CopyTable"));
     HitMenu->addAction(CopyHits);
+    HitMenu->addAction(CopyCodes);
+    HitMenu->addAction(CopyTable);
 
     CloseWindow = new QAction(QStringLiteral("閉じる"), this);
     CloseWindow->setObjectName(QStringLiteral("CloseWindow"));
@@ -132,11 +148,16 @@ void TOfficeSearchForm::ConnectEvents() {
     });
     connect(CopyHits, &QAction::triggered, this,
             [this] { platform::Guarded([this] { CopySelectedHits(); }); });
+    connect(CopyCodes, &QAction::triggered, this,
+            [this] { platform::Guarded([this] { CopySelectedCodes(); }); });
+    connect(CopyTable, &QAction::triggered, this,
+            [this] { platform::Guarded([this] { CopySelectedTable(); }); });
     connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
     connect(HitTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        CopyHits->setEnabled(HitTable->selectionModel()->hasSelection());
+        const bool any = HitTable->selectionModel()->hasSelection();
+        for (QAction* copy : {CopyHits, CopyCodes, CopyTable}) copy->setEnabled(any);
         HitMenu->exec(HitTable->viewport()->mapToGlobal(at));
-        CopyHits->setEnabled(true);
+        for (QAction* copy : {CopyHits, CopyCodes, CopyTable}) copy->setEnabled(true);
     });
 }
 
@@ -153,7 +174,7 @@ void TOfficeSearchForm::ListReloaded() {
     ++generation_;
     index_.reset();
     Hits->Clear();
-    CountLabel->setText(QStringLiteral("0 件"));
+    CountLabel->setText(CountText(0));
     // A window never opened makes its index when it first opens.
     if (indexAsked_) {
         indexAsked_ = false;
@@ -206,10 +227,15 @@ void TOfficeSearchForm::RunSearch() {
     if (!index_) return;  // searched as soon as the index is there
     const QString text = SearchEdit->text();
     try {
-        std::vector<uint32_t> found = index_->Find(ParseNameQuery(text.toStdString()));
+        const NameQuery query = ParseNameQuery(text.toStdString());
+        std::vector<uint32_t> found = index_->Find(query);
         const size_t count = found.size();
         Hits->SetHits(index_, std::move(found));
-        CountLabel->setText(QStringLiteral("%1 件").arg(count));
+        if (count == 0 && !query.Empty()) {
+            CountLabel->setText(QStringLiteral("見つかりません\n") + QString::fromUtf8(kNoHitHint));
+        } else {
+            CountLabel->setText(CountText(count));
+        }
         if (count > 0) HitTable->scrollToTop();
     } catch (const BadNameQuery& e) {
         Hits->Clear();
@@ -220,38 +246,45 @@ void TOfficeSearchForm::RunSearch() {
 
 void TOfficeSearchForm::ChooseHit(int row) {
     if (row < 0 || row >= Hits->rowCount()) return;
-    const OfficeFields office = Hits->Office(row);
-    TForm1& f = main_;
-    if (!f.RadioButton1->isChecked()) f.RadioButton1->setChecked(true);  // raises RadioButton1Click
-    const int prefecture = FindAnsiItem(f.ComboBox1, office.prefecture);
-    if (prefecture > 0) {
-        f.ComboBox1->setCurrentIndex(prefecture);
-        f.ComboBox1Change(f.ComboBox1);
-        const int city = FindAnsiItem(f.ComboBox2, office.city);
-        if (city > 0) {
-            f.ComboBox2->setCurrentIndex(city);
-            f.ComboBox2Change(f.ComboBox2);
-            const int entry = FindAnsiItem(f.ComboBox3, office.Entry());
-            if (entry > 0) {
-                f.ComboBox3->setCurrentIndex(entry);
-                f.ComboBox3Change(f.ComboBox3);
-                f.Button1Click(f.Button1);
-            }
-        }
-    }
-    f.raise();
-    f.activateWindow();
+    emit OfficeChosen(Hits->Office(row));
+}
+
+QList<int> TOfficeSearchForm::SelectedRows() const {
+    QList<int> rows;
+    for (const QModelIndex& row : HitTable->selectionModel()->selectedRows()) rows << row.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void TOfficeSearchForm::CopySelectedHits() {
-    QModelIndexList rows = HitTable->selectionModel()->selectedRows();
+    const QList<int> rows = SelectedRows();
     if (rows.isEmpty()) return;
-    std::sort(rows.begin(), rows.end(),
-              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     QStringList blocks;
-    for (const QModelIndex& row : rows)
-        blocks << OfficeHitModel::AddressBlock(Hits->Office(row.row()));
+    for (const int row : rows) blocks << OfficeHitModel::AddressBlock(Hits->Office(row));
     QApplication::clipboard()->setText(blocks.join(QStringLiteral("\n\n")));
+}
+
+void TOfficeSearchForm::CopySelectedCodes() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) return;
+    QStringList codes;
+    for (const int row : rows) codes << Hits->RowTexts(row).value(OfficeHitModel::kCode);
+    QApplication::clipboard()->setText(codes.join(QLatin1Char('\n')));
+}
+
+void TOfficeSearchForm::CopySelectedTable() {
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) return;
+    QStringList header;
+    for (int c = 0; c < Hits->columnCount(); ++c) {
+        header << Hits->headerData(c, Qt::Horizontal).toString();
+    }
+    // Spreadsheets end every row, the last too, with CR LF; no shown text holds a tab.
+    QString table = header.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    for (const int row : rows) {
+        table += Hits->RowTexts(row).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+    }
+    QApplication::clipboard()->setText(table);
 }
 
 bool TOfficeSearchForm::eventFilter(QObject* watched, QEvent* event) {

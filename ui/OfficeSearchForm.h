@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "data/NameSearch.h"
+
 class OfficeHitModel;
 class OfficeIndex;
 class QAction;
@@ -18,7 +20,7 @@ class TForm1;
 
 // The window 事業所を探す: finds offices over the whole list by a piece of their name,
 // reading or address, or by the first digits of their code, as the user types. Choosing a hit
-// shows it in the main window's location search. The index behind it is made on a thread of
+// is told by a signal; the main window decides what to show. The index behind it is made on a thread of
 // its own the first time the window opens.
 class TOfficeSearchForm : public QWidget {
     Q_OBJECT
@@ -33,10 +35,13 @@ class TOfficeSearchForm : public QWidget {
     void ListReloaded();
     bool IndexReady() const { return index_ != nullptr; }
 
-    // Shows the hit in the main window's location search, as if chosen there by hand.
+    // Tells the main window which office the user chose in the hit list.
     void ChooseHit(int row);
-    // The selected hits as address blocks on the clipboard.
+    // The selected hits on the clipboard, in the table's order: as address blocks, as codes one
+    // per line, or as a table for spreadsheets (a header line, columns split by tabs, CR LF).
     void CopySelectedHits();
+    void CopySelectedCodes();
+    void CopySelectedTable();
 
     QLabel* SearchLabel = nullptr;
     QLineEdit* SearchEdit = nullptr;
@@ -44,8 +49,14 @@ class TOfficeSearchForm : public QWidget {
     QLabel* CountLabel = nullptr;
     QMenu* HitMenu = nullptr;
     QAction* CopyHits = nullptr;
+    QAction* CopyCodes = nullptr;
+    QAction* CopyTable = nullptr;
     QAction* CloseWindow = nullptr;
     OfficeHitModel* Hits = nullptr;
+
+  signals:
+    // The user chose this office (Enter or a double-click on its hit).
+    void OfficeChosen(const OfficeFields& office);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +68,8 @@ class TOfficeSearchForm : public QWidget {
     // Takes what the builder thread handed over, if it is for the list now shown.
     void TakeBuiltIndex();
     void RunSearch();
+    // The selected rows in the table's order.
+    QList<int> SelectedRows() const;
 
     TForm1& main_;
     QTimer* typing_ = nullptr;

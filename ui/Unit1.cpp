@@ -17,9 +17,11 @@
 #include <utility>
 
 #include "data/ListImport.h"
+#include "data/NameSearch.h"
 #include "data/NameList.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
+#include "data/area/AreaImport.h"
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -34,9 +36,11 @@
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/AddressCheckForm.h"
+#include "ui/AreaListImport.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
+#include "ui/ToolBarStyle.h"
 #include "ui/Unit2.h"
 
 TForm1* Form1 = nullptr;
@@ -113,10 +117,17 @@ void TForm1::SetUpLook() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    ToolBar1->setContentsMargins(8, 0, 0, 0);
+    // The toolbar's layout places its items from its own margins, not the widget's, and set
+    // after the style, which would reset them. Qt's layout of a horizontal bar indents its
+    // first item by the top margin and offsets the row by the left one (the window test
+    // checks where the buttons land).
+    ToolBar1->setStyle(new ToolBarStyle(ToolBar1));
+    ToolBar1->layout()->setContentsMargins(0, 8, 0, 0);
     ToolButton1->setFixedSize(24, 22);
     ToolButton2->setFixedSize(24, 22);
 
+    // Edit1 is 60 px wide in the form, not 54: seven digits of the window's font take 53 px,
+    // and the field's frame and text margins 6 px more.
     for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(ComboBox2),
                        static_cast<QWidget*>(ComboBox3), static_cast<QWidget*>(Edit1)}) {
         w->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -130,6 +141,9 @@ void TForm1::SetUpLook() {
     // Menu shortcuts win over the edit controls' own use of the same keys.
     Edit1->installEventFilter(this);
     Memo1->installEventFilter(this);
+    // Arrow keys choose the other search without the radio button taking the focus back.
+    RadioButton1->installEventFilter(this);
+    RadioButton2->installEventFilter(this);
     UpdateEditActions();
     SetUpInputAids();
 }
@@ -176,7 +190,7 @@ void TForm1::ConnectEvents() {
     // The standard edit actions and the pop-up items bound to them.
     connect(EditCopy1, &QAction::triggered, this, [this] {
         if (EditTarget() == Edit1) Edit1->copy();
-        if (EditTarget() == Memo1) Memo1->copy();
+        if (EditTarget() == Memo1) CopyMemoSelection();
     });
     connect(EditPaste1, &QAction::triggered, this, [this] {
         if (EditTarget() == Edit1) codePaste_->Paste();
@@ -227,14 +241,49 @@ void TForm1::AddOfficeSearch() {
     Route(FindOffice1, &QAction::triggered, &TForm1::FindOffice1Click);
     Route(ToolButton3, &QToolButton::clicked, &TForm1::FindOffice1Click);
     // A new list makes the hits of an open search stale.
+    connect(this, &TForm1::AreaListReplaced, this, [this] {
+        if (officeSearch) officeSearch->ListReloaded();
+    });
     connect(this, &TForm1::ListReloaded, this, [this] {
         if (officeSearch) officeSearch->ListReloaded();
     });
 }
 
 void TForm1::FindOffice1Click(QObject*) {
-    if (!officeSearch) officeSearch = std::make_unique<TOfficeSearchForm>(*this);
+    if (!officeSearch) {
+        officeSearch = std::make_unique<TOfficeSearchForm>(*this);
+        connect(officeSearch.get(), &TOfficeSearchForm::OfficeChosen, this,
+                [this](const OfficeFields& office) {
+                    platform::Guarded([this, &office] { ShowChosenOffice(office); });
+                });
+    }
     officeSearch->Open();
+}
+
+void TForm1::ShowChosenOffice(const OfficeFields& office) {
+    // The item whose Shift-JIS bytes are these, or -1.
+    const auto find = [](const QComboBox* box, const AnsiString& ansi) {
+        return box->findData(QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size())));
+    };
+    if (!RadioButton1->isChecked()) RadioButton1->setChecked(true);  // raises RadioButton1Click
+    const int prefecture = find(ComboBox1, office.prefecture);
+    if (prefecture > 0) {
+        ComboBox1->setCurrentIndex(prefecture);
+        ComboBox1Change(ComboBox1);
+        const int city = find(ComboBox2, office.city);
+        if (city > 0) {
+            ComboBox2->setCurrentIndex(city);
+            ComboBox2Change(ComboBox2);
+            const int entry = find(ComboBox3, office.Entry());
+            if (entry > 0) {
+                ComboBox3->setCurrentIndex(entry);
+                ComboBox3Change(ComboBox3);
+                Button1Click(Button1);
+            }
+        }
+    }
+    raise();
+    activateWindow();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -246,6 +295,24 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             (FindOffice1 != nullptr && pressed == FindOffice1->shortcut())) {
             // Left unaccepted, so the key goes to the menu command instead of the control.
             event->ignore();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == Memo1 && key->matches(QKeySequence::Copy)) {
+            CopyMemoSelection();
+            return true;
+        }
+        const bool arrow = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                           key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (arrow && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            (watched == RadioButton1 || watched == RadioButton2)) {
+            // Qt's own handling checks the other button, whose handler moves the focus, and
+            // then gives the focus to that button. With two buttons every arrow leads to the
+            // other one, and the handler's focus stays.
+            QRadioButton* other = watched == RadioButton1 ? RadioButton2 : RadioButton1;
+            other->setChecked(true);
             return true;
         }
     }
@@ -288,6 +355,16 @@ void TForm1::UpdateEditActions() {
     EditPaste1->setEnabled(canPaste);
     PopupCopy1->setEnabled(canCopy);
     PopupPaste1->setEnabled(canPaste);
+}
+
+void TForm1::CopyMemoSelection() {
+    QString text = Memo1->textCursor().selectedText();
+    if (text.isEmpty()) return;
+    // A selection ends its paragraphs with U+2029; the clipboard takes CR LF, as the copy
+    // button gives.
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    QApplication::clipboard()->setText(text);
 }
 
 void TForm1::ShowPopup(QWidget* control, QMenu* menu, const QPoint& position) {
@@ -521,6 +598,12 @@ bool TForm1::ImportFiles(const QStringList& files) {
     std::vector<std::string> paths;
     for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
     const platform::ProgramPlaces places = platform::ResolvePlaces(ProgramFolder());
+    // Files of the area list go to it; the office list and the window stay as they are.
+    if ((paths.size() == 1 || paths.size() == 2) && areaimport::IsAreaInput(paths)) {
+        if (!ImportAreaFiles(owner, paths, platform::AreaListOf(places))) return false;
+        emit AreaListReplaced();
+        return true;
+    }
     // The changes apply to the list on screen.
     const std::string current = program ? program->Places().sourceList : places.sourceList;
 

@@ -1,5 +1,11 @@
 #pragma once
 
+// How the windows talk. TForm1 owns the engine (SearchProgram) and calls it directly from its
+// handlers; the engine's failures reach the user through the boxes and exit of the program's
+// reporter. The search window (TOfficeSearchForm) reads the engine's list to build its own
+// index, and tells TForm1 what the user chose through its OfficeChosen signal; TForm1 alone
+// changes its own controls. A reloaded list is told back with ListReloaded.
+
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
@@ -15,6 +21,7 @@ class QToolButton;
 class SearchProgram;
 class TAddressCheckForm;
 class TOfficeSearchForm;
+struct OfficeFields;
 
 // The search window: the program's main form. It owns the one SearchProgram of the run from
 // its constructor to FormDestroy. The components of the form are public members under their
@@ -44,6 +51,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void RadioButton2Click(QObject* Sender);
     // Opens the window that finds offices by name, reading, address or code.
     void FindOffice1Click(QObject* Sender);
+    // Shows an office chosen in the search window in the location search, by the same steps a
+    // user takes by hand, and brings this window to the front.
+    void ShowChosenOffice(const OfficeFields& office);
 
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
@@ -66,6 +76,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
   signals:
     // The list was replaced and read again.
     void ListReloaded();
+    // The area list was replaced.
+    void AreaListReplaced();
 
   public:
     // The search menu, its command and the toolbar button for the same, added to the form's
@@ -106,6 +118,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void ClearResult();
     void UpdateEditActions();
     QWidget* EditTarget() const;
+    // The memo's selected text on the clipboard, each line ending in CR LF.
+    void CopyMemoSelection();
     void ShowPopup(QWidget* control, QMenu* menu, const QPoint& position);
     // Pasted codes, Enter in the code field, the office list's tooltips, and pictures and
     // frames drawn right at other screen scales.

@@ -150,6 +150,7 @@ bool PlanImport(std::string_view input, std::string_view current, Plan& plan, Er
     const std::vector<std::string_view> after(records.begin(), records.end());
     plan.summary = Compare(before, after);
     plan.list = WriteList(after);
+    plan.unchanged = plan.list == current;
     return true;
 }
 
@@ -175,6 +176,7 @@ bool PlanUpdate(std::string_view added, std::string_view removed, std::string_vi
         return false;
     }
     plan.list = WriteList(result);
+    plan.unchanged = plan.list == current;
     return true;
 }
 

@@ -40,6 +40,7 @@ bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<s
 struct Plan {
     std::string list;
     Summary summary;
+    bool unchanged = false;  // the new list is the stored one byte for byte: nothing to write
 };
 
 // A whole new list (either form) in place of `current` (the stored list's bytes; empty when

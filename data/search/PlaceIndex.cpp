@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "data/CommaText.h"
+#include "data/OfficeList.h"
 #include "data/SearchProgram.h"
 #include "data/area/AreaCodec.h"
 #include "platform/CodePage.h"
@@ -14,18 +15,7 @@ namespace {
 
 using areacodec::FieldViews;
 
-// Fields of an office list line.
-enum OfficeField {
-    kOfficeLocalCode = 0,
-    kOfficeReading = 1,
-    kOfficeName = 2,
-    kOfficePrefecture = 3,
-    kOfficeCity = 4,
-    kOfficeTown = 5,
-    kOfficeBlock = 6,
-    kOfficeCode = 7,
-};
-constexpr std::size_t kOfficeFields = 8;
+namespace office = office_list;
 
 // Ends a place's raw text; no normalising touches it, and nothing a user types holds it.
 constexpr char kPlaceEnd = '\x02';
@@ -118,18 +108,19 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
     for (int line = 0; line < offices_.Count(); ++line) {
         utf8 = platform::Cp932ToUtf8(offices_[static_cast<std::size_t>(line)]);
         fields.Reset(utf8);
-        if (fields.Count() < kOfficeFields || !SevenDigits(fields[kOfficeCode])) continue;
+        if (fields.Count() < office::kColumnsRead || !SevenDigits(fields[office::kCode])) continue;
         const std::size_t start = raw.size();
-        raw.append(fields[kOfficeName]).push_back('\n');
-        raw.append(fields[kOfficeReading]).push_back('\n');
-        for (const OfficeField f : {kOfficePrefecture, kOfficeCity, kOfficeTown, kOfficeBlock}) {
+        raw.append(fields[office::kName]).push_back('\n');
+        raw.append(fields[office::kReading]).push_back('\n');
+        for (const std::size_t f :
+             {office::kPrefecture, office::kCity, office::kTown, office::kBlock}) {
             raw.append(fields[f]);
         }
         // The address's reading, when the area list knows the city.
-        const std::string local(fields[kOfficeLocalCode]);
+        const std::string local(fields[office::kLocalCode]);
         if (const auto city = cityReadings.find(local); city != cityReadings.end()) {
-            const auto towns =
-                townReadings.find(local + '\0' + areacodec::StoredCharacters(fields[kOfficeTown]));
+            const auto towns = townReadings.find(
+                local + '\0' + areacodec::StoredCharacters(fields[office::kTown]));
             if (towns == townReadings.end()) {
                 raw.append("\n").append(city->second);
             } else {
@@ -139,8 +130,8 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
             }
         }
         raw.push_back(kPlaceEnd);
-        places.push_back({CodeValue(fields[kOfficeCode]), static_cast<uint32_t>(line) | kOfficeTag,
-                          start, raw.size() - start});
+        places.push_back({CodeValue(fields[office::kCode]),
+                          static_cast<uint32_t>(line) | kOfficeTag, start, raw.size() - start});
     }
     cityReadings.clear();
     townReadings.clear();
@@ -187,11 +178,11 @@ OfficeFields PlaceIndex::OfficeAt(std::size_t place) const {
     LineFields fields;
     fields.Reset(offices_[ListIndex(place)]);
     OfficeFields out;
-    out.code = fields[kOfficeCode];
-    out.prefecture = fields[kOfficePrefecture];
-    out.city = fields[kOfficeCity];
-    out.townBlock = AnsiString(fields[kOfficeTown]) + AnsiString(fields[kOfficeBlock]);
-    out.name = fields[kOfficeName];
+    out.code = fields[office::kCode];
+    out.prefecture = fields[office::kPrefecture];
+    out.city = fields[office::kCity];
+    out.townBlock = AnsiString(fields[office::kTown]) + AnsiString(fields[office::kBlock]);
+    out.name = fields[office::kName];
     return out;
 }
 
@@ -228,9 +219,8 @@ std::vector<uint32_t> PlaceIndex::FindText(std::string_view text) const {
     uint32_t place = 0;
     std::size_t at = FindSearchText(haystack_, text, 0);
     while (at != std::string_view::npos) {
-        place = static_cast<uint32_t>(
-            std::upper_bound(starts_.begin() + place, starts_.end(), static_cast<uint32_t>(at)) -
-            starts_.begin() - 1);
+        // Hits are dense for broad terms: a step at a time costs least over the whole walk.
+        while (starts_[place + 1] <= at) ++place;
         hits.push_back(place);
         at = FindSearchText(haystack_, text, starts_[place + 1]);
     }

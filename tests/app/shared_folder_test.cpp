@@ -122,7 +122,8 @@ class SharedFolderTest : public ::testing::Test, public apptest::DrivesDesktop<S
         if (search == Search::byPlace) {
             Keys(main, {"Tab", "Down"});
         } else {
-            Keys(main, {"Down", "Tab", "0", "6", "0", "8", "7", "9", "1", "Tab", "space"});
+            // Down chooses the code search and puts the focus in the code field.
+            Keys(main, {"Down", "0", "6", "0", "8", "7", "9", "1", "Tab", "space"});
         }
         bool box = false;
         apptest::WaitUntil(

@@ -35,6 +35,18 @@ TEST_F(NameQueryToolTest, PrintsOneLinePerHitInListOrder) {
         {"name 大阪府 本町１ しんよう",
          "5418791\t大阪府\t大阪市中央区\t本町１丁目　見本信用組合\n"},
         {"name 仙台 ホンシャ", "該当なし！\n"},
+        // The ways Japanese is typed: a code with the long-vowel mark, a company form.
+        {"name 〒１００ー８７９０",
+         "1008790\t東京都\t千代田区\t丸の内１丁目１－１　見本商事株式会社　本社\n"},
+        {"name 100−8790",
+         "1008790\t東京都\t千代田区\t丸の内１丁目１－１　見本商事株式会社　本社\n"},
+        {"name ㈱見本出版",
+         "1638790\t東京都\t新宿区\t西新宿２丁目８－１　見本出版株式会社\n"},
+        {"name 株式会社見本出版",
+         "1638790\t東京都\t新宿区\t西新宿２丁目８－１　見本出版株式会社\n"},
+        {"name '見本出版(株)'",
+         "1638790\t東京都\t新宿区\t西新宿２丁目８－１　見本出版株式会社\n"},
+        {"name 有限会社見本出版", "該当なし！\n"},
         {"name ''", "該当なし！\n"},
     };
     for (const auto& c : cases) {

@@ -24,8 +24,8 @@ TEST(NameSearchNormalise, EachStepOnItsOwnAndTogether) {
         const char* why;
     } cases[] = {
         {"ＡＢＣ１２３", "abc123", "full-width letters and digits become ASCII"},
-        {"（株）", "(株)", "full-width parentheses become ASCII"},
-        {"㈱", "(株)", "compatibility characters are spelt out"},
+        {"（見本）", "(見本)", "full-width parentheses become ASCII"},
+        {"㍻", "平成", "compatibility characters are spelt out"},
         {"ｼﾝﾌﾞﾝｼﾔ", "しんぶんしや", "half-width katakana with voicing mark, then hiragana"},
         {"ﾊﾟﾋﾟ", "ぱぴ", "half-width semi-voiced marks join their kana"},
         {"カタカナ", "かたかな", "katakana become hiragana"},
@@ -34,7 +34,7 @@ TEST(NameSearchNormalise, EachStepOnItsOwnAndTogether) {
         {"ぁぃぅぇぉっゃゅょゎゕゖ", "あいうえおつやゆよわかけ", "every small kana"},
         {"ァィゥェォッャュョヮ", "あいうえおつやゆよわ", "small katakana"},
         {"しんぶんしゃ", "しんぶんしや", "small ya as the list writes it"},
-        {"ー・ヽ", "ー・ヽ", "marks outside the kana letters stay"},
+        {"・ヽ", "・ヽ", "marks outside the kana letters stay"},
         {"Hello WORLD", "helloworld", "lower case, the blank goes"},
         {"Ｈｅｌｌｏ", "hello", "full width then lower case"},
         {"a\tb\u3000c d\r\ne\u00A0f", "abcdef", "every kind of white space goes"},
@@ -48,6 +48,45 @@ TEST(NameSearchNormalise, EachStepOnItsOwnAndTogether) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NormaliseSearchText(c.in), c.out) << c.why;
+    }
+}
+
+TEST(NameSearchNormalise, TheWaysJapaneseIsTypedFoldToOneForm) {
+    const struct {
+        const char* in;
+        const char* out;
+        const char* why;
+    } cases[] = {
+        // What an input method gives for "-", and every dash and minus.
+        {"ー", "-", "the long-vowel mark"},
+        {"ｰ", "-", "the half-width long-vowel mark"},
+        {"‐‑‒–—―", "------", "hyphens and dashes"},
+        {"−－-", "---", "minus signs and the hyphen-minus"},
+        {"せンター", "せんた-", "a reading's long vowel as the list writes it"},
+        {"〜~", "〜~", "wave dashes are no dashes"},
+        // Company forms written short.
+        {"㈱", "株式会社", "the one-character form"},
+        {"(株)", "株式会社", "in ASCII brackets"},
+        {"（株）", "株式会社", "in full-width brackets"},
+        {"伊藤忠商事(株)", "伊藤忠商事株式会社", "after the name"},
+        {"㈲見本", "有限会社見本", "limited company"},
+        {"(名)(資)(同)", "合名会社合資会社合同会社", "partnerships and the LLC"},
+        {"㈶㈳", "財団法人社団法人", "foundations and associations"},
+        {"(株式)", "(株式)", "other words in brackets stay"},
+        // Extension kanji of Windows Shift-JIS with a common form.
+        {"髙島屋", "高島屋", "髙 as 高"},
+        {"﨑", "崎", "a compatibility ideograph NFKC keeps"},
+        {"德", "徳", "德 as 徳"},
+        {"高崎徳", "高崎徳", "common forms stay"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NormaliseSearchText(c.in), c.out) << c.why;
+    }
+    for (const char32_t dash : {U'-', U'ー', U'ｰ', U'‐', U'―', U'−', U'－'}) {
+        EXPECT_TRUE(IsDashLike(dash)) << static_cast<uint32_t>(dash);
+    }
+    for (const char32_t other : {U'〜', U'_', U'・', U'─', U'\uFF71', U'\u2016'}) {
+        EXPECT_FALSE(IsDashLike(other)) << static_cast<uint32_t>(other);
     }
 }
 
@@ -68,6 +107,19 @@ TEST(NameSearchQuery, TermsCodesAndEmptyQueries) {
         {"", {}, {}},
         {"   ", {}, {}},
         {"\u3000\t \u3000", {}, {}},
+        // Codes typed with the long-vowel mark or another dash.
+        {"１００ー８７９１", {"1008791"}, {}},
+        {"100‐8791", {"1008791"}, {}},
+        {"100―8791", {"1008791"}, {}},
+        {"100−8791", {"1008791"}, {}},
+        {"〒１００ｰ", {"100"}, {}},
+        // Company words are terms of their own.
+        {"株式会社伊藤忠商事", {}, {"株式会社", "伊藤忠商事"}},
+        {"伊藤忠商事(株)", {}, {"伊藤忠商事", "株式会社"}},
+        {"㈱", {}, {"株式会社"}},
+        {"見本㈲本店", {}, {"見本", "有限会社", "本店"}},
+        {"株式会社株式会社", {}, {"株式会社", "株式会社"}},
+        {"財団法人見本 株式", {}, {"財団法人", "見本", "株式"}},
     };
     for (const auto& c : cases) {
         const NameQuery q = ParseNameQuery(c.query);
@@ -170,6 +222,62 @@ TEST_F(NameSearchIndexTest, EveryTermMustMatchTheNameReadingAddressOrCode) {
     for (const auto& c : cases) {
         EXPECT_EQ(Codes(c.query), c.codes) << c.query;
     }
+}
+
+// Each form a user may type finds what the list's own form finds.
+TEST(NameSearchFolding, EveryWayOfTypingFindsTheSameOffices) {
+    std::string text;
+    for (const std::string& line : {
+             Line("ｲﾄｳﾁﾕｳｼﾖｳｼﾞ ｶﾌﾞｼｷｶﾞｲｼﾔ", "伊藤忠商事　株式会社", "東京都", "港区", "北青山",
+                  "２丁目５－１", "1078077"),
+             Line("ｲﾄｳﾁﾕｳｼﾖｳｼﾞ", "伊藤忠商事　大阪支社", "大阪府", "大阪市北区", "梅田",
+                  "３丁目１－３", "5308448"),
+             Line("ｶﾌﾞｼｷｶﾞｲｼﾔ ﾀｶｼﾏﾔ", "株式会社　髙島屋", "大阪府", "大阪市中央区", "難波",
+                  "５丁目１－５", "5428510"),
+             Line("ﾐﾎﾝｷﾞﾝｺｳ", "見本銀行　﨑本支店", "長崎県", "長崎市", "本町", "", "8508791"),
+             Line("ﾎｹﾝｶﾝﾘｾﾝﾀ-", "保険管理センター", "東京都", "千代田区", "大手町", "",
+                  "1008791"),
+             Line("ﾐﾎﾝﾕｳｹﾞﾝｶﾞｲｼﾔ", "見本　有限会社", "北海道", "函館市", "若松町", "",
+                  "0408795"),
+         }) {
+        text += line + "\r\n";
+    }
+    TStringList list;
+    list.LoadFromBytes(text);
+    const OfficeIndex index(std::move(list));
+    const auto codes = [&index](std::string_view query) {
+        std::vector<std::string> found;
+        for (const uint32_t office : index.Find(ParseNameQuery(query))) {
+            found.push_back(index.At(office).code);
+        }
+        return found;
+    };
+    const struct {
+        std::vector<const char*> typed;
+        const char* listForm;
+    } cases[] = {
+        {{"１００ー８７９１", "100‐8791", "100―8791", "100−8791", "〒１００－８７９１"},
+         "100-8791"},
+        {{"ほけんかんりせんたー", "ホケンカンリセンター", "ﾎｹﾝｶﾝﾘｾﾝﾀｰ"}, "ほけんかんりせんた-"},
+        {{"センタ－", "センタ—"}, "センター"},
+        {{"株式会社伊藤忠商事", "㈱伊藤忠商事", "(株)伊藤忠商事", "伊藤忠商事(株)",
+          "伊藤忠商事（株）"},
+         "伊藤忠商事株式会社"},
+        {{"㈱髙島屋", "髙島屋", "高島屋株式会社"}, "高島屋"},
+        {{"﨑本", "見本銀行 﨑"}, "崎本"},
+        {{"見本㈲", "(有)見本"}, "見本有限会社"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> expected = codes(c.listForm);
+        EXPECT_FALSE(expected.empty()) << c.listForm;
+        for (const char* typed : c.typed) EXPECT_EQ(codes(typed), expected) << typed;
+    }
+    // Split terms still must all match one office.
+    EXPECT_EQ(codes("株式会社伊藤忠商事"), std::vector<std::string>{"1078077"});
+    EXPECT_EQ(codes("伊藤忠商事"), (std::vector<std::string>{"1078077", "5308448"}));
+    EXPECT_TRUE(codes("有限会社伊藤忠商事").empty());
+    // Address numbers written another way are a later step.
+    EXPECT_TRUE(codes("北青山2-5-1").empty());
 }
 
 TEST_F(NameSearchIndexTest, HitsGiveTheirFieldsAndTheToolLines) {
@@ -309,6 +417,32 @@ TEST_F(NationalNameSearchTest, SampleOfficesFoundAsAPlainScanFindsThem) {
         if (WithSmallKana(reading) != reading) ++smallKanaQueries;
     }
     EXPECT_GT(smallKanaQueries, 0u) << "the sample never typed a small kana";
+}
+
+}  // namespace
+
+namespace {
+
+// The forms people type find on the national list what the list's own form finds.
+TEST_F(NationalNameSearchTest, TypedFormsFindWhatTheListFormFinds) {
+    const struct {
+        const char* typed;
+        const char* listForm;
+    } cases[] = {
+        {"髙島屋", "高島屋"},
+        {"㈱伊藤忠商事", "伊藤忠商事株式会社"},
+        {"(株)伊藤忠商事", "伊藤忠商事株式会社"},
+        {"株式会社伊藤忠商事", "伊藤忠商事株式会社"},
+        {"ほけんかんりせんたー", "ほけんかんりせんた-"},
+        {"１００ー８７９１", "100-8791"},
+        {"100‐8791", "100-8791"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint32_t> expected = index_->Find(ParseNameQuery(c.listForm));
+        EXPECT_FALSE(expected.empty()) << c.listForm;
+        EXPECT_EQ(index_->Find(ParseNameQuery(c.typed)), expected) << c.typed;
+    }
+    EXPECT_GE(index_->Find(ParseNameQuery("高島屋")).size(), 18u);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "about_box_test.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPalette>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +43,35 @@ void AboutBoxTest::layout() {
     QVERIFY(!box.Copyright->text().isEmpty());
     QVERIFY(!box.ProgramIcon->pixmap().isNull());
     QVERIFY(!box.isVisible());
+
+    // The panel's edge: an outer lowered bevel (dark above and left, light below and right)
+    // around an inner raised one (light above and left, dark below and right).
+    QCOMPARE(box.Panel1->geometry(), QRect(16, 24, 314, 168));
+    const QImage panel = box.Panel1->grab().toImage();
+    const QPalette colours = box.Panel1->palette();
+    const int light = colours.color(QPalette::Light).lightness();
+    const int dark = colours.color(QPalette::Dark).lightness();
+    QVERIFY(light > dark);
+    const int w = panel.width();
+    const int h = panel.height();
+    const auto lightness = [&](int x, int y) { return QColor(panel.pixel(x, y)).lightness(); };
+    const auto isDark = [&](int x, int y) { return std::abs(lightness(x, y) - dark) < 16; };
+    const auto isLight = [&](int x, int y) { return std::abs(lightness(x, y) - light) < 16; };
+    const struct {
+        int x, y;
+        bool dark;
+    } edge[] = {
+        {0, h / 2, true},      {1, h / 2, false},    // left: outer dark, inner light
+        {w / 2, 0, true},      {w / 2, 1, false},    // top
+        {w - 1, h / 2, false}, {w - 2, h / 2, true},  // right: outer light, inner dark
+        {w / 2, h - 1, false}, {w / 2, h - 2, true},  // bottom
+    };
+    for (const auto& e : edge) {
+        const QByteArray at = QStringLiteral("%1,%2").arg(e.x).arg(e.y).toUtf8();
+        QVERIFY2(e.dark ? isDark(e.x, e.y) : isLight(e.x, e.y), at.constData());
+    }
+    // Inside the edge, the dialog's colour.
+    QCOMPARE(QColor(panel.pixel(w / 2, 3)), colours.color(QPalette::Window));
 }
 
 void AboutBoxTest::texts_data() {

@@ -212,7 +212,17 @@ void AccessTest::pastedCode_data() {
     QTest::newRow("blank inside") << QStringLiteral("100 8321") << QStringLiteral("100 832")
                                   << false;
     QTest::newRow("other hyphen sign")
-        << QStringLiteral("100\u20108321") << QStringLiteral("100\u2010832") << false;
+        << QStringLiteral("100\u20108321") << QStringLiteral("1008321") << true;
+    QTest::newRow("long-vowel mark of the input method")
+        << QStringLiteral("〒１００ー８７９１") << QStringLiteral("1008791") << true;
+    QTest::newRow("half-width long-vowel mark")
+        << QStringLiteral("100ｰ8791") << QStringLiteral("1008791") << true;
+    QTest::newRow("horizontal bar") << QStringLiteral("100―8791") << QStringLiteral("1008791")
+                                    << true;
+    QTest::newRow("minus sign") << QStringLiteral("100−8791") << QStringLiteral("1008791")
+                                << true;
+    QTest::newRow("wave dash is no hyphen")
+        << QStringLiteral("100〜8791") << QStringLiteral("100〜879") << false;
     QTest::newRow("digits of another script")
         << QStringLiteral("١٠٠٨٣٢١") << QStringLiteral("١٠٠٨٣٢١") << false;
     QTest::newRow("six digits") << QStringLiteral("〒100-832") << QStringLiteral("〒100-83")

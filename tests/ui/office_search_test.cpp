@@ -25,6 +25,9 @@ using namespace ui_test;
 
 namespace {
 
+const QString kNotFound = QStringLiteral(
+    "見つかりません\nヒント：語を減らすと見つかることがあります。ひらがなでもカタカナでも探せます。");
+
 // Opens the search window with Ctrl+F and waits for its index.
 TOfficeSearchForm* OpenSearch(TForm1& form) {
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
@@ -111,11 +114,12 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     QTRY_COMPARE(QApplication::focusWidget(), search->SearchEdit);
     QVERIFY(search->SearchEdit->testAttribute(Qt::WA_InputMethodEnabled));
     QVERIFY(search->SearchEdit->inputMethodQuery(Qt::ImEnabled).toBool());
-    QCOMPARE(search->Hits->headerData(0, Qt::Horizontal).toString(), QStringLiteral("郵便番号"));
-    QCOMPARE(search->Hits->headerData(1, Qt::Horizontal).toString(), QStringLiteral("都道府県"));
-    QCOMPARE(search->Hits->headerData(2, Qt::Horizontal).toString(), QStringLiteral("市区町村"));
-    QCOMPARE(search->Hits->headerData(3, Qt::Horizontal).toString(),
-             QStringLiteral("町域以下および事業所"));
+    QStringList headers;
+    for (int c = 0; c < search->Hits->columnCount(); ++c) {
+        headers << search->Hits->headerData(c, Qt::Horizontal).toString();
+    }
+    QCOMPARE(headers,
+             (QStringList{"郵便番号", "都道府県", "市区町村", "町域・番地", "事業所名", "読み"}));
     for (QWidget* w : search->findChildren<QWidget*>()) {
         if (w->isVisibleTo(search) &&
             (w->focusPolicy() != Qt::NoFocus || qobject_cast<QLabel*>(w))) {
@@ -144,25 +148,31 @@ void OfficeSearchTest::typing_showsTheCountAndTheHits() {
     Type(*search, QStringLiteral("見本 大手町"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
     QCOMPARE(search->Hits->rowCount(), 3);
-    QCOMPARE(Row(*search, 0),
-             (QStringList{"100-8791", "東京都", "千代田区", "大手町１丁目　見本物産株式会社"}));
-    QCOMPARE(Row(*search, 2),
-             (QStringList{"100-8791", "東京都", "千代田区", "大手町３丁目　見本重工業"}));
+    QCOMPARE(Row(*search, 0), (QStringList{"100-8791", "東京都", "千代田区", "大手町１丁目",
+                                           "見本物産株式会社", "ｶﾅ"}));
+    QCOMPARE(Row(*search, 2), (QStringList{"100-8791", "東京都", "千代田区", "大手町３丁目",
+                                           "見本重工業", "ｶﾅ"}));
     TypeText(search->SearchEdit, QStringLiteral("　セイメイ"));  // the list's reading is カナ
-    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("0 件"));
+    QTRY_COMPARE(search->CountLabel->text(), kNotFound);
 
     const struct {
         QString query;
         QString count;
     } cases[] = {
         {"生命", "1 件"},      {"〒040-8790", "1 件"},   {"〒060", "2 件"}, {"ｶﾅ", "7 件"},
-        {"かな 港区", "1 件"}, {"北海道札幌市", "2 件"}, {"", "0 件"},      {"見本 099", "0 件"},
+        {"かな 港区", "1 件"}, {"北海道札幌市", "2 件"}, {"", "0 件"},      {"見本 099", kNotFound},
+        {"存在しない", kNotFound},
     };
     for (const auto& c : cases) {
         Type(*search, c.query);
         QTRY_COMPARE(search->CountLabel->text(), c.count);
-        QCOMPARE(QStringLiteral("%1 件").arg(search->Hits->rowCount()), c.count);
+        const int rows = search->Hits->rowCount();
+        QCOMPARE(rows > 0, c.count != kNotFound && c.count != QStringLiteral("0 件"));
+        if (rows > 0) QCOMPARE(QStringLiteral("%1 件").arg(rows), c.count);
     }
+    // No hit: the words and one hint, on two lines.
+    QCOMPARE(kNotFound.split(QLatin1Char('\n')).size(), 2);
+    QVERIFY(kNotFound.startsWith(QStringLiteral("見つかりません\n")));
 
     Type(*search, QStringLiteral("见本"));  // simplified Chinese: not in Shift-JIS
     QTRY_VERIFY(search->CountLabel->text().contains(QStringLiteral("シフトJIS")));
@@ -180,12 +190,20 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
     TOfficeSearchForm* search = OpenSearch(*form);
     QVERIFY(search);
 
+    // The search window tells which office was chosen; the main window shows it.
+    std::vector<OfficeFields> chosen;
+    QObject::connect(search, &TOfficeSearchForm::OfficeChosen, search,
+                     [&chosen](const OfficeFields& office) { chosen.push_back(office); });
+
     Type(*search, QStringLiteral("見本 大手町"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("3 件"));
     QTest::keyClick(search->SearchEdit, Qt::Key_Down);
     QTest::keyClick(search->HitTable, Qt::Key_Down);
     QCOMPARE(search->HitTable->currentIndex().row(), 1);
     QTest::keyClick(search->HitTable, Qt::Key_Return);
+    QCOMPARE(chosen.size(), size_t{1});
+    QCOMPARE(chosen[0].code, AnsiString("1008791"));
+    QCOMPARE(chosen[0].Entry(), Sjis("大手町２丁目　見本生命保険"));
 
     QVERIFY(form->RadioButton1->isChecked());
     QVERIFY(form->Edit1->text().isEmpty());
@@ -200,7 +218,7 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
     search->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(search));
     Type(*search, QStringLiteral("はこだて"));  // the reading is カナ: no hit
-    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("0 件"));
+    QTRY_COMPARE(search->CountLabel->text(), kNotFound);
     Type(*search, QStringLiteral("函館"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
     const auto doubleClick = [search](int row) {
@@ -226,6 +244,15 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
              QStringLiteral("北一条西９丁目　見本商事株式会社　札幌支店"));
     QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
     CheckStates(*form, kLocationDone);
+    QCOMPARE(chosen.size(), size_t{4});
+
+    // Without the main window listening, a choice changes nothing there.
+    QObject::disconnect(search, &TOfficeSearchForm::OfficeChosen, form.get(), nullptr);
+    doubleClick(1);
+    QCOMPARE(chosen.size(), size_t{5});
+    QCOMPARE(form->ComboBox3->currentText(),
+             QStringLiteral("北一条西９丁目　見本商事株式会社　札幌支店"));
+    QCOMPARE(form->Memo1->toPlainText(), QStringLiteral("0608790"));
     QVERIFY(folder.boxes().empty());
 }
 
@@ -250,8 +277,104 @@ void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
     QCOMPARE(QApplication::clipboard()->text(),
              QStringLiteral("〒100-8791\n東京都千代田区大手町１丁目\n見本物産株式会社\n\n"
                             "〒100-8791\n東京都千代田区大手町２丁目\n見本生命保険"));
+
+    // The same two rows as codes alone, and as a table for a spreadsheet.
+    QCOMPARE(search->HitMenu->actions(),
+             (QList<QAction*>{search->CopyHits, search->CopyCodes, search->CopyTable}));
+    search->CopyCodes->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100-8791\n100-8791"));
+    search->CopyTable->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("郵便番号\t都道府県\t市区町村\t町域・番地\t事業所名\t読み\r\n"
+                            "100-8791\t東京都\t千代田区\t大手町１丁目\t見本物産株式会社\tｶﾅ\r\n"
+                            "100-8791\t東京都\t千代田区\t大手町２丁目\t見本生命保険\tｶﾅ\r\n"));
+
+    // Each copy gives the rows in the order the table shows them.
+    search->HitTable->sortByColumn(OfficeHitModel::kName, Qt::AscendingOrder);  // 重 生 物
+    search->HitTable->selectAll();
+    search->CopyCodes->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100-8791\n100-8791\n100-8791"));
+    search->CopyHits->trigger();
+    QVERIFY(QApplication::clipboard()->text().endsWith(QStringLiteral("見本物産株式会社")));
+    search->CopyTable->trigger();
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 5);  // the header, three rows and nothing after the last CR LF
+    QVERIFY(lines[1].contains(QStringLiteral("見本重工業")));
+    QVERIFY(lines[3].contains(QStringLiteral("見本物産株式会社")));
+    QVERIFY(lines[4].isEmpty());
+
+    // With nothing selected the copies are off in the menu and copy nothing.
+    search->HitTable->clearSelection();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    for (QAction* copy : {search->CopyHits, search->CopyCodes, search->CopyTable}) copy->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
     QVERIFY(folder.boxes().empty());
     QVERIFY(folder.escaped().empty());
+}
+
+void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
+    ProgramFolder folder;
+    // Readings and names whose orders differ from the list's.
+    const auto line = [](const char* reading, const char* name, const char* city,
+                         const char* code) {
+        std::string l = RecordSjis(Sjis(name), Sjis("東京都"), Sjis(city), Sjis("見本町"),
+                                   Sjis("１丁目"), code);
+        const std::string kana = "\"" + Sjis("ｶﾅ") + "\"";
+        l.replace(l.find(kana), kana.size(), "\"" + Sjis(reading) + "\"");
+        return l;
+    };
+    folder.WriteSource({line("ｳｴﾀﾞ", "見本上田", "港区", "1058792"),
+                        line("ｱｵｷ", "見本青木", "千代田区", "1008792"),
+                        line("ｲﾏｲ", "見本今井", "港区", "1058791"),
+                        line("ｱｵｷ", "見本青木支店", "新宿区", "1638792")});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TOfficeSearchForm* search = OpenSearch(*form);
+    QVERIFY(search);
+    Type(*search, QStringLiteral("見本"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("4 件"));
+    const auto column = [search](int c) {
+        QStringList texts;
+        for (int r = 0; r < search->Hits->rowCount(); ++r) texts << Row(*search, r)[c];
+        return texts;
+    };
+    const QStringList listOrder{"105-8792", "100-8792", "105-8791", "163-8792"};
+    QCOMPARE(column(OfficeHitModel::kCode), listOrder);
+
+    QHeaderView* header = search->HitTable->horizontalHeader();
+    const auto click = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    const struct {
+        int section;
+        int shown;
+        QStringList texts;
+    } clicks[] = {
+        {OfficeHitModel::kCode, OfficeHitModel::kCode,
+         {"100-8792", "105-8791", "105-8792", "163-8792"}},
+        {OfficeHitModel::kCode, OfficeHitModel::kCode,
+         {"163-8792", "105-8792", "105-8791", "100-8792"}},
+        // Equal readings keep the list's order; reversed, they are reversed too.
+        {OfficeHitModel::kReading, OfficeHitModel::kName,
+         {"見本青木", "見本青木支店", "見本今井", "見本上田"}},
+        {OfficeHitModel::kReading, OfficeHitModel::kName,
+         {"見本上田", "見本今井", "見本青木支店", "見本青木"}},
+        // Another column first sorts ascending again.
+        {OfficeHitModel::kCity, OfficeHitModel::kCode,
+         {"105-8792", "105-8791", "163-8792", "100-8792"}},  // 港 新 千 in Shift-JIS order
+    };
+    for (const auto& c : clicks) {
+        click(c.section);
+        QCOMPARE(column(c.shown), c.texts);
+    }
+    // A new search keeps the sort.
+    Type(*search, QStringLiteral("見本 区"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("4 件"));
+    QCOMPARE(column(OfficeHitModel::kCode), clicks[4].texts);
+    // The list's order comes back when the sort is taken off.
+    search->HitTable->sortByColumn(-1, Qt::AscendingOrder);
+    QCOMPARE(column(OfficeHitModel::kCode), listOrder);
 }
 
 void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
@@ -314,18 +437,23 @@ void OfficeSearchTest::nationalList_findsAndShowsAnOffice() {
     const QStringList hit = Row(*search, 0);
     QCOMPARE(search->CountLabel->text(), QStringLiteral("%1 件").arg(search->Hits->rowCount()));
     QVERIFY(hit[0].startsWith(QStringLiteral("100-")));
-    QVERIFY(hit[3].contains(QStringLiteral("日本経済新聞社")));
+    QVERIFY(hit[4].contains(QStringLiteral("日本経済新聞社")));
     QTest::keyClick(search->SearchEdit, Qt::Key_Down);
     QTest::keyClick(search->HitTable, Qt::Key_Enter);
     QCOMPARE(form->ComboBox1->currentText(), hit[1]);
     QCOMPARE(form->ComboBox2->currentText(), hit[2]);
-    QCOMPARE(form->ComboBox3->currentText(), hit[3]);
+    QCOMPARE(form->ComboBox3->currentText(), hit[3] + QStringLiteral("　") + hit[4]);
     QCOMPARE(form->Memo1->toPlainText(), QString(hit[0]).remove(QLatin1Char('-')));
 
     // A broad query: every office with 株式会社 in a few keys.
     Type(*search, QStringLiteral("株式会社"));
     QTRY_VERIFY(search->Hits->rowCount() > 5000);
     search->HitTable->scrollToBottom();
-    QVERIFY(!Row(*search, search->Hits->rowCount() - 1)[3].isEmpty());
+    QVERIFY(!Row(*search, search->Hits->rowCount() - 1)[4].isEmpty());
+    // Counts of thousands are written with a separator.
+    const int rows = search->Hits->rowCount();
+    QCOMPARE(search->CountLabel->text(), QStringLiteral("%1,%2 件")
+                                             .arg(rows / 1000)
+                                             .arg(rows % 1000, 3, 10, QLatin1Char('0')));
     QVERIFY(folder.boxes().empty());
 }

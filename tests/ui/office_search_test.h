@@ -12,6 +12,7 @@ class OfficeSearchTest : public QObject {
     void typing_showsTheCountAndTheHits();
     void choosingAHit_showsItInTheLocationSearch();
     void copying_givesAddressBlocksWithoutABox();
+    void headerClicks_sortAndReverseTheHits();
     void keys_downEscAndColumnWidthsKept();
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();

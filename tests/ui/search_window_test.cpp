@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QStyleOptionFrame>
+#include <QTextCursor>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -152,6 +154,24 @@ void SearchWindowTest::windowSettings() {
     QCOMPARE(form_->ToolButton1->toolTip(), QStringLiteral("終了"));
     QCOMPARE(form_->ToolButton2->toolTip(), QStringLiteral("本アプリケーションについて"));
     QCOMPARE(form_->ToolButton1->size(), QSize(24, 22));
+    // The buttons from an indent of 8 px, side by side, wholly inside a 22 px toolbar.
+    QCOMPARE(form_->ToolBar1->geometry(), QRect(0, 0, 696, 22));
+    QCOMPARE(form_->ToolButton1->geometry(), QRect(8, 0, 24, 22));
+    QCOMPARE(form_->ToolButton2->geometry(), QRect(32, 0, 24, 22));
+    QCOMPARE(form_->ToolButton3->geometry(), QRect(56, 0, 24, 22));
+    // The code field is as wide as seven digits need in the window's font, and never wider
+    // than 60 px; 54 px when they fit in it.
+    QLineEdit* edit = form_->Edit1;
+    QStyleOptionFrame frame;
+    frame.initFrom(edit);
+    frame.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, edit);
+    const QMargins text = edit->textMargins();
+    const int needed = edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) +
+                       2 * frame.lineWidth + 2 * 2 + text.left() + text.right();
+    QCOMPARE(edit->x(), 80);
+    QCOMPARE(edit->height(), 20);
+    QCOMPARE(edit->width(), needed <= 54 ? 54 : 60);
+    QVERIFY(needed <= edit->width());
     QVERIFY(!form_->Exit1->icon().isNull());
     QVERIFY(!form_->About1->icon().isNull());
     QVERIFY(!QApplication::windowIcon().isNull());
@@ -404,6 +424,63 @@ void SearchWindowTest::codeSearch_severalOfficesOnePerLineCopiedWithCrLf() {
     QCOMPARE(form_->Memo1->toPlainText(), hits.join('\n'));
     QTest::mouseClick(form_->Button2, Qt::LeftButton);
     QCOMPARE(QApplication::clipboard()->text(), hits.join(QStringLiteral("\r\n")));
+
+    // The memo's own copy, from its pop-up item and from the keys, ends lines the same way.
+    const std::vector<std::pair<const char*, std::function<void()>>> copies{
+        {"pop-up item", [&] { form_->PopupCopy1->trigger(); }},
+        {"Ctrl+C", [&] { QTest::keyClick(form_->Memo1, Qt::Key_C, Qt::ControlModifier); }},
+        {"Ctrl+Insert",
+         [&] { QTest::keyClick(form_->Memo1, Qt::Key_Insert, Qt::ControlModifier); }},
+    };
+    for (const auto& [way, copy] : copies) {
+        form_->Memo1->setFocus();
+        form_->Memo1->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        copy();
+        QVERIFY2(QApplication::clipboard()->text() == hits.join(QStringLiteral("\r\n")), way);
+    }
+    // Part of two lines.
+    QTextCursor cursor = form_->Memo1->textCursor();
+    cursor.setPosition(hits[0].size() - 4);
+    cursor.setPosition(hits[0].size() + 4, QTextCursor::KeepAnchor);
+    form_->Memo1->setTextCursor(cursor);
+    form_->PopupCopy1->trigger();
+    QCOMPARE(QApplication::clipboard()->text(),
+             hits[0].right(4) + QStringLiteral("\r\n") + hits[1].left(3));
+}
+
+void SearchWindowTest::arrowKeys_chooseTheSearchAndMoveTheFocus() {
+    // Right after start the first radio button has the focus.
+    QTRY_COMPARE(QApplication::focusWidget(), form_->RadioButton1);
+    const struct {
+        Qt::Key key;
+        bool code;  // the code search is chosen afterwards
+    } steps[] = {
+        {Qt::Key_Down, true}, {Qt::Key_Up, false},  {Qt::Key_Right, true},
+        {Qt::Key_Left, false}, {Qt::Key_Up, true}, {Qt::Key_Down, false},
+    };
+    for (const auto& step : steps) {
+        // The radio button now checked is where the arrow is pressed.
+        QWidget* from = step.code ? static_cast<QWidget*>(form_->RadioButton1)
+                                  : static_cast<QWidget*>(form_->RadioButton2);
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, step.key);
+        const QByteArray what = QByteArray::number(static_cast<int>(step.key));
+        QVERIFY2(form_->RadioButton2->isChecked() == step.code, what.constData());
+        QWidget* target = step.code ? static_cast<QWidget*>(form_->Edit1)
+                                    : static_cast<QWidget*>(form_->ComboBox1);
+        QVERIFY2(QApplication::focusWidget() == target, what.constData());
+        CheckStates(*form_, step.code ? kCodeIncomplete : kNothingChosen);
+    }
+
+    // From the start, Down and the typed code reach the field and search.
+    form_->RadioButton1->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form_->RadioButton1, Qt::Key_Down);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1008791"));
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("1008791"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    CheckStates(*form_, kCodeDone);
+    QCOMPARE(form_->Memo1->document()->blockCount(), 3);
 }
 
 void SearchWindowTest::codeSearch_noMatchShowsSentenceAndCopiesIt() {

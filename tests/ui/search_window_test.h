@@ -48,6 +48,7 @@ class SearchWindowTest : public QObject {
     void codeSearch_severalOfficesOnePerLineCopiedWithCrLf();
     void codeSearch_noMatchShowsSentenceAndCopiesIt();
     void switchingSearches_resetsEverything();
+    void arrowKeys_chooseTheSearchAndMoveTheFocus();
     void clickingCheckedRadio_changesNothing();
 
     void popupItems_followFocusSelectionAndClipboard();
