@@ -9,10 +9,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data/AnsiText.h"
+#include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 
 class CodePaste;
@@ -69,6 +71,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Imports one whole list (zip or CSV) or two change files (added and removed records),
     // after showing what changes and asking; true when the list was replaced and reloaded.
     bool ImportFiles(const QStringList& files);
+    // Tests only: see listimport::ImportRequest.
+    std::function<int(platform::ReplaceStep)> importHook_;
+    std::function<void()> importWhileHeld_;
     // Reads the list again from `sourceList`, rebuilds the prefecture files and puts the
     // window back to its start state.
     void ReloadList(const std::string& sourceList);
