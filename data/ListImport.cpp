@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "data/OfficeList.h"
 #include "data/SearchProgram.h"
@@ -169,14 +170,10 @@ bool ReadZip(const std::string& path, const std::string& zipBytes, ListInput& in
 // Records end at CR, LF or CR LF; a break at the very end adds none.
 std::vector<std::string_view> SplitRecords(std::string_view bytes) {
     std::vector<std::string_view> records;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
-        records.push_back(bytes.substr(start, end - start));
-        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
-        start = end + 1;
-    }
+    bytescan::ForEachLine(bytes, [&records](std::string_view record) {
+        records.push_back(record);
+        return true;
+    });
     return records;
 }
 
@@ -253,12 +250,15 @@ std::string DescribeJa(const Refusal& r) {
         case Problem::fieldTooLong:
             return Format("%s：%s バイトを超える項目があります。", {where, r.detail});
         case Problem::duplicateRecord:
-            return Format("%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
-                          {where});
+            return Format(
+                "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
+                {where});
         case Problem::wrongOrder:
-            return Format("追加分と削除分が逆です。削除分として選ばれた%sのデータはどれも郵便番号データになく、"
-                          "追加分として選ばれた「%s」のデータはどれもすでにあります。",
-                          {where, r.detail});
+            return Format(
+                "追加分と削除分が逆です。削除分として選ばれた%"
+                "sのデータはどれも郵便番号データになく、"
+                "追加分として選ばれた「%s」のデータはどれもすでにあります。",
+                {where, r.detail});
     }
     return {};
 }
@@ -300,10 +300,11 @@ std::string DescribeEn(const Refusal& r) {
         case Problem::duplicateRecord:
             return Format("%s: the record is already in the list or earlier in its file", {where});
         case Problem::wrongOrder:
-            return Format("the files are the wrong way round: no record of %s (given as removed) is "
-                          "in the list, and every record of '%s' (given as added) already is; give "
-                          "the added records first",
-                          {where, r.detail});
+            return Format(
+                "the files are the wrong way round: no record of %s (given as removed) is "
+                "in the list, and every record of '%s' (given as added) already is; give "
+                "the added records first",
+                {where, r.detail});
     }
     return {};
 }
@@ -360,7 +361,8 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         if (count < kColumnsRead) {
             return Refuse(refusal, Problem::tooFewFields, {}, number, std::to_string(count));
         }
-        if (record.size() > SearchProgram::kMaxFieldBytes && SearchProgram::HasFieldTooLong(record)) {
+        if (record.size() > SearchProgram::kMaxFieldBytes &&
+            SearchProgram::HasFieldTooLong(record)) {
             return Refuse(refusal, Problem::fieldTooLong, {}, number,
                           std::to_string(SearchProgram::kMaxFieldBytes));
         }
@@ -377,7 +379,8 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         }
         // The name becomes one file in the prefecture folder, and nothing else: the very name
         // the working folder will make, which must fit in a folder.
-        const std::optional<std::string> file = SearchProgram::PrefectureFileName(AnsiString(prefecture));
+        const std::optional<std::string> file =
+            SearchProgram::PrefectureFileName(AnsiString(prefecture));
         if (!file || file->size() > kMaxFileName || !platform::IsValidCp932(prefecture)) {
             return Refuse(refusal, Problem::badPrefectureName, {}, number,
                           platform::Cp932ToUtf8(prefecture));
@@ -561,7 +564,6 @@ std::string JoinRecords(const std::vector<std::string_view>& records) {
     }
     return text;
 }
-
 
 namespace {
 

@@ -27,9 +27,9 @@ enum class Problem {
     emptyPrefecture,
     badPrefectureName,  // detail: the prefecture field (UTF-8)
     emptyList,
-    fieldTooLong,       // detail: the limit in bytes
-    duplicateRecord,    // an added record already in the list or earlier in its file
-    wrongOrder,         // detail: the file given as added; `file` the one given as removed
+    fieldTooLong,     // detail: the limit in bytes
+    duplicateRecord,  // an added record already in the list or earlier in its file
+    wrongOrder,       // detail: the file given as added; `file` the one given as removed
 };
 
 // Why an input was refused; `line` (from 1) names the first bad line, 0 for the whole input.

@@ -83,7 +83,7 @@ int RunAreaCommand(const std::string& programFolder, const std::vector<std::stri
     }
     // A backup is named only when one was made.
     std::cout << "replaced " << areaList << " ("
-              << (report.backupMade ? "the previous list is kept as " + areaList + ".bak"
+              << (report.backupMade         ? "the previous list is kept as " + areaList + ".bak"
                   : report.noBackup.empty() ? std::string("there was no previous list to keep")
                                             : "no backup of the previous list: " + report.noBackup)
               << ")\n";
@@ -127,8 +127,9 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
     if (endSignal == 0) endSignal = requests->TakeSignal();
     if (endSignal != 0) {
         std::cerr << "sorvinda-query: interrupted; "
-                  << (outcome.status == listimport::ImportStatus::replaced ? "the list was replaced"
-                                                                           : "the list is unchanged")
+                  << (outcome.status == listimport::ImportStatus::replaced
+                          ? "the list was replaced"
+                          : "the list is unchanged")
                   << "\n";
         std::cerr.flush();
         std::fflush(stdout);
