@@ -8,6 +8,7 @@
 // list is told back with ListReloaded.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -135,9 +136,16 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetUpInputAids();
     void ConnectInputAids();
     void ShowEntryTips(int first, int last);
+    // What a screen reader needs beyond the names of the form: the drop-downs' values and
+    // selected rows, names for the parts Qt makes, and the result told when a search ends.
+    void SetUpReaderAids();
+    void AnnounceResult(const QString& shown);
+    void RestoreAnnounced();
 
     bool shown_ = false;
     CodePaste* codePaste_ = nullptr;
+    QPointer<QWidget> announced_;  // the control whose description tells the last result
+    QString announcedDescription_;
 };
 
 // The main form of the run, created by the application object.
