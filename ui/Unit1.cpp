@@ -42,6 +42,7 @@
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
+#include "ui/AddressCheckForm.h"
 #include "ui/AreaListImport.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
@@ -177,6 +178,10 @@ void TForm1::ConnectEvents() {
     Import1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     File1->insertAction(Exit1, Import1);
     Route(Import1, &QAction::triggered, &TForm1::Import1Click);
+    CheckAddresses1 = new QAction(QStringLiteral("住所録の郵便番号を確かめる(&K)..."), this);
+    CheckAddresses1->setObjectName(QStringLiteral("CheckAddresses1"));
+    File1->insertAction(Exit1, CheckAddresses1);
+    Route(CheckAddresses1, &QAction::triggered, &TForm1::CheckAddresses1Click);
 
     // The standard edit actions and the pop-up items bound to them.
     connect(EditCopy1, &QAction::triggered, this, [this] {
@@ -623,6 +628,11 @@ void TForm1::ShowEntryTips(int first, int last) {
         ComboBox3->setItemData(i, ComboBox3->itemText(i), Qt::ToolTipRole);
     }
     ComboBox3->setToolTip(ComboBox3->currentText());
+}
+
+void TForm1::CheckAddresses1Click(QObject*) {
+    if (!addressCheck) addressCheck = std::make_unique<TAddressCheckForm>(*this);
+    addressCheck->Open();
 }
 
 void TForm1::Import1Click(QObject*) {

@@ -24,6 +24,7 @@ class CodePaste;
 class QComboBox;
 class QToolButton;
 class SearchProgram;
+class TAddressCheckForm;
 class TOfficeSearchForm;
 struct OfficeFields;
 
@@ -66,6 +67,11 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     std::unique_ptr<SearchProgram> program;
     // ファイル → 郵便番号データの読み込み: a new list, or a month's changes, from the user's files.
     QAction* Import1 = nullptr;
+    // ファイル → 住所録の郵便番号を確かめる: the window that checks an address list, made the
+    // first time.
+    QAction* CheckAddresses1 = nullptr;
+    std::unique_ptr<TAddressCheckForm> addressCheck;
+    void CheckAddresses1Click(QObject* Sender);
 
     // Imports one whole list (zip or CSV) or two change files (added and removed records),
     // after showing what changes and asking; true when the list was replaced and reloaded.
