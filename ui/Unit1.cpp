@@ -17,8 +17,8 @@
 #include <utility>
 
 #include "data/ListImport.h"
-#include "data/NameSearch.h"
 #include "data/NameList.h"
+#include "data/NameSearch.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "data/area/AreaImport.h"
@@ -31,11 +31,11 @@
 #include "platform/SafeReplace.h"
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/AreaListImport.h"
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
-#include "ui/AreaListImport.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
@@ -213,11 +213,11 @@ void TForm1::AddOfficeSearch() {
     Search1->setObjectName(QStringLiteral("Search1"));
     Search1->setFont(ui::WindowFont());
     Search1->setAccessibleName(QStringLiteral("検索"));
-    FindOffice1 = new QAction(QStringLiteral("事業所名・読み・住所・番号で探す(&F)"), this);
+    FindOffice1 = new QAction(QStringLiteral("名前・読み・住所・番号で探す(&F)"), this);
     FindOffice1->setObjectName(QStringLiteral("FindOffice1"));
     FindOffice1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     FindOffice1->setStatusTip(
-        QStringLiteral("事業所名、読み、住所、郵便番号の一部から事業所を探す"));
+        QStringLiteral("名前、読み、住所、郵便番号の一部から地域と事業所の郵便番号を探す"));
     Search1->addAction(FindOffice1);
     MainMenu1->insertMenu(Help1->menuAction(), Search1);
 
@@ -226,8 +226,8 @@ void TForm1::AddOfficeSearch() {
     ToolButton3->setGeometry(QRect(56, 0, 24, 22));
     ToolButton3->setFixedSize(24, 22);
     ToolButton3->setFocusPolicy(Qt::NoFocus);
-    ToolButton3->setToolTip(QStringLiteral("事業所を探す"));
-    ToolButton3->setAccessibleName(QStringLiteral("事業所を探す"));
+    ToolButton3->setToolTip(QStringLiteral("郵便番号を探す"));
+    ToolButton3->setAccessibleName(QStringLiteral("郵便番号を探す"));
     ToolButton3->setIcon(ui::FindOfficeIcon());
     ToolButton3->setIconSize(QSize(16, 16));
     ToolButton3->setAutoRaise(true);
@@ -647,6 +647,10 @@ bool TForm1::ImportFiles(const QStringList& files) {
     platform::MessageBoxA(owner, "郵便番号データを読み込みました。", "情報",
                           platform::MB_OK | platform::MB_ICONINFORMATION);
     return true;
+}
+
+std::string TForm1::AreaListPath() const {
+    return platform::AreaListOf(platform::ResolvePlaces(ProgramFolder()));
 }
 
 void TForm1::ReloadList(const std::string& sourceList) {

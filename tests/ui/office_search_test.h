@@ -16,4 +16,5 @@ class OfficeSearchTest : public QObject {
     void keys_downEscAndColumnWidthsKept();
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();
+    void areas_searchAnAreaThenCopyIt();
 };
