@@ -35,16 +35,35 @@ int RefuseToStart(int& argc, char** argv, const std::string& text) {
     return 1;
 }
 
+std::string FolderProblem(const std::string& folder, int error) {
+    return "フォルダー \"" + folder + "\" を使用できません。" + platform::SystemErrorText(error);
+}
+
+// A folder of ours that is not ours alone: said in plain words, as the user has to act on it.
+std::string OwnFolderProblem(const std::string& folder, int error) {
+    if (error == EPERM) {
+        return "フォルダー \"" + folder + "\" はほかのユーザーのものなので使用できません。";
+    }
+    if (error == EACCES) {
+        return "フォルダー \"" + folder +
+               "\" はほかのユーザーも書き込めるため使用できません。";
+    }
+    return FolderProblem(folder, error);
+}
+
 int RefuseToStart(int& argc, char** argv, platform::InstanceLock& lock) {
-    const std::string text =
-        lock.Created() ? kAlreadyRunning : "問題が発生したため、「Sorvinda」を終了します！";
+    std::string text = kAlreadyRunning;
+    if (!lock.Created()) {
+        text = "問題が発生したため、「Sorvinda」を終了します！";
+        // The lock's folder is the usual cause: one made by another user, or no folder at all.
+        if (const platform::LockFolderState state = platform::UserLockFolderState();
+            state.error != 0) {
+            text += "\n\n" + OwnFolderProblem(state.folder, state.error);
+        }
+    }
     const int code = RefuseToStart(argc, argv, text);
     lock.Close();
     return code;
-}
-
-std::string FolderProblem(const std::string& folder, int error) {
-    return "フォルダー \"" + folder + "\" を使用できません。" + platform::SystemErrorText(error);
 }
 
 }  // namespace
@@ -65,6 +84,11 @@ int Project1(int argc, char** argv) {
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
     if (places.lockFolderError != 0) {
         return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, places.lockFolderError));
+    }
+    if (places.installed && places.ownListFolderError != 0) {
+        return RefuseToStart(argc, argv,
+                             OwnFolderProblem(platform::FolderOf(places.ownList),
+                                              places.ownListFolderError));
     }
     platform::FolderLock folderLock(places.lockFolder);
     if (folderLock.HeldElsewhere()) {

@@ -10,14 +10,17 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
 
 #include "data/CommaText.h"
 #include "data/OfficeList.h"
+#include "data/SearchProgram.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
+#include "platform/InputFile.h"
 
 namespace listimport {
 
@@ -26,7 +29,7 @@ namespace {
 using office_list::kCode;
 using office_list::kColumnsRead;
 using office_list::kPrefecture;
-// Longest file name the prefecture folder takes, ".dat" included.
+// Longest file name a folder takes (NAME_MAX), ".dat" included.
 constexpr std::size_t kMaxFileName = 255;
 
 std::string BaseName(std::string_view path) {
@@ -51,11 +54,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
            });
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 struct ZipCloser {
     void operator()(zip_t* z) const { zip_discard(z); }
 };
@@ -65,33 +63,56 @@ struct ZipFileCloser {
 
 bool Refuse(Refusal& refusal, Problem problem, std::string file, std::size_t line = 0,
             std::string detail = {}) {
-    refusal = Refusal{problem, std::move(file), line, std::move(detail)};
+    refusal = Refusal{problem, std::move(file), line, std::move(detail), {}};
     return false;
 }
 
-bool LooksLikeZip(const std::string& path) {
-    if (EndsWithNoCase(path, ".zip")) return true;
-    File f(std::fopen(path.c_str(), "rb"));
-    char head[4] = {};
-    if (!f || std::fread(head, 1, sizeof head, f.get()) != sizeof head) return false;
-    return head[0] == 'P' && head[1] == 'K' &&
+// A zip's own headers and directory may add this much to the member it holds.
+constexpr std::size_t kZipSlack = std::size_t{1} << 20;
+
+bool OpenInput(platform::InputFile& file, const std::string& path, bool followLinks,
+               Refusal& refusal) {
+    switch (file.Open(path, followLinks)) {
+        case platform::InputFile::Status::open:
+            return true;
+        case platform::InputFile::Status::notRegular:
+            return Refuse(refusal, Problem::notRegularFile, path);
+        case platform::InputFile::Status::cannotOpen:
+            if (file.Error() == ELOOP && !followLinks) {
+                return Refuse(refusal, Problem::notRegularFile, path);
+            }
+            break;
+    }
+    return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(file.Error()));
+}
+
+bool ReadBytes(platform::InputFile& file, const std::string& path, std::size_t limit,
+               std::string& bytes, Refusal& refusal) {
+    bool tooLarge = false;
+    if (file.ReadAll(limit, bytes, tooLarge)) return true;
+    if (tooLarge) return Refuse(refusal, Problem::tooLarge, path, 0, std::to_string(file.Size()));
+    return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(file.Error()));
+}
+
+bool IsZipHead(std::string_view head) {
+    return head.size() == 4 && head[0] == 'P' && head[1] == 'K' &&
            ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
 }
 
-bool ReadZip(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
-    int code = 0;
+bool ReadZip(const std::string& path, const std::string& zipBytes, ListInput& input,
+             Refusal& refusal, std::size_t limit) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &error);
     std::unique_ptr<zip_t, ZipCloser> zip(
-        zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
+        source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr);
     if (!zip) {
-        if (code == ZIP_ER_OPEN || code == ZIP_ER_NOENT) {
-            return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(errno));
-        }
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        if (source) zip_source_free(source);
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
         return Refuse(refusal, Problem::corruptZip, path, 0, std::move(text));
     }
+    zip_error_fini(&error);
     const zip_int64_t entries = zip_get_num_entries(zip.get(), 0);
     std::vector<zip_uint64_t> found;
     std::string names;
@@ -141,28 +162,6 @@ bool ReadZip(const std::string& path, ListInput& input, Refusal& refusal, std::s
     bytes.resize(have);
     input.path = path;
     input.name = BaseName(st.name);
-    input.bytes = std::move(bytes);
-    return true;
-}
-
-bool ReadPlain(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(errno));
-    if (std::fseek(f.get(), 0, SEEK_END) != 0) {
-        return Refuse(refusal, Problem::notRegularFile, path);
-    }
-    const long size = std::ftell(f.get());
-    if (size < 0) return Refuse(refusal, Problem::notRegularFile, path);
-    if (static_cast<unsigned long>(size) > limit) {
-        return Refuse(refusal, Problem::tooLarge, path, 0, std::to_string(size));
-    }
-    std::rewind(f.get());
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) {
-        return Refuse(refusal, Problem::unreadable, path, 0, std::strerror(errno));
-    }
-    input.path = path;
-    input.name = BaseName(path);
     input.bytes = std::move(bytes);
     return true;
 }
@@ -251,6 +250,20 @@ std::string DescribeJa(const Refusal& r) {
             return Format("%s：都道府県名「%s」はファイル名に使えません。", {where, r.detail});
         case Problem::emptyList:
             return Format("%sに事業所のデータが 1 件もありません。", {where});
+        case Problem::areaList:
+            return Format("%s：%s", {where, r.detailJa});
+        case Problem::fieldTooLong:
+            return Format("%s：%s バイトを超える項目があります。", {where, r.detail});
+        case Problem::duplicateRecord:
+            return Format(
+                "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
+                {where});
+        case Problem::wrongOrder:
+            return Format(
+                "追加分と削除分が逆です。削除分として選ばれた%"
+                "sのデータはどれも郵便番号データになく、"
+                "追加分として選ばれた「%s」のデータはどれもすでにあります。",
+                {where, r.detail});
     }
     return {};
 }
@@ -287,13 +300,48 @@ std::string DescribeEn(const Refusal& r) {
             return Format("%s: prefecture '%s' cannot name a file", {where, r.detail});
         case Problem::emptyList:
             return Format("%s holds no records", {where});
+        case Problem::areaList:
+            return Format("%s: %s", {where, r.detail});
+        case Problem::fieldTooLong:
+            return Format("%s: a field is longer than %s bytes", {where, r.detail});
+        case Problem::duplicateRecord:
+            return Format("%s: the record is already in the list or earlier in its file", {where});
+        case Problem::wrongOrder:
+            return Format(
+                "the files are the wrong way round: no record of %s (given as removed) is "
+                "in the list, and every record of '%s' (given as added) already is; give "
+                "the added records first",
+                {where, r.detail});
     }
     return {};
 }
 
 bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
-    return LooksLikeZip(path) ? ReadZip(path, input, refusal, limit)
-                              : ReadPlain(path, input, refusal, limit);
+    platform::InputFile file;
+    if (!OpenInput(file, path, true, refusal)) return false;
+    if (EndsWithNoCase(path, ".zip") || IsZipHead(file.Head(4))) {
+        std::string zipBytes;
+        if (!ReadBytes(file, path, limit + kZipSlack, zipBytes, refusal)) return false;
+        return ReadZip(path, zipBytes, input, refusal, limit);
+    }
+    std::string bytes;
+    if (!ReadBytes(file, path, limit, bytes, refusal)) return false;
+    input.path = path;
+    input.name = BaseName(path);
+    input.bytes = std::move(bytes);
+    return true;
+}
+
+bool ReadListFile(const std::string& path, bool followLinks, ListInput& input, Refusal& refusal,
+                  std::size_t limit) {
+    platform::InputFile file;
+    if (!OpenInput(file, path, followLinks, refusal)) return false;
+    std::string bytes;
+    if (!ReadBytes(file, path, limit, bytes, refusal)) return false;
+    input.path = path;
+    input.name = BaseName(path);
+    input.bytes = std::move(bytes);
+    return true;
 }
 
 bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records,
@@ -320,6 +368,11 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
         if (count < kColumnsRead) {
             return Refuse(refusal, Problem::tooFewFields, {}, number, std::to_string(count));
         }
+        if (record.size() > SearchProgram::kMaxFieldBytes &&
+            SearchProgram::HasFieldTooLong(record)) {
+            return Refuse(refusal, Problem::fieldTooLong, {}, number,
+                          std::to_string(SearchProgram::kMaxFieldBytes));
+        }
         const std::string_view code = fields[kCode];
         if (code.size() != 7 ||
             !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -331,10 +384,11 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
             records.push_back(record);
             continue;
         }
-        // The name becomes one file in the prefecture folder, and nothing else.
-        if (prefecture == "." || prefecture == ".." ||
-            prefecture.find('/') != std::string_view::npos || !platform::IsValidCp932(prefecture) ||
-            platform::Cp932ToUtf8(prefecture).size() + 4 > kMaxFileName) {
+        // The name becomes one file in the prefecture folder, and nothing else: the very name
+        // the working folder will make, which must fit in a folder.
+        const std::optional<std::string> file =
+            SearchProgram::PrefectureFileName(AnsiString(prefecture));
+        if (!file || file->size() > kMaxFileName || !platform::IsValidCp932(prefecture)) {
             return Refuse(refusal, Problem::badPrefectureName, {}, number,
                           platform::Cp932ToUtf8(prefecture));
         }
@@ -469,14 +523,16 @@ Summary Compare(const std::vector<std::string_view>& before,
 }
 
 std::string SummaryJa(const Summary& s) {
-    std::string text = "事業所の数：" + std::to_string(s.before) + " → " + std::to_string(s.after) +
-                       "\n追加：" + std::to_string(s.added) + "\n削除：" +
-                       std::to_string(s.removed) + "\n郵便番号の変更：" +
-                       std::to_string(s.changed) + "\n変更のある都道府県：";
+    std::string text = (s.areas ? "地域の数：" : "事業所の数：") + std::to_string(s.before) +
+                       " → " + std::to_string(s.after) + "\n追加：" + std::to_string(s.added) +
+                       "\n削除：" + std::to_string(s.removed) +
+                       (s.areas ? "" : "\n郵便番号の変更：" + std::to_string(s.changed)) +
+                       "\n変更のある都道府県：";
     if (s.prefectures.empty()) text += "なし";
     for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
         text += (i ? "、" : "") + platform::Cp932ToUtf8(s.prefectures[i]);
     }
+    if (s.unchanged) text += "\n変更はありません。";
     if (!s.notInList.empty()) {
         text += "\n一覧にない削除データ：" + std::to_string(s.notInList.size()) + " 件（行 ";
         for (std::size_t i = 0; i < s.notInList.size() && i < 10; ++i) {
@@ -488,13 +544,15 @@ std::string SummaryJa(const Summary& s) {
 }
 
 std::string SummaryEn(const Summary& s) {
-    std::string text = "offices: " + std::to_string(s.before) + " -> " + std::to_string(s.after) +
-                       "\nadded: " + std::to_string(s.added) +
+    std::string text = (s.areas ? "areas: " : "offices: ") + std::to_string(s.before) + " -> " +
+                       std::to_string(s.after) + "\nadded: " + std::to_string(s.added) +
                        "\nremoved: " + std::to_string(s.removed) +
-                       "\ncode changed: " + std::to_string(s.changed) + "\nprefectures touched:";
+                       (s.areas ? "" : "\ncode changed: " + std::to_string(s.changed)) +
+                       "\nprefectures touched:";
     if (s.prefectures.empty()) text += " none";
     for (const std::string& p : s.prefectures) text += " " + platform::Cp932ToUtf8(p);
     text += "\n";
+    if (s.unchanged) text += "no change\n";
     if (!s.notInList.empty()) {
         text +=
             "removed records not in the list: " + std::to_string(s.notInList.size()) + " (lines";
@@ -518,67 +576,106 @@ std::string JoinRecords(const std::vector<std::string_view>& records) {
 
 namespace {
 
-bool ReadChecked(const std::string& path, bool wholeList, ListInput& input,
-                 std::vector<std::string_view>& records, Refusal& refusal) {
-    if (!ReadInput(path, input, refusal)) return false;
-    const bool ok = wholeList ? CheckList(input.bytes, records, refusal)
-                              : CheckRecords(input.bytes, records, refusal);
-    if (!ok) {
-        refusal.file = input.name == BaseName(path) ? path : path + "!" + input.name;
-    }
-    return ok;
+// Checks a change file read whole; the refusal names the file (and its member).
+bool CheckChanges(const ListInput& input, std::vector<std::string_view>& records,
+                  Refusal& refusal) {
+    if (CheckRecords(input.bytes, records, refusal)) return true;
+    refusal.file = input.name == BaseName(input.path) ? input.path : input.path + "!" + input.name;
+    return false;
 }
 
-// The list in use, which changes apply to: it must be readable and pass the checks.
-bool ReadCurrent(const std::string& path, ListInput& input, std::vector<std::string_view>& records,
-                 Refusal& refusal) {
-    if (!ReadInput(path, input, refusal)) return false;
-    if (!CheckRecords(input.bytes, records, refusal)) {
-        refusal.file = path;
-        return false;
-    }
-    return true;
+std::string Named(const ListInput& input) {
+    return input.name == BaseName(input.path) ? input.path : input.path + "!" + input.name;
 }
 
-// The list a whole new one replaces, only counted: missing, unreadable or bad, it is
-// replaced all the same.
-std::vector<std::string_view> ReadReplaced(const std::string& path, ListInput& input) {
-    Refusal ignored;
-    if (!ReadInput(path, input, ignored)) return {};
-    std::vector<std::string_view> records;
-    if (CheckRecords(input.bytes, records, ignored)) return records;
-    return SplitRecords(input.bytes);
+void Finish(const std::vector<std::string_view>& before, const std::vector<std::string_view>& after,
+            Plan& plan) {
+    plan.summary = Compare(before, after);
+    plan.summary.unchanged = before == after;
+    plan.list = JoinRecords(after);
 }
 
 }  // namespace
 
+bool PlanImport(const ListInput& input, const ListInput* current, Plan& plan, Refusal& refusal) {
+    std::vector<std::string_view> records;
+    if (!CheckList(input.bytes, records, refusal)) {
+        refusal.file = Named(input);
+        return false;
+    }
+    // The list replaced is only counted: unreadable or bad, it is replaced all the same.
+    std::vector<std::string_view> old;
+    Refusal ignored;
+    if (current != nullptr && !CheckRecords(current->bytes, old, ignored)) {
+        old = SplitRecords(current->bytes);
+    }
+    Finish(old, records, plan);
+    return true;
+}
+
+bool PlanUpdate(const ListInput& added, const ListInput& removed, const ListInput* current,
+                Plan& plan, Refusal& refusal) {
+    std::vector<std::string_view> addedRecords, removedRecords, list;
+    if (!CheckChanges(added, addedRecords, refusal)) return false;
+    if (!CheckChanges(removed, removedRecords, refusal)) return false;
+    // The list in use, which changes apply to: it must be there and pass the checks.
+    if (current == nullptr) {
+        return Refuse(refusal, Problem::unreadable, {}, 0, std::strerror(ENOENT));
+    }
+    if (!CheckRecords(current->bytes, list, refusal)) {
+        refusal.file = current->path;
+        return false;
+    }
+
+    std::unordered_map<std::string_view, std::size_t> inList;
+    for (const std::string_view record : list) ++inList[record];
+    const auto listed = [&](std::string_view record) { return inList.count(record) != 0; };
+    // A pair given the wrong way round would put back what the month took out.
+    if (!addedRecords.empty() && !removedRecords.empty() &&
+        std::none_of(removedRecords.begin(), removedRecords.end(), listed) &&
+        std::all_of(addedRecords.begin(), addedRecords.end(), listed)) {
+        return Refuse(refusal, Problem::wrongOrder, Named(removed), 0, Named(added));
+    }
+    // What the month removes may come back in the same month; anything else added twice would
+    // stand in the list twice.
+    std::unordered_map<std::string_view, std::size_t> leaving;
+    for (const std::string_view record : removedRecords) ++leaving[record];
+    std::unordered_map<std::string_view, std::size_t> seen;
+    for (std::size_t i = 0; i < addedRecords.size(); ++i) {
+        const std::string_view record = addedRecords[i];
+        const auto in = inList.find(record);
+        const std::size_t present = in == inList.end() ? 0 : in->second;
+        const auto out = leaving.find(record);
+        const std::size_t gone = out == leaving.end() ? 0 : std::min(out->second, present);
+        if (present - gone + seen[record]++ > 0) {
+            return Refuse(refusal, Problem::duplicateRecord, Named(added), i + 1);
+        }
+    }
+
+    Applied applied = ApplyChanges(list, addedRecords, removedRecords);
+    if (applied.records.empty()) return Refuse(refusal, Problem::emptyList, current->path);
+    Finish(list, applied.records, plan);
+    plan.summary.notInList = std::move(applied.notInList);
+    return true;
+}
+
 bool PlanImport(const std::string& input, const std::string& currentList, Plan& plan,
                 Refusal& refusal) {
     ListInput newInput;
-    std::vector<std::string_view> records;
-    if (!ReadChecked(input, true, newInput, records, refusal)) return false;
+    if (!ReadInput(input, newInput, refusal)) return false;
     ListInput oldInput;
-    const std::vector<std::string_view> old = ReadReplaced(currentList, oldInput);
-    plan.summary = Compare(old, records);
-    plan.list = JoinRecords(records);
-    return true;
+    Refusal ignored;
+    const bool haveOld = ReadListFile(currentList, true, oldInput, ignored);
+    return PlanImport(newInput, haveOld ? &oldInput : nullptr, plan, refusal);
 }
 
 bool PlanUpdate(const std::string& added, const std::string& removed,
                 const std::string& currentList, Plan& plan, Refusal& refusal) {
     ListInput addedInput, removedInput, currentInput;
-    std::vector<std::string_view> addedRecords, removedRecords, current;
-    if (!ReadChecked(added, false, addedInput, addedRecords, refusal)) return false;
-    if (!ReadChecked(removed, false, removedInput, removedRecords, refusal)) return false;
-    if (!ReadCurrent(currentList, currentInput, current, refusal)) return false;
-    Applied applied = ApplyChanges(current, addedRecords, removedRecords);
-    if (applied.records.empty()) {
-        return Refuse(refusal, Problem::emptyList, currentList);
-    }
-    plan.summary = Compare(current, applied.records);
-    plan.summary.notInList = std::move(applied.notInList);
-    plan.list = JoinRecords(applied.records);
-    return true;
+    if (!ReadInput(added, addedInput, refusal)) return false;
+    if (!ReadInput(removed, removedInput, refusal)) return false;
+    if (!ReadListFile(currentList, true, currentInput, refusal)) return false;
+    return PlanUpdate(addedInput, removedInput, &currentInput, plan, refusal);
 }
 
 int AddedIndex(const std::string& first, const std::string& second) {
@@ -598,7 +695,7 @@ int AddedIndex(const std::string& first, const std::string& second) {
 std::string InputName(const std::string& path) {
     ListInput input;
     Refusal refusal;
-    if (LooksLikeZip(path) && ReadInput(path, input, refusal)) return input.name;
+    if (ReadInput(path, input, refusal)) return input.name;
     return BaseName(path);
 }
 

@@ -27,6 +27,10 @@ enum class Problem {
     emptyPrefecture,
     badPrefectureName,  // detail: the prefecture field (UTF-8)
     emptyList,
+    fieldTooLong,     // detail: the limit in bytes
+    duplicateRecord,  // an added record already in the list or earlier in its file
+    wrongOrder,       // detail: the file given as added; `file` the one given as removed
+    areaList,         // the area list's own reasons: detail in English, detailJa in Japanese
 };
 
 // Why an input was refused; `line` (from 1) names the first bad line, 0 for the whole input.
@@ -35,6 +39,7 @@ struct Refusal {
     std::string file;  // the input, with the member after "!" for a zip
     std::size_t line = 0;
     std::string detail;
+    std::string detailJa;  // areaList only
 };
 
 // The refusal in words: Japanese for the window, English for the query tool.
@@ -49,13 +54,20 @@ struct ListInput {
 };
 
 // A zip is told by its name ending in ".zip" (any case) or by its first bytes. Refuses a zip
-// with no member ending in ".csv" (any case) or several, and anything over `limit` bytes.
+// with no member ending in ".csv" (any case) or several, anything over `limit` bytes, and
+// anything but a regular file (never waiting on a FIFO).
 bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal,
                std::size_t limit = kMaxListBytes);
+// A list as it lies in its folder, read as plain bytes whatever they start with; with
+// `followLinks` false a symbolic link in its place is refused as no regular file.
+bool ReadListFile(const std::string& path, bool followLinks, ListInput& input, Refusal& refusal,
+                  std::size_t limit = kMaxListBytes);
 
-// Splits bytes into records (CR, LF and CR LF end one) and checks each: valid Shift-JIS, at
-// least 8 fields by the comma-text rule, a code of seven ASCII digits, a prefecture that can
-// name its file. The views point into `bytes`. Empty input passes; a whole list must not.
+// Splits bytes into records (CR, LF and CR LF end one) and checks each as loading the list
+// would, and more: valid Shift-JIS, at least 8 fields by the comma-text rule, none longer than
+// loading takes, a code of seven ASCII digits, a prefecture whose file name (as the working
+// folder makes it) fits in a folder. The views point into `bytes`. Empty input passes; a
+// whole list must not.
 bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records, Refusal& refusal);
 bool CheckList(std::string_view bytes, std::vector<std::string_view>& records, Refusal& refusal);
 
@@ -81,6 +93,8 @@ struct Summary {
     std::size_t changed = 0;
     std::vector<std::string> prefectures;  // touched, Shift-JIS, in list order
     std::vector<std::size_t> notInList;    // removed records that were not in the list
+    bool unchanged = false;                // the new list is the current one, record by record
+    bool areas = false;  // of the area list: its records are areas, and no code change is told
 };
 
 Summary Compare(const std::vector<std::string_view>& before,
@@ -101,9 +115,16 @@ struct Plan {
 // A whole new list in place of `currentList` (which may be missing).
 bool PlanImport(const std::string& input, const std::string& currentList, Plan& plan,
                 Refusal& refusal);
-// A month's changes applied to `currentList`.
+// A month's changes applied to `currentList`. An added record already in the list, or earlier in
+// its file, is refused, and so is a pair given the wrong way round: every removed record absent
+// from the list while every added one is in it.
 bool PlanUpdate(const std::string& added, const std::string& removed,
                 const std::string& currentList, Plan& plan, Refusal& refusal);
+
+// The same from lists already read (`current` null when there is none).
+bool PlanImport(const ListInput& input, const ListInput* current, Plan& plan, Refusal& refusal);
+bool PlanUpdate(const ListInput& added, const ListInput& removed, const ListInput* current,
+                Plan& plan, Refusal& refusal);
 
 // Which of two change files holds the added records: by a name (the zip member's, else the
 // file's) starting with JADD or JDEL, any case. 0 or 1, or -1 when the names do not tell.

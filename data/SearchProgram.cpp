@@ -194,16 +194,22 @@ void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
     if (platform::Application) platform::Application->Terminate();
 }
 
-void SearchProgram::CheckFieldSizes(std::string_view line, size_t index) const {
-    // No real list comes near the limit; a field beyond it is a broken or crafted list.
+bool SearchProgram::HasFieldTooLong(std::string_view line) {
     LineFields fields;
     fields.Reset(line);
     for (size_t f = 0; f < fields.Count(); ++f) {
-        if (fields[f].size() > kMaxFieldBytes) {
-            throw platform::EStringListError(
-                "ファイル " + places_.sourceList + " の " + std::to_string(index + 1) + " 行目に " +
-                std::to_string(kMaxFieldBytes) + " バイトを超える項目があります。");
-        }
+        if (fields[f].size() > kMaxFieldBytes) return true;
+    }
+    return false;
+}
+
+void SearchProgram::CheckFieldSizes(std::string_view line, size_t index) const {
+    // No real list comes near the limit; a field beyond it is a broken or crafted list.
+    if (HasFieldTooLong(line)) {
+        throw platform::EStringListError("ファイル " + places_.sourceList + " の " +
+                                         std::to_string(index + 1) + " 行目に " +
+                                         std::to_string(kMaxFieldBytes) +
+                                         " バイトを超える項目があります。");
     }
 }
 

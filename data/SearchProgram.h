@@ -87,6 +87,8 @@ class SearchProgram {
     static std::optional<std::string> PrefectureFileName(const AnsiString& prefecture);
     // A record with a field longer than this makes the list a bad one.
     static constexpr size_t kMaxFieldBytes = 4096;
+    // True when a field of the line, by the comma-text rule, is longer than kMaxFieldBytes.
+    static bool HasFieldTooLong(std::string_view line);
 
     // The places a program folder gives: <folder>/data/JIGYOSYO.CSV and <folder>/data/prefectures.
     static DataPlaces PlacesBeside(const std::string& programFolder);

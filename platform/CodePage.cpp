@@ -60,6 +60,26 @@ class Converter {
         return clean;
     }
 
+    // Converts all of in, or stops at the first sequence it cannot convert: false then.
+    bool RunExact(std::string_view in, std::string& out) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        out.resize(in.size() * 2 + 16);
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        size_t used = 0;
+        for (;;) {
+            char* dst = out.data() + used;
+            size_t dstLeft = out.size() - used;
+            const size_t rc = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            used = out.size() - dstLeft;
+            if (rc != static_cast<size_t>(-1)) break;
+            if (errno != E2BIG) return false;
+            out.resize(out.size() * 2);
+        }
+        out.resize(used);
+        return true;
+    }
+
   private:
     iconv_t cd_;
 };
@@ -126,6 +146,15 @@ std::string Cp932ToUtf8(std::string_view ansi) {
 std::string Utf8ToCp932(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     return Convert("CP932", "UTF-8", utf8, "?", Utf8SequenceLength);
+}
+
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8) {
+    if (IsAscii(utf8)) return std::string(utf8);
+    std::string ansi;
+    if (!ConverterFor("CP932", "UTF-8").RunExact(utf8, ansi)) return std::nullopt;
+    // A character the code page holds only as another (a look-alike) is not the same text.
+    if (Cp932ToUtf8(ansi) != utf8) return std::nullopt;
+    return ansi;
 }
 
 std::string Utf16LeToCp932(std::string_view bytes) {

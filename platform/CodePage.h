@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace platform {
 std::string Cp932ToUtf8(std::string_view ansi);
 // Characters code page 932 cannot hold become '?', as the desktop does.
 std::string Utf8ToCp932(std::string_view utf8);
+// The code page 932 form of the text when it holds every character and gives the same text back;
+// nullopt otherwise, found at the first character it cannot hold without converting the rest.
+std::optional<std::string> Utf8ToCp932Exact(std::string_view utf8);
 std::string Utf16LeToCp932(std::string_view bytes);
 std::string Utf16BeToCp932(std::string_view bytes);
 std::string Cp932ToUtf16Le(std::string_view ansi);

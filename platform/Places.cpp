@@ -64,6 +64,16 @@ int PrivateFolderError(const std::string& path) {
     return 0;
 }
 
+// 0 for a missing folder or a real one of this user's that nobody else may write to.
+int OwnFolderError(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (st.st_uid != ::geteuid()) return EPERM;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EACCES;
+    return 0;
+}
+
 std::string RealPath(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                            &std::free);
@@ -80,11 +90,18 @@ std::string UserCacheHome() {
     return UnderHome("XDG_CACHE_HOME", "/.cache");
 }
 
-ProgramPlaces ResolvePlaces(const std::string& programFolder) {
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly) {
     ProgramPlaces places;
     const std::string installedList = programFolder + "/data/JIGYOSYO.CSV";
     // The effective user decides, as it is the one that would write there.
-    places.installed = ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK, AT_EACCESS) != 0;
+    places.installed =
+        !portableOnly && ::faccessat(AT_FDCWD, programFolder.c_str(), W_OK, AT_EACCESS) != 0;
     if (!places.installed) {
         const std::string data = RealPath(programFolder + "/data");
         places.sourceList = installedList;
@@ -97,8 +114,12 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder) {
     const std::string dataHome = UserDataHome();
     const std::string cacheHome = UserCacheHome();
     places.ownList = dataHome.empty() ? std::string() : dataHome + "/sorvinda/JIGYOSYO.CSV";
-    places.sourceList =
-        !places.ownList.empty() && IsRegularFile(places.ownList) ? places.ownList : installedList;
+    // A list planted in a folder others may write to is nobody's own list.
+    if (!places.ownList.empty()) places.ownListFolderError = OwnFolderError(dataHome + "/sorvinda");
+    places.sourceList = !places.ownList.empty() && places.ownListFolderError == 0 &&
+                                IsRegularFile(places.ownList)
+                            ? places.ownList
+                            : installedList;
     if (cacheHome.empty()) {
         places.lockFolderError = ENOENT;
         return places;
@@ -110,7 +131,8 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder) {
 }
 
 std::string AreaListOf(const ProgramPlaces& places) {
-    if (places.ownList.empty()) return {};
+    // Nothing is read from a folder others may have planted it in.
+    if (places.ownList.empty() || places.ownListFolderError != 0) return {};
     return FolderOf(places.ownList) + "/utf_ken_all.csv";
 }
 

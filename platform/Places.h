@@ -19,6 +19,9 @@ struct ProgramPlaces {
     // 0, or why the lock folder of an installed program could not be made or is not the
     // user's own private folder (an errno value).
     int lockFolderError = 0;
+    // 0, or why the folder of an installed program's own list is not one of this user's that
+    // nobody else may write to (an errno value): a list there is then not read.
+    int ownListFolderError = 0;
 };
 
 // The places for a program folder (the folder of the executable, no trailing "/").
@@ -26,8 +29,12 @@ struct ProgramPlaces {
 // to where it really is when it is a link. Any other folder is an installed copy: the user's
 // own list $XDG_DATA_HOME/sorvinda/JIGYOSYO.CSV when there is one, else the installed
 // data/JIGYOSYO.CSV, and the working files in $XDG_CACHE_HOME/sorvinda/prefectures; that
-// cache folder is made (0700) when missing.
-ProgramPlaces ResolvePlaces(const std::string& programFolder);
+// cache folder is made (0700) when missing. With `portableOnly` the folder is taken as portable
+// whoever may write to it (a folder named by hand that does not hold the running program).
+ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly = false);
+
+// True when both paths lead to the same folder.
+bool SameFolder(const std::string& a, const std::string& b);
 
 // The area list (utf_ken_all.csv) beside the list a new one is written to: data/ of a portable
 // folder, $XDG_DATA_HOME/sorvinda/ of an installed one. Empty when there is no such place.

@@ -1,12 +1,16 @@
 #include "platform/SafeReplace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +25,11 @@ std::string FolderPart(const std::string& path) {
 std::string NamePart(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every temporary of a replacement of <name> starts so; the backup itself does not.
+std::string TemporaryPrefix(const std::string& path) {
+    return "." + NamePart(path) + ".";
 }
 
 // Makes each missing folder of `folder`, private to the user as data folders are.
@@ -48,13 +57,79 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-// A copy of `from` at `to`, synced; for file systems without hard links.
-int CopyFile(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+// A temporary of ours: removed when dropped unless kept, and locked while it lives, so a later
+// run can tell it from one whose owner died.
+class Temporary {
+  public:
+    Temporary() = default;
+    ~Temporary() { Drop(); }
+    Temporary(const Temporary&) = delete;
+    Temporary& operator=(const Temporary&) = delete;
+
+    // A new empty file named <pattern> with its XXXXXX filled in; 0 or an errno value.
+    int Create(std::string pattern, mode_t mode) {
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+        Take(pattern, fd);
+        ::fchmod(fd_, mode);
+        return 0;
+    }
+    // A second name for `target` beside it, made from <pattern>; 0 or an errno value.
+    int Link(const std::string& target, const std::string& pattern) {
+        for (int tries = 0; tries < 100; ++tries) {
+            std::string name = pattern;
+            const int reserved = ::mkostemp(name.data(), O_CLOEXEC);
+            if (reserved < 0) return errno;
+            ::close(reserved);
+            ::unlink(name.c_str());
+            if (::link(target.c_str(), name.c_str()) == 0) {
+                const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                Take(name, fd);
+                return 0;
+            }
+            if (errno != EEXIST) return errno;
+        }
+        return EEXIST;
+    }
+    int Descriptor() const { return fd_; }
+    const std::string& Path() const { return path_; }
+    // The name now belongs to whatever it was renamed to; nothing is removed.
+    void Keep() { path_.clear(); }
+    void Drop() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+        path_.clear();
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    // Closes the descriptor, reporting what the close reports; the lock goes with it.
+    int Close() {
+        const int rc = fd_ >= 0 ? ::close(fd_) : 0;
+        fd_ = -1;
+        return rc == 0 ? 0 : errno;
+    }
+
+  private:
+    void Take(const std::string& path, int fd) {
+        path_ = path;
+        fd_ = fd;
+        // Shared: a reader's lock on the same file never stands in its way.
+        if (fd_ >= 0) ::flock(fd_, LOCK_SH | LOCK_NB);
+    }
+    std::string path_;
+    int fd_ = -1;
+};
+
+// A copy of the regular file `from` made through a descriptor that never follows a link, with
+// that file's mode. ELOOP or EFTYPE-like ENODEV when `from` is no regular file.
+int CopyFile(const std::string& from, const std::string& pattern, Temporary& copy) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (in < 0) return errno;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0) {
-        const int e = errno;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return ENODEV;
+    }
+    if (const int e = copy.Create(pattern, st.st_mode & 0777)) {
         ::close(in);
         return e;
     }
@@ -68,32 +143,64 @@ int CopyFile(const std::string& from, const std::string& to) {
             break;
         }
         if (n == 0) break;
-        if ((error = WriteAll(out, std::string_view(buffer, static_cast<std::size_t>(n))))) break;
+        if ((error = WriteAll(copy.Descriptor(), std::string_view(buffer, static_cast<std::size_t>(n))))) {
+            break;
+        }
     }
-    if (error == 0 && ::fsync(out) != 0) error = errno;
-    if (::close(out) != 0 && error == 0) error = errno;
+    if (error == 0 && ::fsync(copy.Descriptor()) != 0) error = errno;
     ::close(in);
-    if (error != 0) ::unlink(to.c_str());
+    if (error != 0) copy.Drop();
     return error;
 }
 
-// Keeps the current file as `backup`: a second name for it (or a copy), put in place by a
-// rename so an older backup is never lost half way.
-int KeepBackup(const std::string& path, const std::string& backup) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;  // nothing to keep
-    const std::string staging =
-        FolderPart(path) + "/." + NamePart(backup) + "." + std::to_string(::getpid());
-    ::unlink(staging.c_str());
-    if (::link(path.c_str(), staging.c_str()) != 0) {
-        if (const int e = CopyFile(path, staging)) return e;
+// Walks the temporaries of replacements of `path`; `visit` gets each one's name and an open
+// descriptor (not followed through a link) and says whether to go on.
+template <class Visit>
+void ForEachTemporary(const std::string& path, Visit visit) {
+    const std::string folder = FolderPart(path);
+    const std::string prefix = TemporaryPrefix(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+            names.push_back(name);
+        }
     }
-    if (::rename(staging.c_str(), backup.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(staging.c_str());
-        return e;
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string full = folder + "/" + name;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+        const bool goOn = !ours || visit(full, fd, st);
+        ::close(fd);
+        if (!goOn) return;
     }
-    return 0;
+}
+
+bool LockIsFree(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+    ::flock(fd, LOCK_UN);
+    return true;
+}
+
+// Removes what earlier replacements of `path` left behind: their owners are gone once no lock
+// is held on them.
+void RemoveLeftovers(const std::string& path) {
+    ForEachTemporary(path, [](const std::string& name, int fd, const struct stat& st) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            // Only the file we hold, not one put in its place meanwhile.
+            if (::lstat(name.c_str(), &now) == 0 && now.st_dev == st.st_dev &&
+                now.st_ino == st.st_ino) {
+                ::unlink(name.c_str());
+            }
+        }
+        return true;
+    });
 }
 
 }  // namespace
@@ -108,22 +215,47 @@ const char* ReplaceStepName(ReplaceStep step) {
             return "writing the new file";
         case ReplaceStep::sync:
             return "saving the new file to disk";
-        case ReplaceStep::keepBackup:
-            return "keeping the previous file";
+        case ReplaceStep::linkBackup:
+            return "linking the previous file";
+        case ReplaceStep::copyBackup:
+            return "copying the previous file";
         case ReplaceStep::rename:
             return "putting the new file in place";
+        case ReplaceStep::keepBackup:
+            return "keeping the previous file";
     }
     return "";
 }
 
+int MakePrivateFolders(const std::string& folder) {
+    return MakeFolders(folder);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ReplacementUnderWay(const std::string& path) {
+    bool found = false;
+    ForEachTemporary(path, [&found](const std::string&, int fd, const struct stat&) {
+        found = !LockIsFree(fd);
+        return !found;
+    });
+    return found;
+}
+
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error,
-                 const ReplaceHook& hook) {
+                 const ReplaceHook& hook, ReplaceReport* report) {
+    ReplaceReport ignored;
+    ReplaceReport& told = report ? *report : ignored;
+    told = {};
     const std::string folder = FolderPart(path);
-    std::string temp;
-    int fd = -1;
+    Temporary temp;
+    Temporary staged;  // the previous file, until it becomes the backup
     const auto fail = [&](ReplaceStep step, int e) {
-        if (fd >= 0) ::close(fd);
-        if (!temp.empty()) ::unlink(temp.c_str());
+        temp.Drop();
+        staged.Drop();
         error = std::string(ReplaceStepName(step)) + ": " + std::strerror(e);
         return false;
     };
@@ -132,37 +264,69 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
     int e = injected(ReplaceStep::makeFolder);
     if (e == 0) e = MakeFolders(folder);
     if (e != 0) return fail(ReplaceStep::makeFolder, e);
+    RemoveLeftovers(path);
+
+    // The new file is read as the one it replaces was, and by nobody else when there was none.
+    struct stat previous {};
+    const bool hadFile = ::lstat(path.c_str(), &previous) == 0;
+    const bool hadRegular = hadFile && S_ISREG(previous.st_mode);
+    const mode_t mode = hadRegular ? (previous.st_mode & 0777) : 0600;
 
     if ((e = injected(ReplaceStep::createTemp)) != 0) return fail(ReplaceStep::createTemp, e);
-    std::string pattern = folder + "/." + NamePart(path) + ".XXXXXX";
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return fail(ReplaceStep::createTemp, errno);
-    temp = pattern;
-    // The list is read by whoever runs the program, like the one it replaces.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0644 & ~mask);
+    if ((e = temp.Create(folder + "/" + TemporaryPrefix(path) + "XXXXXX", mode)) != 0) {
+        return fail(ReplaceStep::createTemp, e);
+    }
 
     e = injected(ReplaceStep::write);
-    if (e == 0) e = WriteAll(fd, bytes);
+    if (e == 0) e = WriteAll(temp.Descriptor(), bytes);
     if (e != 0) return fail(ReplaceStep::write, e);
 
     e = injected(ReplaceStep::sync);
-    if (e == 0 && ::fsync(fd) != 0) e = errno;
-    if (e == 0 && ::close(fd) != 0) e = errno;
-    fd = -1;
+    if (e == 0 && ::fsync(temp.Descriptor()) != 0) e = errno;
     if (e != 0) return fail(ReplaceStep::sync, e);
 
-    e = injected(ReplaceStep::keepBackup);
-    if (e == 0) e = KeepBackup(path, path + ".bak");
-    if (e != 0) return fail(ReplaceStep::keepBackup, e);
+    // The previous file is held under a name of its own until the new one is in place, so an
+    // older backup is kept whatever happens before.
+    const std::string stagePattern = folder + "/" + TemporaryPrefix(path) + "bak.XXXXXX";
+    if (hadRegular) {
+        e = injected(ReplaceStep::linkBackup);
+        if (e == 0) e = staged.Link(path, stagePattern);
+        if (e != 0) {
+            // No second name (too many links, a file system without them): a copy of the bytes.
+            e = injected(ReplaceStep::copyBackup);
+            if (e == 0) e = CopyFile(path, stagePattern, staged);
+            if (e == ELOOP || e == ENODEV) {
+                told.noBackup = "the previous file was replaced by something else meanwhile";
+            } else if (e != 0) {
+                return fail(ReplaceStep::copyBackup, e);
+            }
+        }
+    } else if (hadFile) {
+        told.noBackup = "the previous file is not a regular file";
+    }
 
     e = injected(ReplaceStep::rename);
-    if (e == 0 && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
+    if (e == 0 && ::rename(temp.Path().c_str(), path.c_str()) != 0) e = errno;
     if (e != 0) return fail(ReplaceStep::rename, e);
-    temp.clear();
+    temp.Keep();
 
-    // The rename itself reaches the disk with the folder; the new list is in place either way.
+    if (!staged.Path().empty()) {
+        const std::string backup = path + ".bak";
+        e = injected(ReplaceStep::keepBackup);
+        if (e == 0 && ::rename(staged.Path().c_str(), backup.c_str()) != 0) e = errno;
+        if (e == 0) {
+            // A backup that already was another name of the same file leaves the staged name.
+            struct stat there {};
+            if (::lstat(staged.Path().c_str(), &there) != 0) staged.Keep();
+            told.backupMade = true;
+        } else {
+            told.noBackup = std::string(ReplaceStepName(ReplaceStep::keepBackup)) + ": " +
+                            std::strerror(e);
+        }
+        staged.Drop();
+    }
+
+    // The renames reach the disk with the folder; the new file is in place either way.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

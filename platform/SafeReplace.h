@@ -12,8 +12,10 @@ enum class ReplaceStep {
     createTemp,  // a new file beside the target
     write,
     sync,        // the new bytes on disk before anything is renamed
-    keepBackup,  // the current file kept as <name>.bak, replacing an older one
+    linkBackup,  // a second name for the current file, to become its backup
+    copyBackup,  // when no second name can be made: a copy of its bytes, never through a link
     rename,      // the new file over the target
+    keepBackup,  // the previous file as <name>.bak, replacing an older one
 };
 
 const char* ReplaceStepName(ReplaceStep step);
@@ -22,11 +24,32 @@ const char* ReplaceStepName(ReplaceStep step);
 // given it. Only tests set one.
 using ReplaceHook = std::function<int(ReplaceStep)>;
 
+// What became of the previous file.
+struct ReplaceReport {
+    bool backupMade = false;
+    // Why there is no new backup although there was a previous file (UTF-8); empty otherwise.
+    std::string noBackup;
+};
+
 // Replaces `path` by `bytes` so that a failure at any step leaves the file byte for byte as it
 // was: the bytes go to a temporary file in the same folder, which is synced and renamed over the
-// target; the previous file stays beside it as <name>.bak (only the last one). Missing folders
-// on the way are made. Returns false with `error` (UTF-8) when it did not replace the file.
+// target. The new file has the mode of the file it replaces, or 0600. Once it is in place the
+// previous file becomes <name>.bak (only the last one): a second name for it, else a copy made
+// without following a link; a previous file that is no regular file gets no backup. Missing
+// folders on the way are made. Temporaries carry a lock while this call lives; those an earlier
+// run left (killed, say) are removed first. Returns false with `error` (UTF-8) when it did not
+// replace the file.
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error,
-                 const ReplaceHook& hook = {});
+                 const ReplaceHook& hook = {}, ReplaceReport* report = nullptr);
+
+// Makes each missing folder of `folder`, private to the user (0700); 0 or an errno value.
+int MakePrivateFolders(const std::string& folder);
+
+// True when something, of any kind, is at `path` (a link is not followed).
+bool PathExists(const std::string& path);
+
+// True while a replacement of `path` is under way in another process: one of its temporaries
+// is still locked.
+bool ReplacementUnderWay(const std::string& path);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/System.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 
@@ -28,12 +30,16 @@ namespace {
 
 // An exclusive flock taken at once, never waiting: 0, or the error (EWOULDBLOCK when another
 // process holds it).
-int TryExclusiveLock(int fd) {
+int TryLock(int fd, int how) {
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::flock(fd, how | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     return rc == 0 ? 0 : errno;
+}
+
+int TryExclusiveLock(int fd) {
+    return TryLock(fd, LOCK_EX);
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -121,14 +127,34 @@ std::string GetTempPath() {
     return own + "/";
 }
 
-std::string UserLockFolder() {
+LockFolderState UserLockFolderState() {
     // A fixed place: nothing a session, su or cron sets may move it.
     constexpr const char* kBase = "/tmp";
-    if (!IsSafeParent(kBase)) return {};
-    const std::string own = std::string(kBase) + "/sorvinda-" + std::to_string(::geteuid());
-    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    if (!IsOwnDirectory(own, S_IRWXG | S_IRWXO)) return {};
-    return own + "/";
+    LockFolderState state{std::string(kBase) + "/sorvinda-" + std::to_string(::geteuid()), 0};
+    if (!IsSafeParent(kBase)) {
+        state.error = EPERM;
+        return state;
+    }
+    if (::mkdir(state.folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        state.error = errno;
+        return state;
+    }
+    struct stat st {};
+    if (::lstat(state.folder.c_str(), &st) != 0) {
+        state.error = errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+        state.error = ENOTDIR;
+    } else if (st.st_uid != ::geteuid()) {
+        state.error = EPERM;
+    } else if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        state.error = EACCES;
+    }
+    return state;
+}
+
+std::string UserLockFolder() {
+    const LockFolderState state = UserLockFolderState();
+    return state.error == 0 ? state.folder + "/" : std::string();
 }
 
 InstanceLock::InstanceLock(std::string_view name) : InstanceLock(UserLockFolder(), name) {}
@@ -333,18 +359,78 @@ class PrivateTemporaryFolder::Watcher {
     std::thread thread_;
 };
 
+namespace {
+
+// A folder's descriptor, opened without following a link, with a lock taken at once; -1 when
+// the folder cannot be opened or the lock is held.
+int LockedFolder(const std::string& path, int how) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (TryLock(fd, how) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool StillNamed(int fd, const std::string& path) {
+    struct stat mine {}, there {};
+    return ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &there) == 0 &&
+           mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
+}
+
+// Removes the folders of `prefix` in `base` that are this user's and whose lock is free.
+void RemoveAbandoned(const std::string& base, std::string_view prefix) {
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > prefix.size() && name.starts_with(prefix)) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string path = base + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+            continue;
+        }
+        const int fd = LockedFolder(path, LOCK_EX);
+        if (fd < 0) continue;
+        if (StillNamed(fd, path)) RemoveFolderTree(path);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
 PrivateTemporaryFolder::PrivateTemporaryFolder(std::string_view prefix) {
     const std::string base = GetTempPath();
     if (base.empty()) {
         error_ = EACCES;
         return;
     }
-    std::string pattern = base + std::string(prefix) + "XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        error_ = errno;
+    RemoveAbandoned(base, prefix);
+    for (int tries = 0; tries < 100 && lock_ < 0; ++tries) {
+        std::string pattern = base + std::string(prefix) + "XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            error_ = errno;
+            return;
+        }
+        // Shared, so that only a run that finds it free takes it for abandoned. Another run may
+        // have taken and removed the folder before the lock: then it is made again.
+        const int fd = LockedFolder(pattern, LOCK_SH);
+        if (fd >= 0 && StillNamed(fd, pattern)) {
+            lock_ = fd;
+            path_ = std::move(pattern);
+        } else if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    if (lock_ < 0) {
+        error_ = EAGAIN;
         return;
     }
-    path_ = std::move(pattern);
     watcher_ = std::make_unique<Watcher>(path_);
 }
 
@@ -357,6 +443,7 @@ PrivateTemporaryFolder::~PrivateTemporaryFolder() {
     // Stop watching first, so a late request waits until the folder is gone.
     watcher_->Stop();
     RemoveFolderTree(path_);
+    ::close(lock_);
     watcher_->Restore();
 }
 
@@ -376,11 +463,27 @@ TerminationRequests::~TerminationRequests() {
 }
 
 bool TerminationRequests::Take() {
-    if (fd_ < 0) return false;
-    bool any = false;
+    return TakeSignal() != 0;
+}
+
+int TerminationRequests::TakeSignal() {
+    if (fd_ < 0) return 0;
+    int signal = 0;
     signalfd_siginfo info{};
-    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) any = true;
-    return any;
+    while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        signal = static_cast<int>(info.ssi_signo);
+    }
+    return signal;
+}
+
+void EndAsSignalled(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, signal);
+    pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 }  // namespace platform

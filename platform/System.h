@@ -71,6 +71,12 @@ class FolderLock {
 // when missing. It is the same for every copy of one user, whatever its environment (su, cron,
 // another TMPDIR or XDG_RUNTIME_DIR). Empty when it is not a private folder of this user.
 std::string UserLockFolder();
+// The folder UserLockFolder() names, and why it cannot be one (an errno value; 0 when it can).
+struct LockFolderState {
+    std::string folder;
+    int error = 0;
+};
+LockFolderState UserLockFolderState();
 
 // The user's own temporary directory, ending in "/": $XDG_RUNTIME_DIR when it is a private
 // directory of this user, else $TMPDIR (or /tmp) when that is private, else a private folder
@@ -85,7 +91,9 @@ bool IsPrivateDirectory(const std::string& path);
 // dropped. Removed too when the process is asked to end (SIGINT, SIGTERM, SIGHUP), after which
 // the process ends as that signal would have ended it: such a request waits until the folder is
 // dropped, or, once RemoveAtOnceWhenAskedToEnd was called, is taken at once by a thread of its
-// own. Construct it before any thread starts.
+// own. Construct it before any thread starts. The folder carries a lock while it lives, and
+// making one removes the folders of the same prefix whose lock is free: their owners died
+// (killed outright) without removing them.
 class PrivateTemporaryFolder {
   public:
     // `prefix` begins the folder's name.
@@ -105,8 +113,12 @@ class PrivateTemporaryFolder {
     class Watcher;
     std::string path_;
     int error_ = 0;
+    int lock_ = -1;  // the folder's own descriptor, holding its lock
     std::unique_ptr<Watcher> watcher_;
 };
+
+// Ends the process as `signal` (a request to end) would have ended it, whatever was blocked.
+[[noreturn]] void EndAsSignalled(int signal);
 
 // Removes a folder and everything in it, never following links; 0 or an errno value.
 int RemoveFolderTree(const std::string& path);
@@ -140,6 +152,8 @@ class TerminationRequests {
     int Descriptor() const { return fd_; }
     // Consumes the pending requests; true when there was one.
     bool Take();
+    // The same, giving the signal of the last request, or 0 when there was none.
+    int TakeSignal();
 
   private:
     int fd_ = -1;

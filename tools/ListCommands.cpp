@@ -1,10 +1,14 @@
 #include "tools/ListCommands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 
 #include "data/ListImport.h"
+#include "data/ListImportService.h"
 #include "data/area/AreaImport.h"
+#include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/SafeReplace.h"
 #include "platform/System.h"
@@ -20,41 +24,30 @@ int Refuse(const std::string& message) {
     return kRefused;
 }
 
-// The area list: the same files, told apart by their records, and the same safety.
-int RunAreaCommand(const std::string& programFolder, const std::vector<std::string>& files,
-                   bool import, bool yes) {
-    if (!import && areaimport::AddedIndex(files[0], files[1]) == 1) {
-        return Refuse("'" + files[0] + "' holds removed records (DEL) and '" + files[1] +
-                      "' added ones (ADD); give the added records first");
+// The command line answers the questions: the files in the order given, --yes to replace.
+class CommandLineDialog final : public listimport::ImportDialog {
+  public:
+    explicit CommandLineDialog(bool yes) : yes_(yes) {}
+
+    std::optional<int> ChooseAdded(const std::string& first, const std::string& second,
+                                   int byNames) override {
+        // Japan Post names the files; a pair given the wrong way round would put back what the
+        // month took out.
+        if (byNames == 1) {
+            Refuse("'" + first + "' holds removed records and '" + second +
+                   "' added ones, by their names; give the added records first");
+            return std::nullopt;
+        }
+        return 0;
     }
-    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
-    const std::string areaList = platform::AreaListOf(places);
-    if (areaList.empty()) return Refuse("no folder of the user's own to keep the area list in");
-    const platform::FolderLock lock(places.lockFolder);
-    if (lock.HeldElsewhere()) {
-        return Refuse("a window is running on '" + places.lockFolder +
-                      "'; close it before replacing the list");
+    bool Confirm(const listimport::Summary& summary) override {
+        std::cout << listimport::SummaryEn(summary) << std::flush;
+        return yes_;
     }
-    areacodec::Plan plan;
-    areaimport::Refusal refusal;
-    if (!areaimport::Plan(files, areaList, plan, refusal)) {
-        return Refuse(refusal.en + "; the area list is unchanged");
-    }
-    std::cout << areacodec::SummaryEn(plan.summary) << std::flush;
-    if (plan.unchanged) {
-        std::cout << "the area list is already this one; nothing written\n";
-        return kDone;
-    }
-    if (!yes) return Refuse("nothing changed; run again with --yes to replace the area list");
-    std::string error;
-    if (!platform::ReplaceFile(areaList, plan.list, error)) {
-        std::cerr << "sorvinda-query: the area list is unchanged: " << error << "\n";
-        return kWriteFailed;
-    }
-    std::cout << "replaced " << areaList << " (the previous list is kept as " << areaList
-              << ".bak)\n";
-    return kDone;
-}
+
+  private:
+    bool yes_;
+};
 
 }  // namespace
 
@@ -74,40 +67,61 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
                              : "usage: update ADDED REMOVED [--yes]");
     }
 
-    if (areaimport::IsAreaInput(files)) return RunAreaCommand(programFolder, files, import, yes);
-
-    // Japan Post names the files; a pair given the wrong way round would put back what the
-    // month took out.
-    if (!import && listimport::AddedIndex(listimport::InputName(files[0]),
-                                          listimport::InputName(files[1])) == 1) {
-        return Refuse("'" + files[0] + "' holds removed records (JDEL) and '" + files[1] +
-                      "' added ones (JADD); give the added records first");
+    // Asked to end, the run stops at its next step and removes what it wrote, as other verbs do.
+    int endSignal = 0;
+    std::optional<platform::TerminationRequests> requests(std::in_place);
+    listimport::ImportRequest request;
+    request.programFolder = programFolder;
+    request.portableOnly = !platform::SameFolder(programFolder, platform::ExecutableFolder());
+    request.files = files;
+    request.hook = [&](platform::ReplaceStep step) {
+        if (endSignal == 0) endSignal = requests->TakeSignal();
+        // Once the new list is in place, the backup is finished all the same.
+        return endSignal != 0 && step <= platform::ReplaceStep::rename ? EINTR : 0;
+    };
+    CommandLineDialog dialog(yes);
+    // The area list's files are told from their records; they go to the area list.
+    const listimport::ImportOutcome outcome = areaimport::IsAreaInput(files)
+                                                  ? areaimport::Import(request, dialog)
+                                                  : listimport::ImportOfficeList(request, dialog);
+    if (endSignal == 0) endSignal = requests->TakeSignal();
+    if (endSignal != 0) {
+        std::cerr << "sorvinda-query: interrupted; "
+                  << (outcome.status == listimport::ImportStatus::replaced
+                          ? "the list was replaced"
+                          : "the list is unchanged")
+                  << "\n";
+        std::cerr.flush();
+        std::fflush(stdout);
+        requests.reset();
+        platform::EndAsSignalled(endSignal);
     }
 
-    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
-    // A window running on this folder reads the list and owns its prefecture files.
-    const platform::FolderLock lock(places.lockFolder);
-    if (lock.HeldElsewhere()) {
-        return Refuse("a window is running on '" + places.lockFolder +
-                      "'; close it before replacing the list");
+    using listimport::ImportStatus;
+    switch (outcome.status) {
+        case ImportStatus::replaced:
+            std::cout << "replaced " << outcome.list << " (" << listimport::BackupEn(outcome)
+                      << ")\n";
+            return kDone;
+        case ImportStatus::unchanged:
+            std::cout << listimport::SummaryEn(outcome.summary)
+                      << "nothing to change; the list is left as it is\n";
+            return kDone;
+        case ImportStatus::stopped:
+            return kRefused;
+        case ImportStatus::declined:
+            return Refuse("nothing changed; run again with --yes to replace the list");
+        case ImportStatus::wrongUse:
+            return Refuse("usage: update ADDED REMOVED [--yes]");
+        case ImportStatus::badPlace:
+            return Refuse(listimport::BadPlaceEn(outcome) + "; the list is unchanged");
+        case ImportStatus::busy:
+            return Refuse(listimport::BusyEn(outcome));
+        case ImportStatus::refused:
+            return Refuse(listimport::DescribeEn(outcome.refusal) + "; the list is unchanged");
+        case ImportStatus::writeFailed:
+            std::cerr << "sorvinda-query: the list is unchanged: " << outcome.problem << "\n";
+            return kWriteFailed;
     }
-
-    listimport::Plan plan;
-    listimport::Refusal refusal;
-    const bool planned =
-        import ? listimport::PlanImport(files[0], places.sourceList, plan, refusal)
-               : listimport::PlanUpdate(files[0], files[1], places.sourceList, plan, refusal);
-    if (!planned) return Refuse(listimport::DescribeEn(refusal) + "; the list is unchanged");
-
-    std::cout << listimport::SummaryEn(plan.summary) << std::flush;
-    if (!yes) return Refuse("nothing changed; run again with --yes to replace the list");
-
-    std::string error;
-    if (!platform::ReplaceFile(places.ownList, plan.list, error)) {
-        std::cerr << "sorvinda-query: the list is unchanged: " << error << "\n";
-        return kWriteFailed;
-    }
-    std::cout << "replaced " << places.ownList << " (the previous list is kept as "
-              << places.ownList << ".bak)\n";
-    return kDone;
+    return kWriteFailed;
 }

@@ -20,6 +20,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/InputLines.h"
+#include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/System.h"
 #include "tools/ListCommands.h"
@@ -173,6 +174,11 @@ class Session {
         // The area list is UTF-8: its queries need not hold in Shift-JIS.
         if (query[0] == "area" && query.size() == 2) return Area(query[1]);
         if (query[0] == "search" && query.size() > 1) return Search(query);
+        // A term no field of the list can hold finds nothing: no need to convert or search.
+        if (query[0] != "code" && HasTermLongerThanAnyField(query)) {
+            const bool single = query[0] == "find" || query[0] == "name";
+            return {Answer::found, single ? SearchProgram::NoMatch() : AnsiString(), {}};
+        }
         std::vector<AnsiString> args;
         // The name search takes the typed text and folds it first (− is "-"), then says
         // itself what Shift-JIS cannot hold.
@@ -259,17 +265,56 @@ class Session {
 
     // The Shift-JIS form of a word, or null when Shift-JIS cannot hold it. Words come back
     // again and again in a batch (prefectures, cities), so their forms are kept (6,000 entries
-    // and find queries 249 → 221 M instructions).
+    // and find queries 249 → 221 M instructions); only short ones, as names are, so that long
+    // distinct terms do not pile up.
     const AnsiString* Ansi(const std::string& utf8) {
         if (const auto known = ansi_.find(utf8); known != ansi_.end()) {
             return known->second ? &*known->second : nullptr;
         }
+        std::optional<AnsiString> form = platform::Utf8ToCp932Exact(utf8);
+        if (utf8.size() > kLongestKeptWord) {
+            unkept_ = std::move(form);
+            return unkept_ ? &*unkept_ : nullptr;
+        }
         if (ansi_.size() >= kKeptWords) ansi_.clear();
-        AnsiString ansi = platform::Utf8ToCp932(utf8);
-        std::optional<AnsiString> form;
-        if (platform::Cp932ToUtf8(ansi) == utf8) form = std::move(ansi);
         const auto& kept = ansi_.emplace(utf8, std::move(form)).first->second;
         return kept ? &*kept : nullptr;
+    }
+
+    // The fewest bytes Shift-JIS needs for the text: one for ASCII and half-width katakana
+    // (U+FF61..U+FF9F), two for any other character.
+    static size_t ShiftJisBytesAtLeast(std::string_view utf8) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            if (c < 0x80) {
+                ++bytes;
+            } else if (c >= 0xC0) {
+                const bool halfWidthKana =
+                    c == 0xEF && i + 2 < utf8.size() &&
+                    ((utf8[i + 1] == '\xBD' && static_cast<unsigned char>(utf8[i + 2]) >= 0xA1) ||
+                     (utf8[i + 1] == '\xBE' && static_cast<unsigned char>(utf8[i + 2]) <= 0x9F));
+                bytes += halfWidthKana ? 1 : 2;
+            }
+        }
+        return bytes;
+    }
+    // A term, between spaces (ASCII or ideographic), longer than any field of the list can be.
+    static bool HasTermLongerThanAnyField(const std::vector<std::string>& query) {
+        for (size_t i = 1; i < query.size(); ++i) {
+            std::string_view rest = query[i];
+            while (!rest.empty()) {
+                size_t end = rest.find_first_of(" \t");
+                const size_t wide = rest.find("\u3000");
+                if (wide < end) end = wide;
+                if (ShiftJisBytesAtLeast(rest.substr(0, end)) > SearchProgram::kMaxFieldBytes) {
+                    return true;
+                }
+                if (end == std::string_view::npos) break;
+                rest.remove_prefix(end + (end == wide ? 3 : 1));
+            }
+        }
+        return false;
     }
 
     static Answer Fail(const std::string& message) {
@@ -288,11 +333,13 @@ class Session {
     }
 
     static constexpr size_t kKeptWords = 1 << 16;
+    static constexpr size_t kLongestKeptWord = 256;
     SearchProgram* program_;
     SharedAreas& areas_;
     // Loaded, and its index made, at the first name query.
     std::unique_ptr<QueryModuleClient> more_;
     std::unordered_map<std::string, std::optional<AnsiString>> ansi_;
+    std::optional<AnsiString> unkept_;  // the form of the last long word
 };
 
 // One item per line: hit lists use CR LF, name lists LF.
@@ -415,8 +462,12 @@ class Batch {
         bool failed = false;
         for (;;) {
             lines.clear();
-            while (lines.size() < kMostAtOnce && input.Next(line, lines.empty())) {
+            // A bounded number of bytes ahead, however long the lines.
+            size_t bytes = 0;
+            while (lines.size() < kMostAtOnce && bytes < kMostBytesAtOnce &&
+                   input.Next(line, lines.empty())) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
+                bytes += line.size();
                 if (!line.empty()) lines.push_back(std::move(line));
             }
             if (lines.empty() && input.Ended()) break;
@@ -481,6 +532,7 @@ class Batch {
     }
 
     static constexpr size_t kMostAtOnce = 8192;
+    static constexpr size_t kMostBytesAtOnce = size_t{4} << 20;
     static constexpr size_t kFewestPerWorker = 64;
     SearchProgram& program_;
     Session& first_;
@@ -496,6 +548,7 @@ int main(int argc, char** argv) {
     platform::TApplication app;
     app.SetTitle("Sorvinda");
     app.SetPresenter(std::make_unique<ShownBoxes>());
+    bool folderByHand = false;
     if (!args.empty() && args[0] == "--data") {
         if (args.size() < 2) {
             PrintUsage();
@@ -503,12 +556,26 @@ int main(int argc, char** argv) {
         }
         app.SetExeName(args[1] + "/sorvinda-query");
         args.erase(args.begin(), args.begin() + 2);
+        folderByHand = true;
     }
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         PrintUsage();
         return args.empty() ? kBadUse : 0;
     }
     const std::string verb = args[0];
+    // A folder named by hand must hold a program or a list: a mistyped one must not lead to the
+    // user's own list.
+    if (folderByHand) {
+        const std::string folder = platform::FolderOf(app.ExeName());
+        std::error_code ignored;
+        if (!std::filesystem::is_directory(folder, ignored) ||
+            !(std::filesystem::exists(folder + "/data/JIGYOSYO.CSV", ignored) ||
+              std::filesystem::exists(folder + "/Sorvinda", ignored))) {
+            Tell("sorvinda-query: '" + shown_text::Message(folder, 160) +
+                 "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
+            return kBadUse;
+        }
+    }
     if (IsListCommand(verb)) return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
     const bool oneShot = verb == "code" || verb == "area" || verb == "cities" ||
                          verb == "entries" || verb == "find" || verb == "name" || verb == "search";
@@ -527,7 +594,15 @@ int main(int argc, char** argv) {
              "'\n");
         return kBadUse;
     }
-    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    // Only the folder that holds the tool itself may be an installed copy.
+    const platform::ProgramPlaces places = platform::ResolvePlaces(
+        programFolder, !platform::SameFolder(programFolder, platform::ExecutableFolder()));
+    if (places.installed && places.ownListFolderError != 0) {
+        Tell("sorvinda-query: cannot use the folder '" +
+             shown_text::Message(platform::FolderOf(places.ownList), 160) +
+             "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
+        return kBadUse;
+    }
     SharedAreas areas(platform::AreaListOf(places));
     // A lookup of areas alone needs neither the office list nor its prefecture files.
     if (verb == "area") {

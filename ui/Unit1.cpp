@@ -13,10 +13,12 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "data/ListImport.h"
+#include "data/ListImportService.h"
 #include "data/NameList.h"
 #include "data/NameSearch.h"
 #include "data/PostalCode.h"
@@ -28,10 +30,8 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Places.h"
-#include "platform/SafeReplace.h"
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
-#include "ui/AreaListImport.h"
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
@@ -579,73 +579,102 @@ void TForm1::Import1Click(QObject*) {
     if (!files.isEmpty()) ImportFiles(files);
 }
 
+namespace {
+
+// The window asks with boxes it owns.
+class WindowImportDialog final : public listimport::ImportDialog {
+  public:
+    explicit WindowImportDialog(QWidget* owner) : owner_(owner) {}
+
+    std::optional<int> ChooseAdded(const std::string& first, const std::string& second,
+                                   int byNames) override {
+        if (byNames >= 0) return byNames;
+        const std::string question = "追加されたデータ：" + first + "\n削除されたデータ：" +
+                                     second +
+                                     "\n\nこの組み合わせで読み込みますか？\n「いいえ」を選ぶと"
+                                     "逆の組み合わせで読み込みます。";
+        switch (platform::MessageBoxA(owner_, question, "確認",
+                                      platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION)) {
+            case platform::IDYES:
+                return 0;
+            case platform::IDNO:
+                return 1;
+            default:
+                return std::nullopt;
+        }
+    }
+    bool Confirm(const listimport::Summary& summary) override {
+        return platform::MessageBoxA(owner_,
+                                     listimport::SummaryJa(summary) +
+                                         "\n\nこの内容で郵便番号データを置き換えますか？",
+                                     "確認", platform::MB_YESNO | platform::MB_ICONQUESTION) ==
+               platform::IDYES;
+    }
+
+  private:
+    QWidget* owner_;
+};
+
+}  // namespace
+
 bool TForm1::ImportFiles(const QStringList& files) {
     auto* owner = static_cast<QWidget*>(this);
-    const auto error = [owner](const std::string& text) {
-        platform::MessageBoxA(owner, text, "エラー", platform::MB_OK | platform::MB_ICONERROR);
+    const auto show = [owner](const std::string& text, bool error) {
+        platform::MessageBoxA(
+            owner, text, error ? "エラー" : "情報",
+            platform::MB_OK | (error ? platform::MB_ICONERROR : platform::MB_ICONINFORMATION));
         return false;
     };
     std::vector<std::string> paths;
     for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
-    const platform::ProgramPlaces places = platform::ResolvePlaces(ProgramFolder());
-    // Files of the area list go to it; the office list and the window stay as they are.
-    if ((paths.size() == 1 || paths.size() == 2) && areaimport::IsAreaInput(paths)) {
-        if (!ImportAreaFiles(owner, paths, platform::AreaListOf(places))) return false;
+    const char* const kUnchanged = "\n\n現在のデータは変更していません。";
+    listimport::ImportRequest request;
+    request.programFolder = ProgramFolder();
+    request.fromWindow = true;
+    request.files = paths;
+    request.hook = importHook_;
+    request.whileHeld = importWhileHeld_;
+    WindowImportDialog dialog(owner);
+    // Files of the area list go to it; the office list and the main window stay as they are.
+    const bool areas = areaimport::IsAreaInput(paths);
+    const listimport::ImportOutcome outcome =
+        areas ? areaimport::Import(request, dialog) : listimport::ImportOfficeList(request, dialog);
+
+    using listimport::ImportStatus;
+    switch (outcome.status) {
+        case ImportStatus::replaced:
+            break;
+        case ImportStatus::stopped:
+        case ImportStatus::declined:
+            return false;
+        case ImportStatus::unchanged:
+            return show(listimport::SummaryJa(outcome.summary) + kUnchanged, false);
+        case ImportStatus::wrongUse:
+            return show(
+                "全件のファイルを 1 つ、または追加分と削除分のファイルを 2 つ選んでください。",
+                true);
+        case ImportStatus::badPlace:
+            return show(listimport::BadPlaceJa(outcome) + kUnchanged, true);
+        case ImportStatus::busy:
+            return show(listimport::BusyJa(outcome) + kUnchanged, true);
+        case ImportStatus::refused:
+            return show("郵便番号データを読み込めませんでした。\n\n" +
+                            listimport::DescribeJa(outcome.refusal) + kUnchanged,
+                        true);
+        case ImportStatus::writeFailed:
+            return show("郵便番号データを書き込めませんでした（" + outcome.problem +
+                            "）。\n現在のデータは変更していません。",
+                        true);
+    }
+    if (areas) {
         emit AreaListReplaced();
-        return true;
-    }
-    // The changes apply to the list on screen.
-    const std::string current = program ? program->Places().sourceList : places.sourceList;
-
-    listimport::Plan plan;
-    listimport::Refusal refusal;
-    bool planned = false;
-    if (paths.size() == 1) {
-        planned = listimport::PlanImport(paths[0], current, plan, refusal);
-    } else if (paths.size() == 2) {
-        int added = listimport::AddedIndex(listimport::InputName(paths[0]),
-                                           listimport::InputName(paths[1]));
-        if (added < 0) {
-            const std::string question = "追加されたデータ：" + paths[0] + "\n削除されたデータ：" +
-                                         paths[1] +
-                                         "\n\nこの組み合わせで読み込みますか？\n「いいえ」を選ぶと"
-                                         "逆の組み合わせで読み込みます。";
-            switch (platform::MessageBoxA(owner, question, "確認",
-                                          platform::MB_YESNOCANCEL | platform::MB_ICONQUESTION)) {
-                case platform::IDYES:
-                    added = 0;
-                    break;
-                case platform::IDNO:
-                    added = 1;
-                    break;
-                default:
-                    return false;
-            }
-        }
-        planned = listimport::PlanUpdate(paths[added], paths[1 - added], current, plan, refusal);
     } else {
-        return error(
-            "全件のファイルを 1 つ、または追加分と削除分のファイルを 2 つ選んでください。");
+        ReloadList(outcome.list);
     }
-    if (!planned) {
-        return error("郵便番号データを読み込めませんでした。\n\n" +
-                     listimport::DescribeJa(refusal) + "\n\n現在のデータは変更していません。");
-    }
-
-    if (platform::MessageBoxA(
-            owner,
-            listimport::SummaryJa(plan.summary) + "\n\nこの内容で郵便番号データを置き換えますか？",
-            "確認", platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES) {
-        return false;
-    }
-    std::string failure;
-    if (!platform::ReplaceFile(places.ownList, plan.list, failure)) {
-        return error("郵便番号データを書き込めませんでした（" + failure +
-                     "）。\n現在のデータは変更していません。");
-    }
-    ReloadList(places.ownList);
-    platform::MessageBoxA(owner, "郵便番号データを読み込みました。", "情報",
-                          platform::MB_OK | platform::MB_ICONINFORMATION);
+    const std::string backup = listimport::BackupJa(outcome);
+    show(std::string(areas ? "地域の" : "") + "郵便番号データを読み込みました。" +
+             (backup.empty() ? "" : "\n" + backup),
+         false);
     return true;
 }
 

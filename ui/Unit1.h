@@ -9,10 +9,12 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "data/AnsiText.h"
+#include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 
 class CodePaste;
@@ -66,6 +68,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Where the area list is kept for this program folder (utf_ken_all.csv beside the user's
     // own list); empty when there is no such place.
     std::string AreaListPath() const;
+    // Tests only: see listimport::ImportRequest.
+    std::function<int(platform::ReplaceStep)> importHook_;
+    std::function<void()> importWhileHeld_;
     // Reads the list again from `sourceList`, rebuilds the prefecture files and puts the
     // window back to its start state.
     void ReloadList(const std::string& sourceList);

@@ -363,10 +363,14 @@ TEST(UserLockFolder, StrangersFolderInItsPlaceIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can plant a folder for another user";
     const std::string planted = "/tmp/sorvinda-" + std::to_string(SpareUser());
     apptest::MakeDirs(planted, 0755);
-    const std::string result =
-        AsOrdinaryUser([] { return "[" + platform::UserLockFolder() + "]"; });
+    const std::string result = AsOrdinaryUser([] {
+        // What the refusal names: the folder and why.
+        const platform::LockFolderState state = platform::UserLockFolderState();
+        return "[" + platform::UserLockFolder() + "]" + state.folder + "|" +
+               std::to_string(state.error);
+    });
     ::rmdir(planted.c_str());
-    EXPECT_EQ(result, "[]");
+    EXPECT_EQ(result, "[]" + planted + "|" + std::to_string(EPERM));
 }
 
 // --- the query tool's private folder ------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,32 @@ TEST(ByteBuffer, GrowsKeepingItsBytes) {
     platform::ByteBuffer moved = std::move(buffer);
     EXPECT_EQ(moved.size(), size_t{3} << 20);
     EXPECT_TRUE(buffer.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CodePage, ExactFormOnlyForTextTheCodePageHoldsAsItIs) {
+    const struct {
+        const char* name;
+        std::string utf8;
+        std::optional<std::string> ansi;
+    } cases[] = {
+        {"ASCII", "1008791", "1008791"},
+        {"kanji and kana", "東京都ｶﾅ", "\x93\x8C\x8B\x9E\x93\x73\xB6\xC5"},
+        {"empty", "", ""},
+        {"a character it lacks", "東京😀", std::nullopt},
+        {"Hangul after text it holds", std::string(1000, 'a') + "한", std::nullopt},
+        {"broken UTF-8", "\xE6\x9D", std::nullopt},
+        {"a lacking character first, held ones after", "😀" + std::string(100, 'a'), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(platform::Utf8ToCp932Exact(c.utf8), c.ansi);
+        // Where it holds, the form is the one the general conversion gives.
+        if (c.ansi) EXPECT_EQ(platform::Utf8ToCp932(c.utf8), *c.ansi);
+    }
 }
 
 }  // namespace

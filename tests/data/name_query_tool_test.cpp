@@ -82,3 +82,52 @@ TEST_F(NameQueryToolTest, BatchGivesTheHitsJoinedWithCrLf) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& piece, size_t times) {
+    std::string text;
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+TEST_F(NameQueryToolTest, ATermLongerThanAnyFieldFindsNothing) {
+    // Longer than the 4,096 bytes a field of the list may hold, in Shift-JIS.
+    const std::string kana = Repeat("ア", 2049);
+    const std::string lacking = Repeat("한", 3000);
+    const struct {
+        std::string args;
+        std::string out;
+    } cases[] = {
+        {"name " + kana, "該当なし！\n"},
+        {"name 見本銀行 " + kana, "該当なし！\n"},
+        {"name " + lacking, "該当なし！\n"},
+        {"find 東京都 千代田区 " + kana, "該当なし！\n"},
+        {"entries 東京都 " + kana, ""},
+        // Half-width katakana take one byte each: 4,096 of them fit.
+        {"name " + Repeat("ｱ", 4096), "該当なし！\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.substr(0, 40));
+        const ToolRun run = Query(c.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    }
+    // Short text Shift-JIS lacks is still refused as before.
+    EXPECT_EQ(Query("name 한").status, 1);
+
+    // A batch of long distinct terms answers each of them.
+    std::string input;
+    for (int i = 0; i < 40; ++i) input += "name\t" + std::to_string(i) + Repeat("ア", 3000) + "\n";
+    input += "name\t見本銀行\n";
+    const ToolRun batch = Query("batch", input);
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    size_t answers = 0;
+    for (size_t at = 0; (at = batch.out.find("\"result\": ", at)) != std::string::npos; ++at) {
+        ++answers;
+    }
+    EXPECT_EQ(answers, 41u);
+    EXPECT_NE(batch.out.find("見本銀行　本店"), std::string::npos);
+}
+
+}  // namespace

@@ -1,7 +1,13 @@
 // The query tool facing failing queries and hostile input: a batch goes on after a failure,
 // no exception ends the process, and what it prints is safe for a terminal.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -99,6 +105,8 @@ TEST_F(QueryToolRobustnessTest, AnExceptionReachingAVerbIsShownNotFatal) {
 
 TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValuesCut) {
     const std::string huge(100000, 'x');
+    // Long, yet a name a field of the list could hold and a folder could take.
+    const std::string longName(250, 'x');
     const struct {
         std::vector<std::string> args;
         int status;
@@ -114,7 +122,7 @@ TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValue
           "31m"},
          1,
          "'\\u009b31m' cannot be written"},
-        {{"cities", huge}, 2, "xxx…xxx"},
+        {{"cities", longName}, 2, "xxx…xxx"},
         {{"code", huge}, 1, std::string(64, 'x') + "…' is not a postal code"},
     };
     for (const auto& c : cases) {
@@ -131,10 +139,73 @@ TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValue
         EXPECT_EQ(run.err.find("\xff"), std::string::npos);
     }
     // The end of a cut message still tells the reason.
-    const tool_process::Run cut = tool_process::Query(dir.path(), {"cities", huge});
+    const tool_process::Run cut = tool_process::Query(dir.path(), {"cities", longName});
     EXPECT_NE(cut.err.find("xxx.dat は開けません。 指定されたファイルが見つかりません。 \n"),
               std::string::npos)
         << cut.err.substr(0, 1000);
+    // Longer than any field: no prefecture of that name, nothing to say.
+    const tool_process::Run none = tool_process::Query(dir.path(), {"cities", huge});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "");
+}
+
+}  // namespace
+
+namespace {
+
+bool LockIsFree(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+std::vector<std::string> WorkFolders(const std::string& temp) {
+    std::vector<std::string> names;
+    for (const std::string& name : ListDir(temp)) {
+        if (name.rfind("sorvinda-query-", 0) == 0) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(QueryToolRobustnessTest, AFolderOfAKilledRunIsRemovedByTheNextAndALiveOneStays) {
+    // A run killed outright, and one still at work, as the next run finds them.
+    ::mkdir((temp / "sorvinda-query-dead01").c_str(), 0700);
+    ::mkdir((temp / "sorvinda-query-dead01/prefectures").c_str(), 0700);
+    WriteFile(temp / "sorvinda-query-dead01/prefectures/x.dat", std::string(1 << 16, 'x'));
+    ::mkdir((temp / "sorvinda-query-live01").c_str(), 0700);
+    const int live = ::open((temp / "sorvinda-query-live01").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_SH), 0);
+    ::mkdir((temp / "sorvinda-query-other").c_str(), 0700);
+    ::chown((temp / "sorvinda-query-other").c_str(), 1, 1);  // another user's
+
+    tool_process::Batch batch(dir.path(), Env());
+    EXPECT_NE(batch.Ask("code\t1008791").find("result"), std::string::npos);
+    EXPECT_FALSE(Exists(temp / "sorvinda-query-dead01"));
+    std::vector<std::string> folders = WorkFolders(temp.path());
+    ASSERT_EQ(folders.size(), 3u);  // the batch's, the live one and the other user's
+    std::string mine;
+    for (const std::string& f : folders) {
+        if (f != "sorvinda-query-live01" && f != "sorvinda-query-other") mine = f;
+    }
+    ASSERT_FALSE(mine.empty());
+    // The batch's own carries its lock while it lives...
+    EXPECT_FALSE(LockIsFree(temp / mine));
+    ::kill(batch.Pid(), SIGKILL);
+    batch.Finish();
+    EXPECT_TRUE(Exists(temp / mine));
+
+    // ...and once it is killed, the next run removes it; the live one stays.
+    const tool_process::Run next = tool_process::Query(dir.path(), {"prefectures"}, "", nullptr, Env());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_FALSE(Exists(temp / mine));
+    EXPECT_TRUE(Exists(temp / "sorvinda-query-live01"));
+    EXPECT_TRUE(Exists(temp / "sorvinda-query-other"));
+    ::close(live);
 }
 
 }  // namespace

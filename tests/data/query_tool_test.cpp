@@ -70,6 +70,12 @@ TEST_F(QueryToolTest, BadUseAndEngineFailures) {
     EXPECT_NE(missing.err.find("例外（EFOpenError）"), std::string::npos) << missing.err;
 
     std::remove((dir.path() + "/data/JIGYOSYO.CSV").c_str());
+    // A folder that holds neither the program nor a list is a mistake of the command line...
+    const ToolRun notAFolder = Query("prefectures");
+    EXPECT_EQ(notAFolder.status, 1);
+    EXPECT_NE(notAFolder.err.find(dir.path()), std::string::npos) << notAFolder.err;
+    // ...while the program's own folder without its list is the engine's failure.
+    WriteFile(dir.path() + "/Sorvinda", "");
     const ToolRun noSource = Query("prefectures");
     EXPECT_EQ(noSource.status, 2);
     EXPECT_NE(noSource.err.find("[例外 - Sorvinda]"), std::string::npos) << noSource.err;

@@ -1,4 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,13 +22,26 @@ namespace {
 
 using platform::ReplaceStep;
 
+// The steps of a replacement whose previous file takes a second name.
 const std::vector<ReplaceStep> kSteps = {ReplaceStep::makeFolder, ReplaceStep::createTemp,
                                          ReplaceStep::write,      ReplaceStep::sync,
-                                         ReplaceStep::keepBackup, ReplaceStep::rename};
+                                         ReplaceStep::linkBackup, ReplaceStep::rename,
+                                         ReplaceStep::keepBackup};
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+bool IsLink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 TEST(SafeReplaceTest, ReplacesKeepsTheLastPreviousFileAndLeavesNothingElse) {
@@ -33,11 +50,17 @@ TEST(SafeReplaceTest, ReplacesKeepsTheLastPreviousFileAndLeavesNothingElse) {
     WriteFile(list, "first\r\n");
     std::vector<ReplaceStep> seen;
     std::string error;
-    ASSERT_TRUE(platform::ReplaceFile(list, "second\r\n", error, [&](ReplaceStep step) {
-        seen.push_back(step);
-        return 0;
-    })) << error;
+    platform::ReplaceReport report;
+    ASSERT_TRUE(platform::ReplaceFile(
+        list, "second\r\n", error,
+        [&](ReplaceStep step) {
+            seen.push_back(step);
+            return 0;
+        },
+        &report))
+        << error;
     EXPECT_EQ(seen, kSteps);
+    EXPECT_TRUE(report.backupMade);
     EXPECT_EQ(ReadFile(list), "second\r\n");
     EXPECT_EQ(ReadFile(list + ".bak"), "first\r\n");
 
@@ -52,42 +75,126 @@ TEST(SafeReplaceTest, WithoutAPreviousFileMakesTheFolderAndKeepsNoBackup) {
     TempDir dir;
     const std::string list = dir / "share/sorvinda/JIGYOSYO.CSV";
     std::string error;
-    ASSERT_TRUE(platform::ReplaceFile(list, "only\r\n", error)) << error;
+    platform::ReplaceReport report;
+    ASSERT_TRUE(platform::ReplaceFile(list, "only\r\n", error, {}, &report)) << error;
     EXPECT_EQ(ReadFile(list), "only\r\n");
+    EXPECT_FALSE(report.backupMade);
+    EXPECT_TRUE(report.noBackup.empty()) << report.noBackup;
     EXPECT_EQ(ListDir(dir / "share/sorvinda"), std::vector<std::string>{"JIGYOSYO.CSV"});
+    // Nobody else's to read: there was no file whose mode to keep.
+    EXPECT_EQ(ModeOf(list), 0600u);
 }
 
-TEST(SafeReplaceTest, AFailureAtAnyStepLeavesTheFileAsItWas) {
-    for (const bool withBackup : {false, true}) {
-        for (const ReplaceStep failing : kSteps) {
-            SCOPED_TRACE(std::string(platform::ReplaceStepName(failing)) +
-                         (withBackup ? ", older backup present" : ""));
-            TempDir dir;
-            const std::string list = dir / "JIGYOSYO.CSV";
-            const std::string current = "current,\x82\xa0\r\nsecond line\r\n";
-            WriteFile(list, current);
-            if (withBackup) WriteFile(list + ".bak", "older\r\n");
-            std::string error;
-            std::vector<ReplaceStep> seen;
-            EXPECT_FALSE(platform::ReplaceFile(list, "new\r\n", error, [&](ReplaceStep step) {
-                seen.push_back(step);
-                return step == failing ? EIO : 0;
-            }));
-            EXPECT_EQ(seen.back(), failing);
-            EXPECT_EQ(ReadFile(list), current);
-            EXPECT_NE(error.find(platform::ReplaceStepName(failing)), std::string::npos) << error;
-            // No half-written file stays behind; a backup is only ever a whole earlier list.
-            for (const std::string& name : ListDir(dir.path())) {
-                EXPECT_TRUE(name == "JIGYOSYO.CSV" || name == "JIGYOSYO.CSV.bak") << name;
-            }
-            if (Exists(list + ".bak")) {
-                const std::string backup = ReadFile(list + ".bak");
-                EXPECT_TRUE(backup == current || (withBackup && backup == "older\r\n")) << backup;
-            } else {
-                EXPECT_FALSE(withBackup);
-            }
+TEST(SafeReplaceTest, AFailureAtAnyStepKeepsTheFileAndTheOlderBackup) {
+    // Up to the new file being in place nothing else changes; after it, only the backup is
+    // missed, and the older one stays.
+    const struct {
+        ReplaceStep failing;
+        bool replaced;
+        const char* backup;  // what .bak holds afterwards
+    } cases[] = {
+        {ReplaceStep::makeFolder, false, "older\r\n"},
+        {ReplaceStep::createTemp, false, "older\r\n"},
+        {ReplaceStep::write, false, "older\r\n"},
+        {ReplaceStep::sync, false, "older\r\n"},
+        {ReplaceStep::rename, false, "older\r\n"},
+        {ReplaceStep::keepBackup, true, "older\r\n"},
+        // No second name can be made: the backup is a copy.
+        {ReplaceStep::linkBackup, true, "current,\x82\xa0\r\nsecond line\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::ReplaceStepName(c.failing));
+        TempDir dir;
+        const std::string list = dir / "JIGYOSYO.CSV";
+        const std::string current = "current,\x82\xa0\r\nsecond line\r\n";
+        WriteFile(list, current);
+        WriteFile(list + ".bak", "older\r\n");
+        std::string error;
+        platform::ReplaceReport report;
+        const bool replaced = platform::ReplaceFile(
+            list, "new\r\n", error, [&](ReplaceStep step) { return step == c.failing ? EIO : 0; },
+            &report);
+        EXPECT_EQ(replaced, c.replaced) << error;
+        EXPECT_EQ(ReadFile(list), c.replaced ? "new\r\n" : current);
+        EXPECT_EQ(ReadFile(list + ".bak"), c.backup);
+        if (!c.replaced) {
+            EXPECT_NE(error.find(platform::ReplaceStepName(c.failing)), std::string::npos) << error;
         }
+        EXPECT_EQ(report.backupMade, c.failing == ReplaceStep::linkBackup);
+        EXPECT_EQ(report.noBackup.empty(), c.failing != ReplaceStep::keepBackup) << report.noBackup;
+        // No half-written file and no staged copy stay behind.
+        EXPECT_EQ(Sorted(ListDir(dir.path())),
+                  (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
     }
+}
+
+TEST(SafeReplaceTest, TheBackupNeverFollowsALinkAndIsNeverWiderThanTheFileItKeeps) {
+    // A list that is a link to someone's secret, with no second name to be had: the copy would
+    // have to read through the link, so there is no backup.
+    TempDir dir;
+    const std::string secret = dir / "secret";
+    WriteFile(secret, "SECRET\r\n");
+    ::chmod(secret.c_str(), 0600);
+    ::mkdir((dir / "data").c_str(), 0755);
+    const std::string list = dir / "data/JIGYOSYO.CSV";
+    ASSERT_EQ(::symlink(secret.c_str(), list.c_str()), 0);
+    std::string error;
+    platform::ReplaceReport report;
+    const auto noLinks = [](ReplaceStep step) { return step == ReplaceStep::linkBackup ? EMLINK : 0; };
+    ASSERT_TRUE(platform::ReplaceFile(list, "new\r\n", error, noLinks, &report)) << error;
+    EXPECT_FALSE(report.backupMade);
+    EXPECT_FALSE(report.noBackup.empty());
+    EXPECT_FALSE(Exists(list + ".bak"));
+    EXPECT_FALSE(IsLink(list));
+    EXPECT_EQ(ReadFile(list), "new\r\n");
+    EXPECT_EQ(ModeOf(list), 0600u);
+    EXPECT_EQ(ReadFile(secret), "SECRET\r\n");
+    EXPECT_EQ(Sorted(ListDir(dir / "data")), std::vector<std::string>{"JIGYOSYO.CSV"});
+
+    // A regular list keeps its mode in the new file and in a copied backup: read-only stays
+    // read-only, private stays private.
+    for (const mode_t mode : {0444u, 0640u, 0600u}) {
+        SCOPED_TRACE(mode);
+        const std::string own = dir / "own.csv";
+        ::unlink((own + ".bak").c_str());
+        ::unlink(own.c_str());
+        WriteFile(own, "old\r\n");
+        ::chmod(own.c_str(), mode);
+        ASSERT_TRUE(platform::ReplaceFile(own, "new\r\n", error, noLinks, &report)) << error;
+        EXPECT_TRUE(report.backupMade);
+        EXPECT_EQ(ReadFile(own + ".bak"), "old\r\n");
+        EXPECT_EQ(ModeOf(own + ".bak"), mode);
+        EXPECT_EQ(ModeOf(own), mode);
+        EXPECT_EQ(ReadFile(own), "new\r\n");
+    }
+}
+
+TEST(SafeReplaceTest, LeftoversOfDeadRunsGoAndThoseOfLiveOnesStay) {
+    TempDir dir;
+    const std::string list = dir / "JIGYOSYO.CSV";
+    WriteFile(list, "current\r\n");
+    // A backup that already is another name of the list.
+    ASSERT_EQ(::link(list.c_str(), (list + ".bak").c_str()), 0);
+    // What a killed run left, and what a live one holds.
+    WriteFile(dir / ".JIGYOSYO.CSV.a1b2c3", "half a list");
+    WriteFile(dir / ".JIGYOSYO.CSV.bak.123", "staged");
+    WriteFile(dir / ".JIGYOSYO.CSV.live01", "being written");
+    const int live = ::open((dir / ".JIGYOSYO.CSV.live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_SH), 0);
+    WriteFile(dir / ".other.CSV.a1b2c3", "not ours");
+    EXPECT_TRUE(platform::ReplacementUnderWay(list));
+
+    std::string error;
+    platform::ReplaceReport report;
+    ASSERT_TRUE(platform::ReplaceFile(list, "new\r\n", error, {}, &report)) << error;
+    EXPECT_TRUE(report.backupMade);
+    EXPECT_EQ(ReadFile(list + ".bak"), "current\r\n");
+    EXPECT_EQ(Sorted(ListDir(dir.path())),
+              (std::vector<std::string>{".JIGYOSYO.CSV.live01", ".other.CSV.a1b2c3",
+                                        "JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
+    ::close(live);
+    EXPECT_FALSE(platform::ReplacementUnderWay(list));
 }
 
 TEST(SafeReplaceTest, RealFailuresAreReportedAndChangeNothing) {
@@ -99,7 +206,7 @@ TEST(SafeReplaceTest, RealFailuresAreReportedAndChangeNothing) {
     EXPECT_NE(error.find(platform::ReplaceStepName(ReplaceStep::makeFolder)), std::string::npos);
     EXPECT_EQ(ReadFile(dir / "data"), "not a folder");
 
-    // A folder where the list should be: it cannot be kept, so nothing is replaced.
+    // A folder where the list should be: it cannot be replaced.
     TempDir other;
     ASSERT_TRUE(platform::ReplaceFile(other / "JIGYOSYO.CSV/inner", "inner\r\n", error)) << error;
     EXPECT_FALSE(platform::ReplaceFile(other / "JIGYOSYO.CSV", "x\r\n", error));

@@ -79,6 +79,8 @@ class ListImportWindowTest : public QObject {
     void importRefused_namesTheLineAndChangesNothing();
     void changes_toldApartByTheirNamesOrAsked();
     void nationalList_importedAndSearchedWithoutRestart();
+    void sameList_writesNothingAndSaysSo();
+    void backup_namedOnlyWhenMade();
 };
 
 void ListImportWindowTest::menuCommand_aboveExitWithCtrlO() {
@@ -274,6 +276,51 @@ void ListImportWindowTest::nationalList_importedAndSearchedWithoutRestart() {
     QTest::mouseClick(f.form->Button1, Qt::LeftButton);
     QVERIFY(f.form->Memo1->toPlainText().startsWith(QStringLiteral("東京都千代田区")));
     QVERIFY(!f.folder.app().Terminated());
+}
+
+void ListImportWindowTest::sameList_writesNothingAndSaysSo() {
+    Fixture f;
+    QVERIFY(f.active);
+    const std::string csv = f.folder.path() + "/same.csv";
+    WriteFile(csv, ListBytes(SampleRecords()));
+    QSignalSpy reloaded(f.form.get(), &TForm1::ListReloaded);
+    QVERIFY(!f.form->ImportFiles({QString::fromStdString(csv)}));
+    // Told, not asked: there is nothing to confirm.
+    QCOMPARE(f.presenter->boxes.size(), size_t{1});
+    const auto& box = f.presenter->boxes[0];
+    QCOMPARE(QString::fromStdString(box.caption), QStringLiteral("情報"));
+    QVERIFY2(box.text.find("変更はありません") != std::string::npos, box.text.c_str());
+    QCOMPARE(reloaded.count(), 0);
+    QVERIFY(!std::filesystem::exists(f.List() + ".bak"));
+}
+
+void ListImportWindowTest::backup_namedOnlyWhenMade() {
+    Fixture f;
+    QVERIFY(f.active);
+    const std::string csv = f.folder.path() + "/new.csv";
+    WriteFile(csv, ListBytes({kOsaka}));
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(csv)}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{2});
+    QVERIFY2(f.presenter->boxes[1].text.find("JIGYOSYO.CSV.bak") != std::string::npos,
+             f.presenter->boxes[1].text.c_str());
+
+    // A list that is a link to somewhere else: replaced, never followed, and no backup.
+    const std::string elsewhere = f.folder.path() + "/elsewhere.csv";
+    WriteFile(elsewhere, ListBytes({kFukuoka}));
+    std::filesystem::remove(f.List());
+    std::filesystem::remove(f.List() + ".bak");
+    std::filesystem::create_symlink(elsewhere, f.List());
+    f.presenter->boxes.clear();
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(csv)}));
+    QCOMPARE(f.presenter->boxes.size(), size_t{2});
+    const std::string told = f.presenter->boxes[1].text;
+    QVERIFY2(told.find(".bak に残しています") == std::string::npos, told.c_str());
+    QVERIFY2(told.find("作っていません") != std::string::npos, told.c_str());
+    QVERIFY(!std::filesystem::exists(f.List() + ".bak"));
+    QVERIFY(!std::filesystem::is_symlink(f.List()));
+    QCOMPARE(ReadFile(elsewhere), ListBytes({kFukuoka}));
 }
 
 int main(int argc, char** argv) {

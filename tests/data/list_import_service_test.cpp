@@ -1,0 +1,543 @@
+// The one road that replaces the list, as the window and the query tool take it: what it
+// checks, which list it changes, who may hold it, and what it leaves behind.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestZip.h"
+#include "data/ListImportService.h"
+#include "data/SearchProgram.h"
+#include "platform/Places.h"
+#include "platform/System.h"
+#include "sample_tool.h"
+#include "test_support.h"
+
+using listimport::ImportStatus;
+using listimport::Problem;
+using testfiles::ListBytes;
+using testfiles::Office;
+using testing_support::Draws;
+using testing_support::Exists;
+using testing_support::ListDir;
+using testing_support::ProgramFolder;
+using testing_support::ReadFile;
+using testing_support::Sjis;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const std::string kA =
+    Office("01101", "北の銀行　本店", "北海道", "札幌市中央区", "北一条西", "１－１", "0608601");
+const std::string kB =
+    Office("01101", "北の商事", "北海道", "札幌市中央区", "大通西", "２－２", "0608602");
+const std::string kD = Office("13101", "見本銀行", "東京都", "千代田区", "大手町", "１", "1008604");
+const std::string kF = Office("27205", "見本鉄道", "大阪府", "吹田市", "江坂町", "１", "5648790");
+const std::vector<std::string> kList = {kA, kB, kD};
+
+// Answers as the tool does with --yes, and counts the questions.
+class YesDialog final : public listimport::ImportDialog {
+  public:
+    std::optional<int> ChooseAdded(const std::string&, const std::string&, int byNames) override {
+        return byNames < 0 ? 0 : byNames;
+    }
+    bool Confirm(const listimport::Summary& summary) override {
+        shown.push_back(summary);
+        return true;
+    }
+    std::vector<listimport::Summary> shown;
+};
+
+std::string Csv(const TempDir& d, const std::string& name, const std::string& bytes) {
+    WriteFile(d / name, bytes);
+    return d / name;
+}
+
+std::string Field(size_t bytes) {
+    return std::string(bytes, 'x');
+}
+
+// ---- every list that import takes, loading takes ----
+
+struct CheckCase {
+    const char* name;
+    std::string record;
+    Problem problem;
+};
+
+TEST(ImportChecks, RefuseWhatLoadingWouldRefuse) {
+    const std::string nec80 = [] {
+        std::string s;
+        for (int i = 0; i < 80; ++i) s += "\xED\x40";
+        return s;
+    }();
+    const CheckCase cases[] = {
+        {"a field of 5,000 bytes", Office("1", Field(5000), "東京都", "y", "z", "w", "1008604"),
+         Problem::fieldTooLong},
+        {"a field right at the limit",
+         Office("1", Field(SearchProgram::kMaxFieldBytes), "東京都", "y", "z", "w", "1008604"),
+         Problem::none},
+        {"a field one byte over",
+         Office("1", Field(SearchProgram::kMaxFieldBytes + 1), "東京都", "y", "z", "w", "1008604"),
+         Problem::fieldTooLong},
+        {"a prefecture of 90 %", Office("1", "x", std::string(90, '%'), "y", "z", "w", "1008604"),
+         Problem::badPrefectureName},
+        {"a prefecture of 80 NEC-selected characters",
+         testfiles::RecordSjis("x", nec80, "y", "z", "w", "1008604"), Problem::badPrefectureName},
+        {"a prefecture whose escaped name just fits",
+         Office("1", "x", std::string(83, '%'), "y", "z", "w", "1008604"), Problem::none},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string_view> records;
+        listimport::Refusal refusal;
+        const std::string bytes = ListBytes({kA, c.record});
+        EXPECT_EQ(listimport::CheckList(bytes, records, refusal), c.problem == Problem::none);
+        EXPECT_EQ(refusal.problem, c.problem);
+        if (c.problem != Problem::none) {
+            EXPECT_EQ(refusal.line, 2u);
+        }
+    }
+}
+
+// Fields a hostile or broken list may hold.
+std::string DrawField(Draws& draw) {
+    static const char* const kPieces[] = {
+        "a", "x,y", "\"", "\"\"", " ", "%", "%41", "\xED\x40", "\x87\x90", "\x81\xE0",
+        "\x82\xA0", "\xB1", "/", ".", "..", "\t", "\xFA\x5C", "\x81\x5C",
+    };
+    std::string field;
+    const uint32_t n = draw(4) == 0 ? 400 + draw(2000) : draw(6);
+    for (uint32_t i = 0; i < n; ++i) field += kPieces[draw(std::size(kPieces))];
+    return field;
+}
+
+TEST(ImportChecks, AnyListImportTakesIsOneTheProgramLoads) {
+    Draws draw(20261215);
+    int accepted = 0;
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::string> records;
+        const uint32_t count = 1 + draw(6);
+        for (uint32_t i = 0; i < count; ++i) {
+            std::string code = draw(8) == 0 ? "12a4567" : std::to_string(1000000 + draw(8999999));
+            const std::string prefecture =
+                draw(3) == 0 ? DrawField(draw) : (draw(2) ? "\x93\x8C\x8B\x9E\x93\x73" : "%");
+            std::string record;
+            // Quoted or plain fields, sometimes too few of them.
+            const uint32_t fields = draw(10) == 0 ? 6 + draw(2) : 13;
+            for (uint32_t f = 0; f < fields; ++f) {
+                std::string value = f == 3   ? prefecture
+                                    : f == 7 ? code
+                                             : DrawField(draw);
+                std::string quoted = "\"";
+                for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                quoted += "\"";
+                record += (f ? "," : "") + quoted;
+            }
+            records.push_back(record);
+        }
+        const std::string bytes = ListBytes(records);
+        std::vector<std::string_view> views;
+        listimport::Refusal refusal;
+        if (!listimport::CheckList(bytes, views, refusal)) continue;
+        ++accepted;
+
+        SCOPED_TRACE("round " + std::to_string(round));
+        ProgramFolder folder;
+        folder.WriteSource(bytes);
+        {
+            SearchProgram program(nullptr);
+            const AnsiString names = program.BuildPrefectureFiles();
+            for (size_t at = 0; at < names.size();) {
+                const size_t end = names.find('\n', at);
+                program.ListCities(names.substr(at, end - at));
+                at = end + 1;
+            }
+        }
+        ASSERT_TRUE(folder.boxes().empty()) << folder.boxes().front().text;
+        EXPECT_FALSE(folder.app().Terminated());
+    }
+    // The draw must reach both sides of the checks.
+    EXPECT_GT(accepted, 20);
+    EXPECT_LT(accepted, 140);
+}
+
+// ---- the query tool on a folder of its own ----
+
+class ListServiceToolTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ::mkdir((dir / "data").c_str(), 0755);
+        WriteFile(List(), ListBytes(kList));
+    }
+    std::string List() const { return dir / "data/JIGYOSYO.CSV"; }
+    ToolRun Tool(const std::string& args) { return RunTool(dir.path(), args, "/dev/null", dir / "stderr"); }
+    std::vector<std::string> DataFiles() {
+        std::vector<std::string> names = ListDir(dir / "data");
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TempDir dir;
+};
+
+struct ChangeCase {
+    const char* name;
+    std::vector<std::string> added, removed;
+    int status;
+    const char* said;  // in stdout (status 0) or stderr
+    std::vector<std::string> after;
+};
+
+TEST_F(ListServiceToolTest, MonthlyChangesAreRefusedWhenTheyWouldDoubleOrUndo) {
+    const std::string kE = Office("13103", "港の会社", "東京都", "港区", "芝", "５", "1058605");
+    const ChangeCase cases[] = {
+        {"an added record already in the list", {kF, kA}, {}, 1, "line 2: the record is already",
+         kList},
+        {"an added record twice in its file", {kF, kE, kF}, {}, 1, "line 3: the record is already",
+         kList},
+        {"the pair the wrong way round", {kA, kB}, {kF}, 1, "wrong way round", kList},
+        {"a record removed and added back in one month", {kB}, {kB}, 0, "offices: 3 -> 3",
+         {kA, kB, kD}},
+        {"new records", {kF}, {kB}, 0, "offices: 3 -> 3", {kA, kD, kF}},
+    };
+    for (const ChangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(List(), ListBytes(kList));
+        ::unlink((List() + ".bak").c_str());
+        const std::string added = Csv(dir, "added.csv", ListBytes(c.added));
+        const std::string removed = Csv(dir, "removed.csv", ListBytes(c.removed));
+        const ToolRun run = Tool("update '" + added + "' '" + removed + "' --yes");
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE((c.status == 0 ? run.out : run.err).find(c.said), std::string::npos)
+            << run.out << run.err;
+        EXPECT_EQ(ReadFile(List()), ListBytes(c.after));
+    }
+}
+
+TEST_F(ListServiceToolTest, NoChangeWritesNothing) {
+    struct stat before {};
+    ASSERT_EQ(::stat(List().c_str(), &before), 0);
+    const std::string same = Csv(dir, "same.csv", ListBytes(kList));
+    const std::string none = Csv(dir, "none.csv", "");
+    for (const std::string& args :
+         {"import '" + same + "' --yes", "update '" + none + "' '" + none + "' --yes"}) {
+        SCOPED_TRACE(args);
+        const ToolRun run = Tool(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("no change"), std::string::npos) << run.out;
+        struct stat after {};
+        ASSERT_EQ(::stat(List().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(DataFiles(), std::vector<std::string>{"JIGYOSYO.CSV"});
+    }
+    listimport::Summary summary;
+    summary.unchanged = true;
+    EXPECT_NE(listimport::SummaryJa(summary).find("変更はありません"), std::string::npos);
+}
+
+TEST_F(ListServiceToolTest, OnlyRegularFilesAreRead) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.csv").c_str(), 0600), 0);
+    ::mkdir((dir / "folder.csv").c_str(), 0755);
+    for (const char* input : {"pipe.csv", "folder.csv"}) {
+        SCOPED_TRACE(input);
+        listimport::ListInput read;
+        listimport::Refusal refusal;
+        EXPECT_FALSE(listimport::ReadInput(dir / input, read, refusal));
+        EXPECT_EQ(refusal.problem, Problem::notRegularFile);
+        const ToolRun run = Tool(std::string("import '") + (dir / input) + "' --yes");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("is not a regular file"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(List()), ListBytes(kList));
+    }
+}
+
+TEST_F(ListServiceToolTest, AFolderGivenByHandMustHoldTheProgramOrItsList) {
+    TempDir home;
+    const std::string own = home / ".local/share/sorvinda/JIGYOSYO.CSV";
+    const std::string input = Csv(dir, "new.csv", ListBytes({kF}));
+    TempDir empty;
+    const std::string folders[] = {"/nonexistent-sorvinda-folder", empty.path(),
+                                   dir / "new.csv"};
+    for (const std::string& folder : folders) {
+        for (const std::string& verb :
+             {"import '" + input + "' --yes", std::string("prefectures"), std::string("code 1008604")}) {
+            SCOPED_TRACE(folder + " " + verb);
+            const std::string err = dir / "err";
+            const std::string cmd = "HOME='" + home.path() + "' XDG_DATA_HOME= " +
+                                    std::string(SORVINDA_QUERY_TOOL) + " --data '" + folder + "' " +
+                                    verb + " </dev/null >/dev/null 2>'" + err + "'";
+            const int raw = std::system(cmd.c_str());
+            EXPECT_EQ(WEXITSTATUS(raw), 1);
+            EXPECT_NE(ReadFile(err).find(folder), std::string::npos) << ReadFile(err);
+            EXPECT_FALSE(Exists(own));
+        }
+    }
+    EXPECT_TRUE(ListDir(empty.path()).empty());
+
+    // A folder that holds the program but no list yet gets one, and no backup is spoken of.
+    WriteFile(empty / "Sorvinda", "");
+    const ToolRun run = RunTool(empty.path(), "import '" + input + "' --yes", "/dev/null", dir / "e");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(empty / "data/JIGYOSYO.CSV"), ListBytes({kF}));
+    EXPECT_EQ(run.out.find(".bak"), std::string::npos) << run.out;
+    const ToolRun again = RunTool(empty.path(), "import '" + Csv(dir, "2.csv", ListBytes({kA})) + "' --yes",
+                                  "/dev/null", dir / "e");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("kept as " + (empty / "data/JIGYOSYO.CSV.bak")), std::string::npos)
+        << again.out;
+}
+
+// Holds a folder's lock, and a replacement's temporary when `importing`, in a child until the
+// returned descriptor is closed.
+struct Holder {
+    pid_t child = -1;
+    int release = -1;
+};
+
+Holder HoldFolder(const std::string& folder, const std::string& temporary) {
+    int ready[2], release[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const platform::FolderLock lock(folder);
+        int temp = -1;
+        if (!temporary.empty()) {
+            temp = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ::flock(temp, LOCK_SH);
+        }
+        const char owned = lock.Owned() ? 'y' : 'n';
+        (void)!::write(ready[1], &owned, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        if (temp >= 0) ::unlink(temporary.c_str());
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char owned = 0;
+    EXPECT_EQ(::read(ready[0], &owned, 1), 1);
+    EXPECT_EQ(owned, 'y');
+    ::close(ready[0]);
+    return {child, release[1]};
+}
+
+void Release(Holder& h) {
+    ::close(h.release);
+    int status = 0;
+    ::waitpid(h.child, &status, 0);
+}
+
+TEST_F(ListServiceToolTest, ASecondWriterIsToldWhatHoldsTheList) {
+    const std::string input = Csv(dir, "new.csv", ListBytes({kF}));
+    const struct {
+        const char* name;
+        bool importing;
+        const char* said;
+    } cases[] = {
+        {"a window", false, "a window is running"},
+        {"another import", true, "another import is replacing the list"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Holder held = HoldFolder(dir / "data", c.importing ? dir / "data/.JIGYOSYO.CSV.Ab12Cd" : "");
+        const ToolRun run = Tool("import '" + input + "' --yes");
+        Release(held);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(List()), ListBytes(kList));
+    }
+}
+
+TEST_F(ListServiceToolTest, ChangesGoToTheListAsItIsWhenItIsHeld) {
+    // Another writer put a new list in place after the window read its own.
+    ProgramFolder window;
+    window.WriteSourceRecords({kA});
+    // As the running program holds it for the window's whole life.
+    const platform::FolderLock started(window.DataPath(""));
+    ASSERT_TRUE(started.Owned());
+    const std::string added = Csv(dir, "JADD.CSV", ListBytes({kF}));
+    const std::string removed = Csv(dir, "JDEL.CSV", ListBytes({kB}));
+    listimport::ImportRequest request;
+    request.programFolder = window.path();
+    request.fromWindow = true;
+    request.files = {added, removed};
+    int toolStatus = -1;
+    std::string toolErr;
+    request.whileHeld = [&] {
+        window.WriteSourceRecords(kList);
+        // Meanwhile nobody else may write it.
+        const ToolRun run = RunTool(window.path(), "import '" + added + "' --yes", "/dev/null",
+                                    dir / "err");
+        toolStatus = run.status;
+        toolErr = run.err;
+    };
+    YesDialog dialog;
+    const listimport::ImportOutcome outcome = listimport::ImportOfficeList(request, dialog);
+    ASSERT_EQ(outcome.status, ImportStatus::replaced) << outcome.problem;
+    EXPECT_EQ(ReadFile(window.DataPath("JIGYOSYO.CSV")), ListBytes({kA, kD, kF}));
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].before, 3u);
+    EXPECT_EQ(toolStatus, 1);
+    EXPECT_NE(toolErr.find("a window is running"), std::string::npos) << toolErr;
+}
+
+TEST_F(ListServiceToolTest, AnImportAskedToEndLeavesAWholeListAndNoTemporary) {
+    // A list large enough that writing it takes a while.
+    std::vector<std::string> big;
+    for (int i = 0; i < 60000; ++i) {
+        big.push_back(Office("13101", "会社" + std::to_string(i), "東京都", "千代田区", "大手町",
+                             std::to_string(i), std::to_string(1000000 + i)));
+    }
+    const std::string input = Csv(dir, "big.csv", ListBytes(big));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        WriteFile(List(), ListBytes(kList));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(SORVINDA_QUERY_TOOL, "sorvinda-query", "--data", dir.path().c_str(), "import",
+                    input.c_str(), "--yes", nullptr);
+            ::_exit(127);
+        }
+        // At the temporary file when it shows up in time, else whenever.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < until) {
+            for (const std::string& name : ListDir(dir / "data")) seen = seen || name[0] == '.';
+            if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ::kill(child, round == 1 ? SIGINT : SIGTERM);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) || WEXITSTATUS(status) == 0) << status;
+        const std::string now = ReadFile(List());
+        EXPECT_TRUE(now == ListBytes(kList) || now == ListBytes(big));
+        for (const std::string& name : ListDir(dir / "data")) {
+            EXPECT_TRUE(name == "JIGYOSYO.CSV" || name == "JIGYOSYO.CSV.bak") << name;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An installed copy as an ordinary user meets it: the test becomes a user id nobody has (only
+// root can), so the program folder is not its to write.
+class InstalledCopyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+        ::mkdir((root / "app").c_str(), 0755);
+        ::mkdir((root / "app/data").c_str(), 0755);
+        WriteFile(root / "app/data/JIGYOSYO.CSV", ListBytes({kA}));
+        ::mkdir((root / "home").c_str(), 0700);
+        ::chown((root / "home").c_str(), kUser, kUser);
+        ::chmod(root.path().c_str(), 0755);
+    }
+    // Runs `work` as the user, with HOME and the XDG folders in the test's home; gives what it
+    // wrote, or "child failed".
+    std::string AsUser(const std::function<std::string()>& work) {
+        const testfiles::ChildRun run = testfiles::RunInChild([&](int out) {
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+                ::setresuid(kUser, kUser, kUser) != 0) {
+                return 2;
+            }
+            ::setenv("HOME", (root / "home").c_str(), 1);
+            ::unsetenv("XDG_DATA_HOME");
+            ::unsetenv("XDG_CACHE_HOME");
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("TMPDIR", (root / "home").c_str(), 1);
+            const std::string said = work();
+            return ::write(out, said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                               : 3;
+        });
+        return WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0 ? run.said : "child failed";
+    }
+    static std::string Run(const std::string& command) {
+        const int raw = std::system((command + " >/dev/null 2>&1").c_str());
+        return std::to_string(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    }
+    static constexpr uid_t kUser = 2'051'000'019u;
+    TempDir root;
+};
+
+TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
+    const std::string added = Csv(root, "JADD.CSV", ListBytes({kF}));
+    const std::string removed = Csv(root, "JDEL.CSV", ListBytes({kB}));
+    const std::string whole = Csv(root, "whole.csv", ListBytes(kList));
+    const std::string own = root / "home/.local/share/sorvinda/JIGYOSYO.CSV";
+    const std::string said = AsUser([&] {
+        // The window started on the installed list; then another shell, with a cache folder of
+        // its own, brought in a whole list of the user's own.
+        const std::string tool = SORVINDA_QUERY_TOOL;
+        std::string log = Run("XDG_CACHE_HOME='" + (root / "home/c2") + "' " + tool + " import '" +
+                              whole + "' --yes");
+        listimport::ImportRequest request;
+        request.programFolder = root / "app";
+        request.fromWindow = true;
+        request.files = {added, removed};
+        // While the window replaces the list, nobody else may.
+        request.whileHeld = [&] {
+            log += " " + Run("XDG_CACHE_HOME='" + (root / "home/c2") + "' " + tool + " import '" +
+                             whole + "' --yes");
+        };
+        YesDialog dialog;
+        const listimport::ImportOutcome outcome = listimport::ImportOfficeList(request, dialog);
+        log += " " + std::to_string(static_cast<int>(outcome.status));
+        if (!dialog.shown.empty()) log += " " + std::to_string(dialog.shown[0].before);
+        return log;
+    });
+    EXPECT_EQ(said, "0 1 " + std::to_string(static_cast<int>(ImportStatus::replaced)) + " 3");
+    EXPECT_EQ(ReadFile(own), ListBytes({kA, kD, kF}));
+    EXPECT_EQ(ReadFile(own + ".bak"), ListBytes(kList));
+    EXPECT_EQ(ReadFile(root / "app/data/JIGYOSYO.CSV"), ListBytes({kA}));
+}
+
+TEST_F(InstalledCopyTest, AFolderOthersMayWriteToIsNotReadAndNoHomeIsRefused) {
+    const std::string input = Csv(root, "whole.csv", ListBytes(kList));
+    // Another user's folder where the user's own list would be.
+    ::mkdir((root / "shared").c_str(), 0777);
+    ::mkdir((root / "shared/sorvinda").c_str(), 0755);
+    WriteFile(root / "shared/sorvinda/JIGYOSYO.CSV", ListBytes({kF}));
+    const std::string said = AsUser([&] {
+        const std::string tool = SORVINDA_QUERY_TOOL;
+        const std::string planted = "XDG_DATA_HOME='" + (root / "shared") + "' ";
+        const platform::ProgramPlaces places = [&] {
+            ::setenv("XDG_DATA_HOME", (root / "shared").c_str(), 1);
+            return platform::ResolvePlaces(root / "app");
+        }();
+        ::unsetenv("XDG_DATA_HOME");
+        std::string log = places.sourceList == root / "app/data/JIGYOSYO.CSV" ? "installed" : "own";
+        log += " " + std::to_string(places.ownListFolderError);
+        log += " " + Run(planted + tool + " prefectures");
+        log += " " + Run(planted + tool + " import '" + input + "' --yes");
+        // No HOME and no home in the password database either.
+        log += " " + Run("env -u HOME " + tool + " import '" + input + "' --yes");
+        return log;
+    });
+    EXPECT_EQ(said, "installed " + std::to_string(EPERM) + " 1 1 1");
+    EXPECT_EQ(ReadFile(root / "shared/sorvinda/JIGYOSYO.CSV"), ListBytes({kF}));
+    EXPECT_FALSE(Exists(root / "home/.local"));
+}
+
+}  // namespace
