@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/MessageBox.h"
 #include "platform/Places.h"
+#include "platform/SafeReplace.h"
 #include "platform/System.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/Unit1.h"
@@ -45,8 +46,7 @@ std::string OwnFolderProblem(const std::string& folder, int error) {
         return "フォルダー \"" + folder + "\" はほかのユーザーのものなので使用できません。";
     }
     if (error == EACCES) {
-        return "フォルダー \"" + folder +
-               "\" はほかのユーザーも書き込めるため使用できません。";
+        return "フォルダー \"" + folder + "\" はほかのユーザーも書き込めるため使用できません。";
     }
     return FolderProblem(folder, error);
 }
@@ -86,14 +86,16 @@ int Project1(int argc, char** argv) {
         return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, places.lockFolderError));
     }
     if (places.installed && places.ownListFolderError != 0) {
-        return RefuseToStart(argc, argv,
-                             OwnFolderProblem(platform::FolderOf(places.ownList),
-                                              places.ownListFolderError));
+        return RefuseToStart(
+            argc, argv,
+            OwnFolderProblem(platform::FolderOf(places.ownList), places.ownListFolderError));
     }
     platform::FolderLock folderLock(places.lockFolder);
     if (folderLock.HeldElsewhere()) {
         return RefuseToStart(argc, argv, kAlreadyRunning);
     }
+    // What an import killed outright left beside the list (its lock is free) goes now.
+    if (!places.ownList.empty()) platform::RemoveReplaceLeftovers(places.ownList);
     if (!folderLock.Owned() && (places.installed || folderLock.Error() != ENOENT)) {
         return RefuseToStart(argc, argv, FolderProblem(places.lockFolder, folderLock.Error()));
     }

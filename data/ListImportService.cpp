@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
-#include "platform/Exceptions.h"
 #include "platform/SafeReplace.h"
 #include "platform/System.h"
 
@@ -117,8 +117,8 @@ ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialo
             dialog);
     }
     if (files.size() != 2) return With(ImportStatus::wrongUse);
-    const std::optional<int> added =
-        dialog.ChooseAdded(files[0], files[1], AddedIndex(InputName(files[0]), InputName(files[1])));
+    const std::optional<int> added = dialog.ChooseAdded(
+        files[0], files[1], AddedIndex(InputName(files[0]), InputName(files[1])));
     if (!added || (*added != 0 && *added != 1)) return With(ImportStatus::stopped);
     const std::string& addedFile = files[static_cast<std::size_t>(*added)];
     const std::string& removedFile = files[static_cast<std::size_t>(1 - *added)];
@@ -135,7 +135,8 @@ ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialo
 
 std::string BusyJa(const ImportOutcome& o) {
     if (o.holder == Holder::window) {
-        return "「" + o.folder + "」を使う Sorvinda が起動しています。終了してからもう一度お試しください。";
+        return "「" + o.folder +
+               "」を使う Sorvinda が起動しています。終了してからもう一度お試しください。";
     }
     return "ほかの読み込みが「" + o.folder +
            "」の郵便番号データを置き換えています。終わってからもう一度お試しください。";

@@ -28,13 +28,13 @@ class ImportDialog {
 
 enum class ImportStatus {
     replaced,
-    unchanged,  // the new list is the current one: nothing written
-    stopped,    // the user stopped it before anything was read
-    declined,   // the user said no to the summary
-    wrongUse,   // neither one whole list nor two change files
-    badPlace,   // no folder of the user's own to write the list in: `problem` says why
-    busy,       // another process holds the list: `holder` says which
-    refused,    // bad input: `refusal`
+    unchanged,    // the new list is the current one: nothing written
+    stopped,      // the user stopped it before anything was read
+    declined,     // the user said no to the summary
+    wrongUse,     // neither one whole list nor two change files
+    badPlace,     // no folder of the user's own to write the list in: `problem` says why
+    busy,         // another process holds the list: `holder` says which
+    refused,      // bad input: `refusal`
     writeFailed,  // `problem` names the step and the system's reason; the list is unchanged
 };
 
@@ -46,8 +46,8 @@ struct ImportOutcome {
     Refusal refusal;
     std::string problem;  // UTF-8
     Holder holder = Holder::window;
-    std::string folder;   // the folder that holds the list (or could not be used)
-    std::string list;     // the list file written, or that would have been
+    std::string folder;  // the folder that holds the list (or could not be used)
+    std::string list;    // the list file written, or that would have been
     Summary summary;
     platform::ReplaceReport backup;
 };

@@ -206,10 +206,9 @@ bool SearchProgram::HasFieldTooLong(std::string_view line) {
 void SearchProgram::CheckFieldSizes(std::string_view line, size_t index) const {
     // No real list comes near the limit; a field beyond it is a broken or crafted list.
     if (HasFieldTooLong(line)) {
-        throw platform::EStringListError("ファイル " + places_.sourceList + " の " +
-                                         std::to_string(index + 1) + " 行目に " +
-                                         std::to_string(kMaxFieldBytes) +
-                                         " バイトを超える項目があります。");
+        throw platform::EStringListError(
+            "ファイル " + places_.sourceList + " の " + std::to_string(index + 1) + " 行目に " +
+            std::to_string(kMaxFieldBytes) + " バイトを超える項目があります。");
     }
 }
 

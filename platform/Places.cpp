@@ -91,7 +91,8 @@ std::string UserCacheHome() {
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -116,10 +117,10 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly)
     places.ownList = dataHome.empty() ? std::string() : dataHome + "/sorvinda/JIGYOSYO.CSV";
     // A list planted in a folder others may write to is nobody's own list.
     if (!places.ownList.empty()) places.ownListFolderError = OwnFolderError(dataHome + "/sorvinda");
-    places.sourceList = !places.ownList.empty() && places.ownListFolderError == 0 &&
-                                IsRegularFile(places.ownList)
-                            ? places.ownList
-                            : installedList;
+    places.sourceList =
+        !places.ownList.empty() && places.ownListFolderError == 0 && IsRegularFile(places.ownList)
+            ? places.ownList
+            : installedList;
     if (cacheHome.empty()) {
         places.lockFolderError = ENOENT;
         return places;

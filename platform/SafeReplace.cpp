@@ -143,7 +143,8 @@ int CopyFile(const std::string& from, const std::string& pattern, Temporary& cop
             break;
         }
         if (n == 0) break;
-        if ((error = WriteAll(copy.Descriptor(), std::string_view(buffer, static_cast<std::size_t>(n))))) {
+        if ((error = WriteAll(copy.Descriptor(),
+                              std::string_view(buffer, static_cast<std::size_t>(n))))) {
             break;
         }
     }
@@ -225,6 +226,10 @@ const char* ReplaceStepName(ReplaceStep step) {
             return "keeping the previous file";
     }
     return "";
+}
+
+void RemoveReplaceLeftovers(const std::string& path) {
+    RemoveLeftovers(path);
 }
 
 int MakePrivateFolders(const std::string& folder) {
@@ -320,8 +325,8 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
             if (::lstat(staged.Path().c_str(), &there) != 0) staged.Keep();
             told.backupMade = true;
         } else {
-            told.noBackup = std::string(ReplaceStepName(ReplaceStep::keepBackup)) + ": " +
-                            std::strerror(e);
+            told.noBackup =
+                std::string(ReplaceStepName(ReplaceStep::keepBackup)) + ": " + std::strerror(e);
         }
         staged.Drop();
     }

@@ -48,6 +48,9 @@ int MakePrivateFolders(const std::string& folder);
 // True when something, of any kind, is at `path` (a link is not followed).
 bool PathExists(const std::string& path);
 
+// Removes the temporaries of replacements of `path` whose run has ended (their lock is free).
+void RemoveReplaceLeftovers(const std::string& path);
+
 // True while a replacement of `path` is under way in another process: one of its temporaries
 // is still locked.
 bool ReplacementUnderWay(const std::string& path);

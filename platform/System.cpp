@@ -374,7 +374,8 @@ int LockedFolder(const std::string& path, int how) {
 }
 
 bool StillNamed(int fd, const std::string& path) {
-    struct stat mine {}, there {};
+    struct stat mine {
+    }, there{};
     return ::fstat(fd, &mine) == 0 && ::lstat(path.c_str(), &there) == 0 &&
            mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
 }

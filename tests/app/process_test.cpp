@@ -314,9 +314,12 @@ TEST_F(ProgramTest, KilledCopyDoesNotBlockTheNextStart) {
     apptest::Process first = Start();
     ASSERT_FALSE(WaitForWindow("Sorvinda", first.pid()).empty());
     first.Kill();
+    // Killed in the middle of an import: its half-written list, whose lock died with it.
+    apptest::WriteFile(App() + "/data/.JIGYOSYO.CSV.Ab12Cd", "half a list");
     apptest::Process second = Start();
     ASSERT_FALSE(WaitForWindow("Sorvinda", second.pid()).empty());
     EXPECT_TRUE(Windows("エラー", second.pid()).empty());
+    EXPECT_FALSE(apptest::Exists(App() + "/data/.JIGYOSYO.CSV.Ab12Cd"));
     EXPECT_EQ(Exit(second), 0);
 }
 

@@ -88,7 +88,9 @@ TEST(CodePage, ExactFormOnlyForTextTheCodePageHoldsAsItIs) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(platform::Utf8ToCp932Exact(c.utf8), c.ansi);
         // Where it holds, the form is the one the general conversion gives.
-        if (c.ansi) EXPECT_EQ(platform::Utf8ToCp932(c.utf8), *c.ansi);
+        if (c.ansi) {
+            EXPECT_EQ(platform::Utf8ToCp932(c.utf8), *c.ansi);
+        }
     }
 }
 

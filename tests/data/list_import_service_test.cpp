@@ -116,8 +116,8 @@ TEST(ImportChecks, RefuseWhatLoadingWouldRefuse) {
 // Fields a hostile or broken list may hold.
 std::string DrawField(Draws& draw) {
     static const char* const kPieces[] = {
-        "a", "x,y", "\"", "\"\"", " ", "%", "%41", "\xED\x40", "\x87\x90", "\x81\xE0",
-        "\x82\xA0", "\xB1", "/", ".", "..", "\t", "\xFA\x5C", "\x81\x5C",
+        "a",        "x,y",      "\"",   "\"\"", " ", "%",  "%41", "\xED\x40", "\x87\x90",
+        "\x81\xE0", "\x82\xA0", "\xB1", "/",    ".", "..", "\t",  "\xFA\x5C", "\x81\x5C",
     };
     std::string field;
     const uint32_t n = draw(4) == 0 ? 400 + draw(2000) : draw(6);
@@ -139,11 +139,10 @@ TEST(ImportChecks, AnyListImportTakesIsOneTheProgramLoads) {
             // Quoted or plain fields, sometimes too few of them.
             const uint32_t fields = draw(10) == 0 ? 6 + draw(2) : 13;
             for (uint32_t f = 0; f < fields; ++f) {
-                std::string value = f == 3   ? prefecture
-                                    : f == 7 ? code
-                                             : DrawField(draw);
+                std::string value = f == 3 ? prefecture : f == 7 ? code : DrawField(draw);
                 std::string quoted = "\"";
-                for (const char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+                for (const char c : value)
+                    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
                 quoted += "\"";
                 record += (f ? "," : "") + quoted;
             }
@@ -184,7 +183,9 @@ class ListServiceToolTest : public ::testing::Test {
         WriteFile(List(), ListBytes(kList));
     }
     std::string List() const { return dir / "data/JIGYOSYO.CSV"; }
-    ToolRun Tool(const std::string& args) { return RunTool(dir.path(), args, "/dev/null", dir / "stderr"); }
+    ToolRun Tool(const std::string& args) {
+        return RunTool(dir.path(), args, "/dev/null", dir / "stderr");
+    }
     std::vector<std::string> DataFiles() {
         std::vector<std::string> names = ListDir(dir / "data");
         std::sort(names.begin(), names.end());
@@ -204,12 +205,24 @@ struct ChangeCase {
 TEST_F(ListServiceToolTest, MonthlyChangesAreRefusedWhenTheyWouldDoubleOrUndo) {
     const std::string kE = Office("13103", "港の会社", "東京都", "港区", "芝", "５", "1058605");
     const ChangeCase cases[] = {
-        {"an added record already in the list", {kF, kA}, {}, 1, "line 2: the record is already",
+        {"an added record already in the list",
+         {kF, kA},
+         {},
+         1,
+         "line 2: the record is already",
          kList},
-        {"an added record twice in its file", {kF, kE, kF}, {}, 1, "line 3: the record is already",
+        {"an added record twice in its file",
+         {kF, kE, kF},
+         {},
+         1,
+         "line 3: the record is already",
          kList},
         {"the pair the wrong way round", {kA, kB}, {kF}, 1, "wrong way round", kList},
-        {"a record removed and added back in one month", {kB}, {kB}, 0, "offices: 3 -> 3",
+        {"a record removed and added back in one month",
+         {kB},
+         {kB},
+         0,
+         "offices: 3 -> 3",
          {kA, kB, kD}},
         {"new records", {kF}, {kB}, 0, "offices: 3 -> 3", {kA, kD, kF}},
     };
@@ -269,16 +282,15 @@ TEST_F(ListServiceToolTest, AFolderGivenByHandMustHoldTheProgramOrItsList) {
     const std::string own = home / ".local/share/sorvinda/JIGYOSYO.CSV";
     const std::string input = Csv(dir, "new.csv", ListBytes({kF}));
     TempDir empty;
-    const std::string folders[] = {"/nonexistent-sorvinda-folder", empty.path(),
-                                   dir / "new.csv"};
+    const std::string folders[] = {"/nonexistent-sorvinda-folder", empty.path(), dir / "new.csv"};
     for (const std::string& folder : folders) {
-        for (const std::string& verb :
-             {"import '" + input + "' --yes", std::string("prefectures"), std::string("code 1008604")}) {
+        for (const std::string& verb : {"import '" + input + "' --yes", std::string("prefectures"),
+                                        std::string("code 1008604")}) {
             SCOPED_TRACE(folder + " " + verb);
             const std::string err = dir / "err";
-            const std::string cmd = "HOME='" + home.path() + "' XDG_DATA_HOME= " +
-                                    std::string(SORVINDA_QUERY_TOOL) + " --data '" + folder + "' " +
-                                    verb + " </dev/null >/dev/null 2>'" + err + "'";
+            const std::string cmd =
+                "HOME='" + home.path() + "' XDG_DATA_HOME= " + std::string(SORVINDA_QUERY_TOOL) +
+                " --data '" + folder + "' " + verb + " </dev/null >/dev/null 2>'" + err + "'";
             const int raw = std::system(cmd.c_str());
             EXPECT_EQ(WEXITSTATUS(raw), 1);
             EXPECT_NE(ReadFile(err).find(folder), std::string::npos) << ReadFile(err);
@@ -289,12 +301,14 @@ TEST_F(ListServiceToolTest, AFolderGivenByHandMustHoldTheProgramOrItsList) {
 
     // A folder that holds the program but no list yet gets one, and no backup is spoken of.
     WriteFile(empty / "Sorvinda", "");
-    const ToolRun run = RunTool(empty.path(), "import '" + input + "' --yes", "/dev/null", dir / "e");
+    const ToolRun run =
+        RunTool(empty.path(), "import '" + input + "' --yes", "/dev/null", dir / "e");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadFile(empty / "data/JIGYOSYO.CSV"), ListBytes({kF}));
     EXPECT_EQ(run.out.find(".bak"), std::string::npos) << run.out;
-    const ToolRun again = RunTool(empty.path(), "import '" + Csv(dir, "2.csv", ListBytes({kA})) + "' --yes",
-                                  "/dev/null", dir / "e");
+    const ToolRun again =
+        RunTool(empty.path(), "import '" + Csv(dir, "2.csv", ListBytes({kA})) + "' --yes",
+                "/dev/null", dir / "e");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("kept as " + (empty / "data/JIGYOSYO.CSV.bak")), std::string::npos)
         << again.out;
@@ -355,7 +369,8 @@ TEST_F(ListServiceToolTest, ASecondWriterIsToldWhatHoldsTheList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Holder held = HoldFolder(dir / "data", c.importing ? dir / "data/.JIGYOSYO.CSV.Ab12Cd" : "");
+        Holder held =
+            HoldFolder(dir / "data", c.importing ? dir / "data/.JIGYOSYO.CSV.Ab12Cd" : "");
         const ToolRun run = Tool("import '" + input + "' --yes");
         Release(held);
         EXPECT_EQ(run.status, 1);
@@ -382,8 +397,8 @@ TEST_F(ListServiceToolTest, ChangesGoToTheListAsItIsWhenItIsHeld) {
     request.whileHeld = [&] {
         window.WriteSourceRecords(kList);
         // Meanwhile nobody else may write it.
-        const ToolRun run = RunTool(window.path(), "import '" + added + "' --yes", "/dev/null",
-                                    dir / "err");
+        const ToolRun run =
+            RunTool(window.path(), "import '" + added + "' --yes", "/dev/null", dir / "err");
         toolStatus = run.status;
         toolErr = run.err;
     };

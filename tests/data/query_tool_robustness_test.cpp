@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -200,7 +199,8 @@ TEST_F(QueryToolRobustnessTest, AFolderOfAKilledRunIsRemovedByTheNextAndALiveOne
     EXPECT_TRUE(Exists(temp / mine));
 
     // ...and once it is killed, the next run removes it; the live one stays.
-    const tool_process::Run next = tool_process::Query(dir.path(), {"prefectures"}, "", nullptr, Env());
+    const tool_process::Run next =
+        tool_process::Query(dir.path(), {"prefectures"}, "", nullptr, Env());
     EXPECT_EQ(next.status, 0) << next.err;
     EXPECT_FALSE(Exists(temp / mine));
     EXPECT_TRUE(Exists(temp / "sorvinda-query-live01"));

@@ -23,10 +23,9 @@ namespace {
 using platform::ReplaceStep;
 
 // The steps of a replacement whose previous file takes a second name.
-const std::vector<ReplaceStep> kSteps = {ReplaceStep::makeFolder, ReplaceStep::createTemp,
-                                         ReplaceStep::write,      ReplaceStep::sync,
-                                         ReplaceStep::linkBackup, ReplaceStep::rename,
-                                         ReplaceStep::keepBackup};
+const std::vector<ReplaceStep> kSteps = {
+    ReplaceStep::makeFolder, ReplaceStep::createTemp, ReplaceStep::write,     ReplaceStep::sync,
+    ReplaceStep::linkBackup, ReplaceStep::rename,     ReplaceStep::keepBackup};
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
@@ -140,7 +139,9 @@ TEST(SafeReplaceTest, TheBackupNeverFollowsALinkAndIsNeverWiderThanTheFileItKeep
     ASSERT_EQ(::symlink(secret.c_str(), list.c_str()), 0);
     std::string error;
     platform::ReplaceReport report;
-    const auto noLinks = [](ReplaceStep step) { return step == ReplaceStep::linkBackup ? EMLINK : 0; };
+    const auto noLinks = [](ReplaceStep step) {
+        return step == ReplaceStep::linkBackup ? EMLINK : 0;
+    };
     ASSERT_TRUE(platform::ReplaceFile(list, "new\r\n", error, noLinks, &report)) << error;
     EXPECT_FALSE(report.backupMade);
     EXPECT_FALSE(report.noBackup.empty());
@@ -191,8 +192,8 @@ TEST(SafeReplaceTest, LeftoversOfDeadRunsGoAndThoseOfLiveOnesStay) {
     EXPECT_TRUE(report.backupMade);
     EXPECT_EQ(ReadFile(list + ".bak"), "current\r\n");
     EXPECT_EQ(Sorted(ListDir(dir.path())),
-              (std::vector<std::string>{".JIGYOSYO.CSV.live01", ".other.CSV.a1b2c3",
-                                        "JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
+              (std::vector<std::string>{".JIGYOSYO.CSV.live01", ".other.CSV.a1b2c3", "JIGYOSYO.CSV",
+                                        "JIGYOSYO.CSV.bak"}));
     ::close(live);
     EXPECT_FALSE(platform::ReplacementUnderWay(list));
 }
