@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "data/ByteScan.h"
+#include "data/ExceptionDialog.h"
 #include "data/NameList.h"
 #include "data/SearchProgram.h"
 #include "data/SourceRecords.h"
@@ -49,6 +50,7 @@ struct Fixture {
     ~Fixture() { platform::RemoveTree(dir); }
 
     platform::TApplication app;
+    ExceptionDialog dialog;
     std::string dir;
     std::string source;
 };
@@ -59,7 +61,7 @@ Fixture& Shared() {
 }
 
 struct Loaded {
-    Loaded() : program(nullptr) { program.BuildPrefectureFiles(); }
+    Loaded() : program(Shared().dialog, nullptr) { program.BuildPrefectureFiles(); }
     SearchProgram program;
 };
 

@@ -12,15 +12,12 @@ const char* const kUnknownComments = "データベース情報は不明です！
 
 namespace {
 
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 // The longest prefix of at most `limit` bytes that does not split a double-byte character.
 std::size_t CharacterBoundary(std::string_view text, std::size_t limit) {
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t width = IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
+        const std::size_t width =
+            platform::IsCp932LeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
         if (i + width > limit) break;
         i += width;
     }

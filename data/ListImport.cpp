@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "data/ByteScan.h"
 #include "data/CommaText.h"
 #include "data/OfficeList.h"
 #include "data/SearchProgram.h"
@@ -169,14 +170,10 @@ bool ReadZip(const std::string& path, const std::string& zipBytes, ListInput& in
 // Records end at CR, LF or CR LF; a break at the very end adds none.
 std::vector<std::string_view> SplitRecords(std::string_view bytes) {
     std::vector<std::string_view> records;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
-        records.push_back(bytes.substr(start, end - start));
-        if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
-        start = end + 1;
-    }
+    bytescan::ForEachLine(bytes, [&records](std::string_view record) {
+        records.push_back(record);
+        return true;
+    });
     return records;
 }
 

@@ -16,7 +16,6 @@
 #include "data/OfficeList.h"
 #include "platform/CodePage.h"
 
-
 namespace {
 
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
@@ -301,7 +300,7 @@ size_t Utf8Size(std::string_view ansi) {
             size += 1;
         } else {
             size += 3;
-            if ((b >= 0x81 && b <= 0x9F) || b >= 0xE0) ++i;  // a lead byte and its trail
+            if (platform::IsCp932LeadByte(b)) ++i;  // a lead byte and its trail
         }
     }
     return size;

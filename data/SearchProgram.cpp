@@ -39,26 +39,19 @@ const AnsiString& SearchProgram::NoMatch() {
     return text;
 }
 
-namespace {
-
-std::string ProgramFolder() {
-    return platform::FolderOf(platform::Application ? platform::Application->ExeName()
-                                                    : platform::CurrentExecutablePath());
-}
-
-}  // namespace
-
 DataPlaces SearchProgram::PlacesBeside(const std::string& programFolder) {
     return {programFolder + "/data/JIGYOSYO.CSV", programFolder + "/data/prefectures"};
 }
 
-SearchProgram::SearchProgram(platform::WindowHandle owner)
-    : SearchProgram(owner, PlacesBeside(ProgramFolder())) {}
+SearchProgram::SearchProgram(EngineReporter& reporter, platform::WindowHandle owner)
+    : SearchProgram(reporter, owner, PlacesBeside(platform::ProgramFolder())) {}
 
-SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
+SearchProgram::SearchProgram(EngineReporter& reporter, platform::WindowHandle owner,
+                             DataPlaces where)
     : ownerWindow(owner),
-      baseDir(ProgramFolder()),
+      baseDir(platform::ProgramFolder()),
       places_(std::move(where)),
+      reporter_(reporter),
       prefectureLines(std::make_shared<PrefectureFile>()) {
     try {
         platform::ByteBuffer bytes = platform::ReadWholeFileBytes(places_.sourceList);
@@ -67,7 +60,7 @@ SearchProgram::SearchProgram(platform::WindowHandle owner, DataPlaces where)
                           ? std::move(bytes)
                           : platform::ByteBuffer(TStringList::AnsiTextOf(bytes.view(), encoding));
     } catch (const platform::Exception& e) {
-        ShowExceptionDialog(e, nullptr);
+        reporter_.Failed(e, nullptr);
     }
 }
 
@@ -83,6 +76,7 @@ SearchProgram::SearchProgram(const SearchProgram& built, Reading)
     : ownerWindow(built.ownerWindow),
       baseDir(built.baseDir),
       places_(built.places_),
+      reporter_(built.reporter_),
       // Lookups that come before any prefecture is chosen answer from the same lines.
       prefectureLines(std::make_shared<PrefectureFile>(built.prefectureLines->Text())),
       rangeIndex(built.rangeIndex),
@@ -106,10 +100,6 @@ std::string SearchProgram::PrefectureFolder() const {
 
 namespace {
 
-bool IsLeadByte(unsigned char c) {
-    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-}
-
 bool ComesBack(std::string_view ansi, std::string& utf8) {
     utf8 = platform::Cp932ToUtf8(ansi);
     return platform::IsValidCp932(ansi) && platform::Utf8ToCp932(utf8) == ansi;
@@ -130,9 +120,10 @@ std::optional<std::string> SearchProgram::PrefectureFileName(const AnsiString& p
     // Character by character: those that come back stay readable, the rest become %XX.
     std::string name;
     for (size_t i = 0; i < prefecture.size();) {
-        const size_t width =
-            IsLeadByte(static_cast<unsigned char>(prefecture[i])) && i + 1 < prefecture.size() ? 2
-                                                                                               : 1;
+        const size_t width = platform::IsCp932LeadByte(static_cast<unsigned char>(prefecture[i])) &&
+                                     i + 1 < prefecture.size()
+                                 ? 2
+                                 : 1;
         const std::string_view unit = std::string_view(prefecture).substr(i, width);
         if (unit != "%" && ComesBack(unit, utf8)) {
             name += utf8;
@@ -182,16 +173,6 @@ void SearchProgram::LoadPrefecture(const AnsiString& prefecture) {
     kept.stamp = stamp;
     kept.file = prefectureLines;
     if (inSnapshot) kept.checkedInSnapshot = snapshot_;
-}
-
-void SearchProgram::ShowExceptionDialog(const platform::Exception& e,
-                                        platform::WindowHandle owner) const {
-    const std::string title = platform::Application ? platform::Application->Title() : "";
-    platform::MessageBoxA(owner,
-                          e.Message() + "\n\n例外（" + e.ClassName() +
-                              "）が発生したため、アプリケーションを終了します！",
-                          "例外 - " + title, platform::MB_OK | platform::MB_ICONERROR);
-    if (platform::Application) platform::Application->Terminate();
 }
 
 bool SearchProgram::HasFieldTooLong(std::string_view line) {
@@ -334,7 +315,7 @@ AnsiString SearchProgram::BuildPrefectureFiles() {
         if (!current) current = meet(currentName, added);
         save(*current);
     } catch (const platform::Exception& e) {
-        ShowExceptionDialog(e, nullptr);
+        reporter_.Failed(e, nullptr);
     }
 
     rangeIndex = std::move(met);
@@ -361,7 +342,7 @@ AnsiString SearchProgram::ListCities(AnsiString prefecture) {
     try {
         LoadPrefecture(prefecture);
     } catch (const platform::Exception& e) {
-        ShowExceptionDialog(e, ownerWindow);
+        reporter_.Failed(e, ownerWindow);
     }
     return prefectureLines->Cities();
 }
@@ -385,7 +366,7 @@ AnsiString SearchProgram::FindByPostalCode(AnsiString postalCode) {
             prefectureLines->AppendOffices(postalCode, range.prefecture, result, firstHit);
         }
     } catch (const platform::Exception& e) {
-        ShowExceptionDialog(e, ownerWindow);
+        reporter_.Failed(e, ownerWindow);
     }
     return result.empty() ? NoMatch() : result;
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "data/AnsiText.h"
+#include "data/EngineReporter.h"
 #include "data/PrefectureFile.h"
 #include "data/TStringList.h"
-#include "platform/MessageBox.h"
 #include "platform/WorkFolder.h"
 
 namespace platform {
@@ -37,11 +37,13 @@ struct CodeRange {
 class SearchProgram {
   public:
     // Reads the list beside the program: data/JIGYOSYO.CSV, prefecture files in data/prefectures.
-    explicit SearchProgram(platform::WindowHandle ownerWindow);
-    SearchProgram(platform::WindowHandle ownerWindow, DataPlaces places);
+    // Failures the engine carries on from go to `reporter`, which must outlive the program.
+    SearchProgram(EngineReporter& reporter, platform::WindowHandle ownerWindow);
+    SearchProgram(EngineReporter& reporter, platform::WindowHandle ownerWindow, DataPlaces places);
     // A second program over the files `built` wrote, answering lookups on a thread of its own:
     // it keeps its own loaded file and copies, reads through the folder of `built` and writes
-    // nothing. `built` must outlive it and build no more meanwhile.
+    // nothing; its failures go to the reporter of `built`. `built` must outlive it and build no
+    // more meanwhile.
     static std::unique_ptr<SearchProgram> ReaderOf(const SearchProgram& built);
     ~SearchProgram();
     SearchProgram(const SearchProgram&) = delete;
@@ -116,12 +118,12 @@ class SearchProgram {
     // Makes the prefecture's file the loaded one, reading it unless the copy kept from an
     // earlier read is still what the folder holds. Throws EFOpenError, leaving the loaded one.
     void LoadPrefecture(const AnsiString& prefecture);
-    void ShowExceptionDialog(const platform::Exception& e, platform::WindowHandle owner) const;
 
     // The data object's own fields keep their established names; what was added since ends in _.
     platform::WindowHandle ownerWindow;
     std::string baseDir;  // native path of the program folder, no trailing separator
     DataPlaces places_;
+    EngineReporter& reporter_;
     platform::ByteBuffer sourceText_;  // the list as Ansi text
     mutable TStringList sourceLines;
     mutable bool sourceLinesCut_ = false;

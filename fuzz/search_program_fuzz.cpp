@@ -2,21 +2,18 @@
 // lookup the names, cities and entries lead to: each entry found must lead back to its office
 // by its code, and nothing but the list may be left once the data object is gone.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "TestFiles.h"
 #include "data/SearchProgram.h"
-#include "platform/Application.h"
 
 namespace {
 
@@ -34,40 +31,28 @@ std::vector<std::string> Items(std::string_view text) {
     return items;
 }
 
-struct ProgramFolder {
-    std::string path;
-    ProgramFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base ? base : "/tmp") + "/sorvinda-fuzz-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        path = pattern;
-        ::mkdir((path + "/data").c_str(), 0755);
-    }
-    ~ProgramFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+// The failures the engine reports, counted: no application object, no boxes.
+struct Failures final : EngineReporter {
+    void Failed(const platform::Exception&, platform::WindowHandle) override { ++count; }
+    size_t count = 0;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ProgramFolder folder;
+    static testfiles::ProgramFiles folder;
+    const DataPlaces places{folder.DataPath("JIGYOSYO.CSV"), folder.DataPath("prefectures")};
     const std::string list(reinterpret_cast<const char*>(data), size);
-    const DataPlaces places{folder.path + "/data/JIGYOSYO.CSV", folder.path + "/data/prefectures"};
-    std::ofstream(places.sourceList, std::ios::binary | std::ios::trunc) << list;
+    folder.WriteSource(list);
 
-    platform::TApplication app;
-    auto recorder = std::make_unique<platform::RecordingPresenter>();
-    auto& boxes = recorder->boxes;
-    app.SetPresenter(std::move(recorder));
+    Failures failures;
     {
-        SearchProgram program(nullptr, places);
+        SearchProgram program(failures, nullptr, places);
         const AnsiString names = program.BuildPrefectureFiles();
         for (const std::string& name : Items(names)) {
-            const size_t shown = boxes.size();
+            const size_t shown = failures.count;
             const AnsiString cities = program.ListCities(name);
-            if (boxes.size() != shown) continue;  // a name that cannot be a file, or not written
+            if (failures.count != shown) continue;  // a name that cannot be a file, or not written
             // Every office reached by city and entry, then looked up by its code.
             std::vector<std::tuple<std::string, std::string, AnsiString>> found;
             for (const std::string& city : Items(cities)) {
@@ -82,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             for (const auto& [city, entry, code] : found) {
                 const AnsiString hits = program.FindByPostalCode(code);
-                if (boxes.size() != shown) break;
+                if (failures.count != shown) break;
                 if (hits.find(name + city + entry) == AnsiString::npos) std::abort();
             }
         }
@@ -90,8 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The run made the folder, so it removed it; the list is as it was.
     struct stat st {};
     if (::lstat(places.workFolder.c_str(), &st) == 0) std::abort();
-    std::ifstream in(places.sourceList, std::ios::binary);
-    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (after != list) std::abort();
+    if (testfiles::ReadFile(places.sourceList) != list) std::abort();
     return 0;
 }

@@ -45,6 +45,18 @@ std::unique_ptr<MessageBoxPresenter> TApplication::SetPresenter(
     return p;
 }
 
+std::string ProgramFolder() {
+    return FolderOf(Application != nullptr ? Application->ExeName() : CurrentExecutablePath());
+}
+
+// Boxes go through the application object's presenter, so this is defined beside it.
+int MessageBoxA(WindowHandle owner, const std::string& text, const std::string& caption,
+                unsigned flags) {
+    const MessageBoxRequest request{owner, text, caption, flags};
+    if (Application != nullptr) return Application->Presenter().Show(request);
+    return StderrPresenter().Show(request);
+}
+
 std::string ExceptionDisplayText(const std::string& message) {
     // Any byte of a multi-byte UTF-8 character is above '.', as is that character's code.
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {

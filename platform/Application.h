@@ -68,6 +68,10 @@ class TApplication {
 // The one application object of the process, set while it lives.
 extern TApplication* Application;
 
+// The folder of the running program: that of the application object's ExeName, or of the
+// executable itself when there is no application object.
+std::string ProgramFolder();
+
 // The text the standard exception display shows for a message.
 std::string ExceptionDisplayText(const std::string& message);
 

@@ -19,6 +19,13 @@ std::string Utf16BeToCp932(std::string_view bytes);
 std::string Cp932ToUtf16Le(std::string_view ansi);
 std::string Cp932ToUtf16Be(std::string_view ansi);
 
+// Whether a byte opens a double-byte character of code page 932 (0x81 to 0x9F, 0xE0 to 0xFC).
+// 0xFD to 0xFF stand alone: the converter turns each into one U+FFFD and reads the next byte
+// afresh.
+constexpr bool IsCp932LeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
 // True when every byte sequence is valid code page 932 text.
 bool IsValidCp932(std::string_view ansi);
 

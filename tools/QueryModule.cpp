@@ -32,7 +32,7 @@ struct SorvindaPlaceIndex {
 namespace {
 
 // False only when there is no memory for the bytes.
-bool Give(std::string_view text, SorvindaBytes* bytes) {
+bool HandOver(std::string_view text, SorvindaBytes* bytes) {
     bytes->size = text.size();
     bytes->data = static_cast<char*>(std::malloc(text.size() + 1));
     if (bytes->data == nullptr) {
@@ -59,9 +59,9 @@ SORVINDA_EXPORT SorvindaNameIndex* sorvinda_name_index_make(const char* const* l
         for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
         return std::make_unique<SorvindaNameIndex>(std::move(list)).release();
     } catch (const std::exception& e) {
-        Give(e.what(), error);
+        HandOver(e.what(), error);
     } catch (...) {
-        Give("unknown exception", error);
+        HandOver("unknown exception", error);
     }
     return nullptr;
 }
@@ -75,15 +75,15 @@ SORVINDA_EXPORT int sorvinda_name_query(const SorvindaNameIndex* index, const ch
     *bytes = {nullptr, 0};
     try {
         const AnsiString result = NameSearchResult(index->index, std::string_view(query, size));
-        if (Give(result, bytes)) return SORVINDA_NAME_FOUND;
-        Give("out of memory", bytes);
+        if (HandOver(result, bytes)) return SORVINDA_NAME_FOUND;
+        HandOver("out of memory", bytes);
     } catch (const BadNameQuery& e) {
-        Give(e.what(), bytes);
+        HandOver(e.what(), bytes);
         return SORVINDA_NAME_BAD_QUERY;
     } catch (const std::exception& e) {
-        Give(e.what(), bytes);
+        HandOver(e.what(), bytes);
     } catch (...) {
-        Give("unknown exception", bytes);
+        HandOver("unknown exception", bytes);
     }
     return SORVINDA_NAME_FAILED;
 }
@@ -102,15 +102,16 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* const*
             areas = std::make_shared<AreaList>();
             std::string why;
             if (!areas->Load(areaPath, why)) {
-                Give(std::string("the area list '") + areaPath + "' cannot be read: " + why, error);
+                HandOver(std::string("the area list '") + areaPath + "' cannot be read: " + why,
+                         error);
                 return nullptr;
             }
         }
         return std::make_unique<SorvindaPlaceIndex>(std::move(list), std::move(areas)).release();
     } catch (const std::exception& e) {
-        Give(e.what(), error);
+        HandOver(e.what(), error);
     } catch (...) {
-        Give("unknown exception", error);
+        HandOver("unknown exception", error);
     }
     return nullptr;
 }
@@ -124,12 +125,12 @@ SORVINDA_EXPORT int sorvinda_place_query(const SorvindaPlaceIndex* index, const 
     *bytes = {nullptr, 0};
     try {
         const std::string result = PlaceSearchResult(index->index, std::string_view(query, size));
-        if (Give(result, bytes)) return SORVINDA_NAME_FOUND;
-        Give("out of memory", bytes);
+        if (HandOver(result, bytes)) return SORVINDA_NAME_FOUND;
+        HandOver("out of memory", bytes);
     } catch (const std::exception& e) {
-        Give(e.what(), bytes);
+        HandOver(e.what(), bytes);
     } catch (...) {
-        Give("unknown exception", bytes);
+        HandOver("unknown exception", bytes);
     }
     return SORVINDA_NAME_FAILED;
 }

@@ -33,7 +33,7 @@ constexpr int kBadUse = 1;
 constexpr int kEngineFailure = 2;
 
 // Messages go to stderr whole, whatever bytes they hold.
-void Tell(const std::string& text) {
+void WriteError(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
@@ -59,48 +59,55 @@ void PrintUsage() {
         stderr);
 }
 
-// Boxes go to stderr as in other headless tools, but with the text made safe for a terminal;
-// the last one is kept for the answer of a batch. Each thread counts its own boxes, and a thread
-// answering part of a batch keeps its lines for the batch to print in query order.
+// What this thread's queries told: how many failures, the last one's message, and where the
+// lines go. A thread answering part of a batch keeps its lines for the batch to print in query
+// order.
+struct Told {
+    size_t failures = 0;
+    std::string last;
+    std::string* sink = nullptr;  // instead of stderr
+};
+
+Told& ThreadTold() {
+    thread_local Told told;
+    return told;
+}
+
+// A failure: counted, kept for the answer of a batch, and printed made safe for a terminal.
+void RecordFailure(std::string message, const std::string& line) {
+    Told& told = ThreadTold();
+    ++told.failures;
+    told.last = std::move(message);
+    if (told.sink != nullptr) {
+        told.sink->append(line);
+    } else {
+        WriteError(line);
+        std::fflush(stderr);
+    }
+}
+
+// The engine's failures: the message, and that the program would end, as the window's box says.
+class PrintedFailures final : public EngineReporter {
+  public:
+    void Failed(const platform::Exception& failure, platform::WindowHandle) override {
+        std::string message = shown_text::Message(failure.Message());
+        const std::string line = "[" +
+                                 shown_text::Value("例外 - " + platform::Application->Title()) +
+                                 "] " + message + "\n\n例外（" + failure.ClassName() +
+                                 "）が発生したため、アプリケーションを終了します！\n";
+        RecordFailure(std::move(message), line);
+    }
+};
+
+// Other boxes (the standard exception display of what reaches a query, as in the window): their
+// text.
 class ShownBoxes final : public platform::MessageBoxPresenter {
   public:
-    struct Local {
-        size_t count = 0;
-        std::string last;
-        std::string* sink = nullptr;  // where this thread's lines go instead of stderr
-    };
-    static Local& Mine() {
-        thread_local Local local;
-        return local;
-    }
-
     int Show(const platform::MessageBoxRequest& request) override {
-        Local& local = Mine();
-        ++local.count;
-        local.last = request.text;
-        const std::string line =
-            "[" + shown_text::Value(request.caption) + "] " + ShownBoxText(request.text) + "\n";
-        if (local.sink != nullptr) {
-            local.sink->append(line);
-        } else {
-            Tell(line);
-            std::fflush(stderr);
-        }
+        std::string message = shown_text::Message(request.text);
+        const std::string line = "[" + shown_text::Value(request.caption) + "] " + message + "\n";
+        RecordFailure(std::move(message), line);
         return platform::IDOK;
-    }
-
-    // The exception's message of a box: without the engine's closing words.
-    static std::string MessageOf(const std::string& text) {
-        const size_t tail = text.rfind(kDialogTail);
-        return shown_text::Message(tail == std::string::npos ? text : text.substr(0, tail));
-    }
-
-  private:
-    static constexpr const char* kDialogTail = "\n\n例外（";
-    static std::string ShownBoxText(const std::string& text) {
-        const size_t tail = text.rfind(kDialogTail);
-        if (tail == std::string::npos) return shown_text::Message(text);
-        return shown_text::Message(text.substr(0, tail)) + text.substr(tail);
     }
 };
 
@@ -152,9 +159,9 @@ class Session {
     Session(SearchProgram* program, SharedAreas& areas) : program_(program), areas_(areas) {}
 
     // Runs one query given as UTF-8 words. Bad input is told on stderr (or the thread's sink);
-    // a failure of the engine has shown its box there.
+    // a failure of the engine has been printed there.
     Answer Run(const std::vector<std::string>& query) {
-        const size_t shownBefore = ShownBoxes::Mine().count;
+        const size_t failedBefore = ThreadTold().failures;
         Answer answer{Answer::found, {}, {}};
         try {
             answer = Lookup(query);
@@ -162,8 +169,8 @@ class Session {
             // As the window's message loop does with what reaches it.
             platform::Application->ShowException(e);
         }
-        if (ShownBoxes::Mine().count != shownBefore) {
-            return {Answer::failed, {}, ShownBoxes::MessageOf(ShownBoxes::Mine().last)};
+        if (ThreadTold().failures != failedBefore) {
+            return {Answer::failed, {}, ThreadTold().last};
         }
         return answer;
     }
@@ -199,8 +206,8 @@ class Session {
             return Fail("no office list for '" + shown_text::Value(verb) + "'");
         SearchProgram& program = *program_;
         // Each step stops the query once the engine has shown a failure.
-        const size_t shownBefore = ShownBoxes::Mine().count;
-        const auto failed = [&] { return ShownBoxes::Mine().count != shownBefore; };
+        const size_t failedBefore = ThreadTold().failures;
+        const auto failed = [&] { return ThreadTold().failures != failedBefore; };
         AnsiString result;
         if (verb == "code" && arity(1)) {
             if (!IsPostalCode(args[0])) {
@@ -222,7 +229,7 @@ class Session {
                 more_->Name(program.SourceLines(), JoinedTerms(query));
             if (name.kind == QueryModuleClient::NameAnswer::badQuery) return Fail(name.text);
             if (name.kind == QueryModuleClient::NameAnswer::failed) {
-                Tell("sorvinda-query: " + name.text + "\n");
+                WriteError("sorvinda-query: " + name.text + "\n");
                 return {Answer::failed, {}, std::move(name.text)};
             }
             result = std::move(name.text);
@@ -239,7 +246,7 @@ class Session {
         QueryModuleClient::NameAnswer found =
             more_->Search(program_->SourceLines(), areas_.Path(), JoinedTerms(query));
         if (found.kind != QueryModuleClient::NameAnswer::found) {
-            Tell("sorvinda-query: " + found.text + "\n");
+            WriteError("sorvinda-query: " + found.text + "\n");
             return {Answer::failed, {}, std::move(found.text)};
         }
         return {Answer::found, std::move(found.text), {}, true};
@@ -255,7 +262,7 @@ class Session {
         const AreaList* list = areas_.Get(missing, error);
         if (list == nullptr && missing) return Fail(error);
         if (list == nullptr) {
-            Tell("sorvinda-query: " + error + "\n");
+            WriteError("sorvinda-query: " + error + "\n");
             return {Answer::failed, {}, std::move(error)};
         }
         std::string answer = list->CodeAnswer(code);
@@ -319,7 +326,7 @@ class Session {
 
     static Answer Fail(const std::string& message) {
         const std::string line = "sorvinda-query: " + message + "\n";
-        if (std::string* sink = ShownBoxes::Mine().sink) {
+        if (std::string* sink = ThreadTold().sink) {
             sink->append(line);
         } else {
             std::fputs(line.c_str(), stderr);
@@ -515,11 +522,11 @@ class Batch {
         for (size_t k = 1; k < workers; ++k) snapshots.emplace_back(*readers_[k - 1]);
         std::vector<Answers> slices(workers);
         const auto answerSlice = [&](size_t k, Session& session) {
-            ShownBoxes::Mine().sink = &slices[k].err;
+            ThreadTold().sink = &slices[k].err;
             const size_t from = lines.size() * k / workers;
             const size_t to = lines.size() * (k + 1) / workers;
             for (size_t i = from; i < to; ++i) slices[k].Add(session, lines[i]);
-            ShownBoxes::Mine().sink = nullptr;
+            ThreadTold().sink = nullptr;
         };
         {
             std::vector<std::jthread> threads;
@@ -548,6 +555,7 @@ int main(int argc, char** argv) {
     platform::TApplication app;
     app.SetTitle("Sorvinda");
     app.SetPresenter(std::make_unique<ShownBoxes>());
+    PrintedFailures failures;
     bool folderByHand = false;
     if (!args.empty() && args[0] == "--data") {
         if (args.size() < 2) {
@@ -571,7 +579,7 @@ int main(int argc, char** argv) {
         if (!std::filesystem::is_directory(folder, ignored) ||
             !(std::filesystem::exists(folder + "/data/JIGYOSYO.CSV", ignored) ||
               std::filesystem::exists(folder + "/Sorvinda", ignored))) {
-            Tell("sorvinda-query: '" + shown_text::Message(folder, 160) +
+            WriteError("sorvinda-query: '" + shown_text::Message(folder, 160) +
                  "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
             return kBadUse;
         }
@@ -581,8 +589,8 @@ int main(int argc, char** argv) {
                          verb == "entries" || verb == "find" || verb == "name" || verb == "search";
     if (!oneShot &&
         !((verb == "prefectures" || verb == "prepare" || verb == "batch") && args.size() == 1)) {
-        Tell("sorvinda-query: unknown command or wrong number of arguments: '" +
-             shown_text::Value(verb) + "'\n");
+        WriteError("sorvinda-query: unknown command or wrong number of arguments: '" +
+                   shown_text::Value(verb) + "'\n");
         PrintUsage();
         return kBadUse;
     }
@@ -590,15 +598,15 @@ int main(int argc, char** argv) {
     // An installed copy reaches its data folder through a link.
     std::error_code ignored;
     if (!std::filesystem::is_directory(programFolder + "/data", ignored)) {
-        Tell("sorvinda-query: no data folder in '" + shown_text::Message(programFolder, 160) +
-             "'\n");
+        WriteError("sorvinda-query: no data folder in '" + shown_text::Message(programFolder, 160) +
+                   "'\n");
         return kBadUse;
     }
     // Only the folder that holds the tool itself may be an installed copy.
     const platform::ProgramPlaces places = platform::ResolvePlaces(
         programFolder, !platform::SameFolder(programFolder, platform::ExecutableFolder()));
     if (places.installed && places.ownListFolderError != 0) {
-        Tell("sorvinda-query: cannot use the folder '" +
+        WriteError("sorvinda-query: cannot use the folder '" +
              shown_text::Message(platform::FolderOf(places.ownList), 160) +
              "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
         return kBadUse;
@@ -618,16 +626,17 @@ int main(int argc, char** argv) {
     // we may write to even when the program's is read-only. Made before any thread starts.
     platform::PrivateTemporaryFolder work("sorvinda-query-");
     if (work.Path().empty()) {
-        Tell("sorvinda-query: no private temporary folder: " +
-             platform::SystemErrorText(work.Error()) + "\n");
+        WriteError("sorvinda-query: no private temporary folder: " +
+                   platform::SystemErrorText(work.Error()) + "\n");
         return kEngineFailure;
     }
 
     int status = 0;
     {
-        SearchProgram program(nullptr, DataPlaces{places.sourceList, work.Path() + "/prefectures"});
+        SearchProgram program(failures, nullptr,
+                              DataPlaces{places.sourceList, work.Path() + "/prefectures"});
         const AnsiString names = program.BuildPrefectureFiles();
-        if (app.Terminated()) return kEngineFailure;
+        if (ThreadTold().failures != 0) return kEngineFailure;
         Session session(&program, areas);
         if (verb == "prefectures") {
             PrintLines(names);

@@ -5,15 +5,12 @@
 #include <utility>
 
 #include "platform/CodePage.h"
+#include "ui/AnsiQString.h"
 
 namespace {
 
 // Rows kept as text; far more than a window shows, few enough to cost nothing.
 constexpr qsizetype kShownRowsKept = 4096;
-
-QString FromAnsi(const AnsiString& ansi) {
-    return QString::fromStdString(platform::Cp932ToUtf8(ansi));
-}
 
 // A column's text of an office, in Shift-JIS.
 AnsiString ColumnText(const OfficeFields& office, int column) {

@@ -32,6 +32,7 @@
 #include "platform/Places.h"
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/AnsiQString.h"
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
@@ -52,19 +53,6 @@ const char* const kCopiedText = "検索結果をテキストデータとして�
 const char* const kEditionCheckFailed =
     "問題が発生したため、「最新版の確認と更新」処理を中止します！";
 
-QString ToQString(std::string_view ansi) {
-    return QString::fromStdString(platform::Cp932ToUtf8(ansi));
-}
-
-AnsiString ToAnsi(const QString& text) {
-    return platform::Utf8ToCp932(text.toStdString());
-}
-
-std::string ProgramFolder() {
-    return platform::FolderOf(platform::Application != nullptr ? platform::Application->ExeName()
-                                                               : platform::CurrentExecutablePath());
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
@@ -77,9 +65,11 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
     // widgets are not touched from the loading side, Application not from this one.
     platform::Alongside(
         [this, &names] {
-            const platform::ProgramPlaces places = platform::ResolvePlaces(ProgramFolder());
-            program = std::make_unique<SearchProgram>(
-                static_cast<QWidget*>(this), DataPlaces{places.sourceList, places.workFolder});
+            const platform::ProgramPlaces places =
+                platform::ResolvePlaces(platform::ProgramFolder());
+            program =
+                std::make_unique<SearchProgram>(exceptionDialog, static_cast<QWidget*>(this),
+                                                DataPlaces{places.sourceList, places.workFolder});
             names = program->BuildPrefectureFiles();
         },
         [this] {
@@ -370,7 +360,7 @@ void TForm1::ShowPopup(QWidget* control, QMenu* menu, const QPoint& position) {
 void TForm1::SetItemsFromAnsi(QComboBox* box, const AnsiString& text) {
     box->clear();
     ForEachListItem(text, [box](std::string_view line) {
-        box->addItem(ToQString(line), QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+        box->addItem(FromAnsi(line), QByteArray(line.data(), static_cast<qsizetype>(line.size())));
     });
 }
 
@@ -526,8 +516,7 @@ void TForm1::Button1Click(QObject*) {
         Memo1->setPlainText(QString::fromUtf8(kNoMatchSentence));
     } else {
         // The memo keeps one paragraph per line; CR LF comes back when the text is copied.
-        Memo1->setPlainText(
-            ToQString(result).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Memo1->setPlainText(FromAnsi(result).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     Button2->setEnabled(true);
 }
@@ -629,7 +618,7 @@ bool TForm1::ImportFiles(const QStringList& files) {
     for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
     const char* const kUnchanged = "\n\n現在のデータは変更していません。";
     listimport::ImportRequest request;
-    request.programFolder = ProgramFolder();
+    request.programFolder = platform::ProgramFolder();
     request.fromWindow = true;
     request.files = paths;
     request.hook = importHook_;
@@ -679,15 +668,16 @@ bool TForm1::ImportFiles(const QStringList& files) {
 }
 
 std::string TForm1::AreaListPath() const {
-    return platform::AreaListOf(platform::ResolvePlaces(ProgramFolder()));
+    return platform::AreaListOf(platform::ResolvePlaces(platform::ProgramFolder()));
 }
 
 void TForm1::ReloadList(const std::string& sourceList) {
-    DataPlaces places = program ? program->Places() : SearchProgram::PlacesBeside(ProgramFolder());
+    DataPlaces places =
+        program ? program->Places() : SearchProgram::PlacesBeside(platform::ProgramFolder());
     places.sourceList = sourceList;
     // The old engine removes its prefecture files before the new one writes its own.
     program.reset();
-    program = std::make_unique<SearchProgram>(static_cast<QWidget*>(this), places);
+    program = std::make_unique<SearchProgram>(exceptionDialog, static_cast<QWidget*>(this), places);
     const AnsiString names = program->BuildPrefectureFiles();
 
     RadioButton1->setChecked(true);

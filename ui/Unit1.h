@@ -1,10 +1,11 @@
 #pragma once
 
 // How the windows talk. TForm1 owns the engine (SearchProgram) and calls it directly from its
-// handlers; the engine's failures reach the user through the boxes and exit of the program's
-// reporter. The search window (TOfficeSearchForm) reads the engine's list to build its own
-// index, and tells TForm1 what the user chose through its OfficeChosen signal; TForm1 alone
-// changes its own controls. A reloaded list is told back with ListReloaded.
+// handlers; the engine's failures reach the user through the program's reporter
+// (ExceptionDialog: the exception box, then the end of the program). The search window
+// (TOfficeSearchForm) reads the engine's list to build its own index, and tells TForm1 what the
+// user chose through its OfficeChosen signal; TForm1 alone changes its own controls. A reloaded
+// list is told back with ListReloaded.
 
 #include <QMainWindow>
 #include <QStringList>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "data/AnsiText.h"
+#include "data/ExceptionDialog.h"
 #include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 
@@ -58,6 +60,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
     std::int32_t lastPrefectureIndex = 0;
     std::int32_t lastCityIndex = 0;
+    // How the engine's failures are shown: declared before the engine, which reports to it.
+    ExceptionDialog exceptionDialog;
     std::unique_ptr<SearchProgram> program;
     // ファイル → 郵便番号データの読み込み: a new list, or a month's changes, from the user's files.
     QAction* Import1 = nullptr;

@@ -18,18 +18,10 @@ using apptest::TempDir;
 
 constexpr auto kTimeout = 20s;
 
-class ProgramTest : public ::testing::Test, public apptest::DrivesDesktop<ProgramTest> {
+class ProgramTest : public apptest::PortableCopyTest, public apptest::DrivesDesktop<ProgramTest> {
   public:
-    void SetUp() override {
-        apptest::MakeDirs(root / "tmp", 0700);
-        apptest::CopyPortableFolder(SORVINDA_DIST_DIR, App());
-        apptest::MakeDirs(root / "elsewhere");
-    }
-
-    std::string App() const { return root / "app"; }
     std::string Checker() const { return App() + "/sub_program/version_checker"; }
     std::string Handshake() const { return root / "tmp/sorvinda_2"; }
-    std::string Prefectures() const { return App() + "/data/prefectures"; }
 
     // A checker of the test's making, in place of the real one; it notes each run.
     void WriteChecker(const std::string& body) {
@@ -41,11 +33,7 @@ class ProgramTest : public ::testing::Test, public apptest::DrivesDesktop<Progra
         return static_cast<int>(std::count(runs.begin(), runs.end(), '\n'));
     }
 
-    std::vector<std::string> Environment() const {
-        return apptest::EnvironmentWith({"DISPLAY=" + x.display(),
-                                         "XDG_RUNTIME_DIR=" + root / "tmp",
-                                         "TMPDIR=" + root / "tmp", "QT_QPA_PLATFORM=xcb"});
-    }
+    std::vector<std::string> Environment() const { return DesktopEnvironment(); }
 
     // Started from another folder, as a desktop shortcut would.
     apptest::Process Start(const std::string& exe = {}) const {
@@ -71,9 +59,6 @@ class ProgramTest : public ::testing::Test, public apptest::DrivesDesktop<Progra
             kTimeout);
         return program.Poll();
     }
-
-    TempDir root;
-    apptest::XServer x;
 };
 
 TEST_F(ProgramTest, StartsFromAnyFolderThroughALinkAndEndsClean) {

@@ -60,19 +60,12 @@ struct Edges {
     int lineLightness = -1;
 };
 
-class ScaleTest : public ::testing::Test {
+class ScaleTest : public apptest::PortableCopyTest {
   public:
-    void SetUp() override {
-        apptest::MakeDirs(root / "tmp", 0700);
-        apptest::CopyPortableFolder(SORVINDA_DIST_DIR, App());
-    }
-
-    std::string App() const { return root / "app"; }
+    ScaleTest() : PortableCopyTest("2048x1536x24") {}
 
     std::vector<std::string> Environment(const std::string& scale) const {
-        return apptest::EnvironmentWith(
-            {"DISPLAY=" + x.display(), "XDG_RUNTIME_DIR=" + root / "tmp", "TMPDIR=" + root / "tmp",
-             "QT_QPA_PLATFORM=xcb", "QT_SCALE_FACTOR=" + scale});
+        return DesktopEnvironment({"QT_SCALE_FACTOR=" + scale});
     }
 
     std::string WaitForWindow(pid_t pid, const std::vector<std::string>& env) const {
@@ -167,9 +160,6 @@ class ScaleTest : public ::testing::Test {
         program.Stop(5s);
         return edges;
     }
-
-    TempDir root;
-    apptest::XServer x{"2048x1536x24"};
 };
 
 TEST_F(ScaleTest, ResultBoxFrameAndScrollBarEdgesAreDrawnAtEveryScale) {

@@ -54,13 +54,9 @@ uid_t SpareUser() {
     return static_cast<uid_t>(2'000'000'000u + static_cast<unsigned>(::getpid()) % 1'000'000u);
 }
 
-class SharedFolderTest : public ::testing::Test, public apptest::DrivesDesktop<SharedFolderTest> {
+class SharedFolderTest : public apptest::PortableCopyTest,
+                         public apptest::DrivesDesktop<SharedFolderTest> {
   public:
-    void SetUp() override {
-        apptest::MakeDirs(root / "tmp", 0700);
-        apptest::CopyPortableFolder(SORVINDA_DIST_DIR, App());
-        apptest::MakeDirs(root / "elsewhere");
-    }
     void TearDown() override {
         if (spareUserUsed) {
             std::error_code ignored;
@@ -68,24 +64,9 @@ class SharedFolderTest : public ::testing::Test, public apptest::DrivesDesktop<S
         }
     }
 
-    std::string App() const { return root / "app"; }
-    std::string Prefectures() const { return App() + "/data/prefectures"; }
-
     std::vector<std::string> Environment(const std::vector<std::string>& removed = {},
                                          const std::vector<std::string>& entries = {}) const {
-        std::vector<std::string> all;
-        for (const std::string& entry :
-             {"DISPLAY=" + x.display(), "XDG_RUNTIME_DIR=" + root / "tmp", "TMPDIR=" + root / "tmp",
-              std::string("QT_QPA_PLATFORM=xcb")}) {
-            // The caller's entries win.
-            const std::string name = entry.substr(0, entry.find('=') + 1);
-            if (std::none_of(entries.begin(), entries.end(),
-                             [&](const std::string& e) { return e.rfind(name, 0) == 0; })) {
-                all.push_back(entry);
-            }
-        }
-        all.insert(all.end(), entries.begin(), entries.end());
-        return EnvironmentWithout(removed, all);
+        return EnvironmentWithout(removed, DesktopEntries(entries));
     }
 
     apptest::Process Start(const std::vector<std::string>& env, const std::string& exe = {}) {
@@ -150,8 +131,6 @@ class SharedFolderTest : public ::testing::Test, public apptest::DrivesDesktop<S
         return copy.Poll();
     }
 
-    TempDir root;
-    apptest::XServer x;
     bool spareUserUsed = false;
 };
 

@@ -345,3 +345,29 @@ void Desktop::Answer(const std::string& box, std::chrono::milliseconds timeout) 
 }
 
 }  // namespace apptest
+
+namespace apptest {
+
+void PortableCopyTest::SetUp() {
+    MakeDirs(root / "tmp", 0700);
+    CopyPortableFolder(SORVINDA_DIST_DIR, App());
+    MakeDirs(root / "elsewhere");
+}
+
+std::vector<std::string> PortableCopyTest::DesktopEntries(
+    const std::vector<std::string>& more) const {
+    std::vector<std::string> all;
+    for (const std::string& entry :
+         {"DISPLAY=" + x.display(), "XDG_RUNTIME_DIR=" + root / "tmp", "TMPDIR=" + root / "tmp",
+          std::string("QT_QPA_PLATFORM=xcb")}) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(more.begin(), more.end(),
+                         [&](const std::string& e) { return e.rfind(name, 0) == 0; })) {
+            all.push_back(entry);
+        }
+    }
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+}
+
+}  // namespace apptest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -161,6 +162,32 @@ class XServer {
   private:
     std::optional<Process> server_;
     std::string display_;
+};
+
+}  // namespace apptest
+
+namespace apptest {
+
+// Tests that start copies of the built program: the portable folder copied to <root>/app, a
+// private temporary folder <root>/tmp, <root>/elsewhere to start from, and an X server of the
+// test's own.
+class PortableCopyTest : public ::testing::Test {
+  public:
+    explicit PortableCopyTest(const std::string& screen = "1024x768x24") : x(screen) {}
+    void SetUp() override;
+
+    std::string App() const { return root / "app"; }
+    std::string Prefectures() const { return App() + "/data/prefectures"; }
+    // What a copy starts with on that server: the display, the temporary folder and the window
+    // system, with the entries of `more` ("NAME=value") in place of those of the same name.
+    std::vector<std::string> DesktopEntries(const std::vector<std::string>& more = {}) const;
+    // This process's environment with those entries.
+    std::vector<std::string> DesktopEnvironment(const std::vector<std::string>& more = {}) const {
+        return EnvironmentWith(DesktopEntries(more));
+    }
+
+    TempDir root;
+    XServer x;
 };
 
 }  // namespace apptest

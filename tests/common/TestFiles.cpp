@@ -128,4 +128,28 @@ ChildRun RunInChild(const std::function<int(int out)>& work) {
     return run;
 }
 
+ProgramFiles::ProgramFiles() {
+    if (::mkdir((dir_.path() + "/data").c_str(), 0755) != 0) {
+        throw std::runtime_error("no data folder");
+    }
+}
+
+std::string ProgramFiles::DataPath(std::string_view rest) const {
+    return dir_.path() + "/data/" + std::string(rest);
+}
+
+std::string ProgramFiles::PrefectureFile(std::string_view prefectureUtf8) const {
+    return DataPath("prefectures/") + std::string(prefectureUtf8) + ".dat";
+}
+
+void ProgramFiles::WriteSource(std::string_view bytes) const {
+    WriteFile(DataPath("JIGYOSYO.CSV"), bytes);
+}
+
+void ProgramFiles::WriteSourceRecords(const std::vector<std::string>& records) const {
+    std::string bytes;
+    for (const std::string& r : records) bytes.append(r).append("\r\n");
+    WriteSource(bytes);
+}
+
 }  // namespace testfiles

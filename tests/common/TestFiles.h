@@ -25,6 +25,22 @@ class TempDir {
     std::string path_;
 };
 
+// A program folder in a temporary folder: its data/ made, the list and prefecture files at
+// their places in it.
+class ProgramFiles {
+  public:
+    ProgramFiles();
+    const std::string& path() const { return dir_.path(); }
+    std::string DataPath(std::string_view rest) const;
+    std::string PrefectureFile(std::string_view prefectureUtf8) const;
+    // The list: its bytes, or records each followed by CR LF.
+    void WriteSource(std::string_view bytes) const;
+    void WriteSourceRecords(const std::vector<std::string>& records) const;
+
+  private:
+    TempDir dir_;
+};
+
 void WriteFile(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);

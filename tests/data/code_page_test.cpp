@@ -46,6 +46,23 @@ TEST(CodePage, EveryTextGivesWhatIconvGives) {
     EXPECT_EQ(platform::Utf8ToCp932("\xE2\x82\xAC"), "?");  // the euro sign has no place in 932
 }
 
+// The one lead-byte test agrees with the converter: a lead byte takes the next byte with it, any
+// other byte (0xFD to 0xFF among them) leaves the next byte to be read on its own.
+TEST(CodePage, LeadBytesAreThoseTheConverterPairs) {
+    // Each lead byte's pair with 0x40 is an assigned character.
+    for (const unsigned char lead : {0x81, 0x9F, 0xE0, 0xFC}) {
+        EXPECT_TRUE(platform::IsCp932LeadByte(lead)) << int{lead};
+        const std::string utf8 = platform::Cp932ToUtf8(std::string{static_cast<char>(lead), '@'});
+        EXPECT_EQ(utf8.size(), 3u) << int{lead};
+        EXPECT_EQ(utf8.find('@'), std::string::npos) << int{lead};
+    }
+    for (const unsigned char single : {0x41, 0x80, 0xA0, 0xDF, 0xFD, 0xFE, 0xFF}) {
+        EXPECT_FALSE(platform::IsCp932LeadByte(single)) << int{single};
+        const std::string utf8 = platform::Cp932ToUtf8(std::string{static_cast<char>(single), '@'});
+        EXPECT_TRUE(utf8.ends_with("@")) << int{single};
+    }
+}
+
 // The buffer files are read into: grows keeping its bytes, large ones aligned for huge pages.
 TEST(ByteBuffer, GrowsKeepingItsBytes) {
     platform::ByteBuffer buffer;

@@ -34,7 +34,7 @@ class FileReuseTest : public ::testing::Test {
             Record("二", "東京都", "港区", "芝", "", "1050001"),
             Record("三", "神奈川県", "横浜市", "本町", "", "1000005"),
         });
-        program.emplace(nullptr);
+        program.emplace(folder.reporter(), nullptr);
         program->BuildPrefectureFiles();
         tokyo = folder.PrefectureFile("東京都");
     }

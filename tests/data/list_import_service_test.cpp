@@ -158,7 +158,7 @@ TEST(ImportChecks, AnyListImportTakesIsOneTheProgramLoads) {
         ProgramFolder folder;
         folder.WriteSource(bytes);
         {
-            SearchProgram program(nullptr);
+            SearchProgram program(folder.reporter(), nullptr);
             const AnsiString names = program.BuildPrefectureFiles();
             for (size_t at = 0; at < names.size();) {
                 const size_t end = names.find('\n', at);

@@ -64,7 +64,7 @@ class NationalListTest : public ::testing::Test {
                 prefectures.push_back(o.prefecture);
             }
         }
-        program.emplace(nullptr);
+        program.emplace(folder.reporter(), nullptr);
         names = program->BuildPrefectureFiles();
     }
 

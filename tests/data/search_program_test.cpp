@@ -48,7 +48,7 @@ std::vector<std::string> SmallList() {
 
 TEST_F(SearchProgramTest, BuildWritesOneFilePerPrefectureAndTheRangeIndex) {
     folder.WriteSourceRecords(SmallList());
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     EXPECT_TRUE(folder.boxes().empty());
     EXPECT_FALSE(folder.app().Terminated());
@@ -96,7 +96,7 @@ TEST(SearchProgram, DestructionRemovesOnlyWhatTheRunWrote) {
         }
         crafted.WriteSourceRecords(SmallList());
         {
-            SearchProgram program(nullptr);
+            SearchProgram program(crafted.reporter(), nullptr);
             program.BuildPrefectureFiles();
             EXPECT_EQ(ReadFile(crafted.PrefectureFile("青森県")),
                       Sjis("0300001,青森市,新町１－１　戊社\r\n"));
@@ -114,7 +114,7 @@ TEST(SearchProgram, DestructionRemovesOnlyWhatTheRunWrote) {
 }
 
 TEST_F(SearchProgramTest, MissingSourceShowsDialogAndBuildsFromNothing) {
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     ASSERT_EQ(folder.boxes().size(), 1u);
     const auto& box = folder.boxes()[0];
     EXPECT_EQ(box.caption, "例外 - Sorvinda");
@@ -133,7 +133,7 @@ TEST_F(SearchProgramTest, MissingSourceShowsDialogAndBuildsFromNothing) {
 
 TEST_F(SearchProgramTest, EmptySourceBuildsNothing) {
     folder.WriteSource("");
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), "");
     EXPECT_TRUE(folder.boxes().empty());
     EXPECT_EQ(Lines(program.RangeIndex()), std::vector<std::string>{",,"});
@@ -144,7 +144,7 @@ TEST_F(SearchProgramTest, SourceLockedByAWriterCannotBeOpened) {
     folder.WriteSourceRecords(SmallList());
     const int writer = ::open(folder.DataPath("JIGYOSYO.CSV").c_str(), O_RDWR);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     ::close(writer);
     ASSERT_EQ(folder.boxes().size(), 1u);
     EXPECT_EQ(
@@ -160,7 +160,7 @@ TEST_F(SearchProgramTest, ShortRecordStopsTheBuildKeepingWhatWasGathered) {
     auto records = SmallList();
     records.insert(records.begin() + 4, Sjis("01101,\"カナ\",\"己\",\"青森県\",\"青森市\""));
     folder.WriteSourceRecords(records);
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     ASSERT_EQ(folder.boxes().size(), 1u);
     EXPECT_EQ(
@@ -177,7 +177,7 @@ TEST_F(SearchProgramTest, ShortRecordStopsTheBuildKeepingWhatWasGathered) {
 
 TEST_F(SearchProgramTest, EmptyLineInTheSourceIsAnIndexError) {
     folder.WriteSource(SmallList()[0] + "\r\n\r\n" + SmallList()[4] + "\r\n");
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     program.BuildPrefectureFiles();
     ASSERT_EQ(folder.boxes().size(), 1u);
     EXPECT_EQ(
@@ -191,7 +191,7 @@ TEST_F(SearchProgramTest, ReadOnlyDataFolderGivesCreateError) {
     if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
     folder.WriteSourceRecords(SmallList());
     ::chmod(folder.DataPath("").c_str(), 0555);
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     program.BuildPrefectureFiles();
     ::chmod(folder.DataPath("").c_str(), 0755);
     ASSERT_EQ(folder.boxes().size(), 1u);
@@ -202,7 +202,7 @@ TEST_F(SearchProgramTest, MissingPrefectureFolderGivesCreateError) {
     // A plain file where the folder should be: creation fails, the first save reports it.
     folder.WriteSourceRecords(SmallList());
     WriteFile(folder.DataPath("prefectures"), "not a folder");
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n"));  // stopped at the first save
     ASSERT_EQ(folder.boxes().size(), 1u);
     EXPECT_EQ(folder.boxes()[0].text.find("ファイル \"" + folder.PrefectureFile("北海道") +
@@ -218,7 +218,7 @@ TEST_F(SearchProgramTest, PrefectureInSeveralRunsGetsOneFileOneRangeOneName) {
         Record("丙", "北海道", "函館市", "若松", "", "0400001"),
         Record("丁", "北海道", "函館市", "若松", "", "0600001"),
     });
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     EXPECT_EQ(
         ReadFile(folder.PrefectureFile("北海道")),
@@ -238,7 +238,7 @@ TEST_F(SearchProgramTest, InterruptedCityIsListedOnceWithAllItsEntries) {
         Record("三", "東京都", "港区", "芝", "", "1050001"),
         Record("四", "東京都", "千代田区", "丸の内", "", "1000003"),
     });
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     program.BuildPrefectureFiles();
     EXPECT_EQ(program.ListCities(Sjis("東京都")), Sjis("千代田区\n港区\n"));
     EXPECT_EQ(program.ListEntries(Sjis("千代田区")), Sjis("丸の内　一\n大手町　二\n丸の内　四\n"));
@@ -250,7 +250,7 @@ TEST_F(SearchProgramTest, FieldsWithCommasBlanksAndQuotesComeBackWhole) {
         Record("A, B \"C\"", "大阪府", "大阪市 北区", "梅田", "1-1", "5300001"),
         Record("見本", "大阪府", "吹田市", "江坂", "", "5640001"),
     });
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     program.BuildPrefectureFiles();
     EXPECT_EQ(ReadFile(folder.PrefectureFile("大阪府")),
               Sjis("5300001,\"大阪市 北区\",\"梅田1-1　A, B "
@@ -270,7 +270,7 @@ TEST(SearchProgram, CraftedPrefectureNamesNeverWriteOutsideTheFolder) {
              testfiles::RecordSjis(Sjis("乙"), name, Sjis("市"), Sjis("町"), "", "0600002"),
              Record("丙", "青森県", "青森市", "新町", "", "0300001")});
         {
-            SearchProgram program(nullptr);
+            SearchProgram program(crafted.reporter(), nullptr);
             EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n") + name + "\n");
             ASSERT_EQ(crafted.boxes().size(), 1u);
             EXPECT_NE(crafted.boxes()[0].text.find("例外（EFCreateError）"), std::string::npos);
@@ -288,7 +288,7 @@ TEST_F(SearchProgramTest, SourceWithUtf8MarkReadsAsShiftJis) {
     std::string utf8 = "\xEF\xBB\xBF";
     for (const auto& r : SmallList()) utf8 += Utf8(r) + "\r\n";
     folder.WriteSource(utf8);
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     EXPECT_EQ(ReadFile(folder.PrefectureFile("青森県")),
               Sjis("0300001,青森市,新町１－１　戊社\r\n"));
@@ -303,7 +303,7 @@ TEST_F(SearchProgramTest, InvalidBytesAndLongLinesDoNotBreakTheBuild) {
     folder.WriteSource(SmallList()[0] + "\r\n" + invalid + "\r\n" +
                        Record(longBusiness, "青森県", "青森市", "新町", longBusiness, "0300001") +
                        "\r\n");
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
     EXPECT_TRUE(folder.boxes().empty());
     EXPECT_EQ(program.ListEntries(Sjis("青森市")).size(),
@@ -358,7 +358,7 @@ TEST(SearchProgram, UnusableWorkingFolderIsACreateErrorAndNothingIsWritten) {
         ASSERT_EQ(::lstat(crafted.DataPath("prefectures").c_str(), &before), 0);
         crafted.WriteSourceRecords(SmallList());
         {
-            SearchProgram program(nullptr);
+            SearchProgram program(crafted.reporter(), nullptr);
             EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n"));
             ASSERT_EQ(crafted.boxes().size(), 1u);
             EXPECT_EQ(crafted.boxes()[0].text, "ファイル \"" + crafted.PrefectureFile("北海道") +
@@ -394,7 +394,7 @@ TEST(SearchProgram, LinksAndHardLinksInsideTheFolderAreNeverWrittenThrough) {
     ASSERT_EQ(::symlink(outside.c_str(), crafted.PrefectureFile("青森県").c_str()), 0);
     crafted.WriteSourceRecords(SmallList());
     {
-        SearchProgram program(nullptr);
+        SearchProgram program(crafted.reporter(), nullptr);
         EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n青森県\n"));
         ASSERT_EQ(crafted.boxes().size(), 1u);
         EXPECT_EQ(crafted.boxes()[0].text.find("ファイル \"" + crafted.PrefectureFile("青森県") +
@@ -412,7 +412,7 @@ TEST(SearchProgram, AFileTheRunDidNotWriteIsNoAnswer) {
     ::mkdir(crafted.DataPath("prefectures").c_str(), 0755);
     WriteFile(crafted.PrefectureFile("沖縄県"), Sjis("9000001,那覇市,泉崎　古い\r\n"));
     crafted.WriteSourceRecords(SmallList());
-    SearchProgram program(nullptr);
+    SearchProgram program(crafted.reporter(), nullptr);
     program.BuildPrefectureFiles();
     EXPECT_EQ(program.ListCities(Sjis("沖縄県")), Sjis("青森市\n"));  // the file loaded before
     ASSERT_EQ(crafted.boxes().size(), 1u);
@@ -430,7 +430,7 @@ TEST(SearchProgram, PrefectureFilesAreReadBackWithoutLookingForAByteOrderMark) {
         crafted.WriteSource(
             testfiles::RecordSjis("A", Sjis("東京都"), Sjis("千代田区"), "T", "1", mark) + "\r\n" +
             Record("B", "東京都", "千代田区", "U", "2", "1000002") + "\r\n");
-        SearchProgram program(nullptr);
+        SearchProgram program(crafted.reporter(), nullptr);
         EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("東京都\n"));
         EXPECT_EQ(program.ListCities(Sjis("東京都")), Sjis("千代田区\n"));
         EXPECT_EQ(program.FindPostalCode(Sjis("千代田区"), Sjis("T1　A")), mark);
@@ -491,7 +491,7 @@ TEST(SearchProgram, NamesWithTheSameUnicodeTextKeepTheirOwnOffices) {
         source += testfiles::RecordSjis("x", name, Sjis("市"), Sjis("町"), "", code) + "\r\n";
     }
     crafted.WriteSource(source);
-    SearchProgram program(nullptr);
+    SearchProgram program(crafted.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), nec + "\n" + jis + "\n" + ibm + "\n" + necIbm + "\n");
     for (const auto& [name, code] : offices) {
         EXPECT_EQ(program.FindByPostalCode(code), name + Sjis("市町　x")) << code;
@@ -515,7 +515,7 @@ TEST(SearchProgram, OverlongFieldIsABadListNamingItsLine) {
         const auto small = SmallList();
         crafted.WriteSource(small[0] + "\r\n" + small[1] + "\r\n" + bad + "\r\n" + small[4] +
                             "\r\n");
-        SearchProgram program(nullptr);
+        SearchProgram program(crafted.reporter(), nullptr);
         EXPECT_EQ(program.BuildPrefectureFiles(), Sjis("北海道\n"));
         ASSERT_EQ(crafted.boxes().size(), 1u);
         EXPECT_EQ(crafted.boxes()[0].text, "ファイル " + crafted.DataPath("JIGYOSYO.CSV") +
@@ -538,7 +538,7 @@ class LookupTest : public SearchProgramTest {
             Record("五", "神奈川県", "横浜市", "本町", "", "2310001"),
             Record("六", "神奈川県", "横浜市", "本町", "", "1000005"),
         });
-        program.emplace(nullptr);
+        program.emplace(folder.reporter(), nullptr);
         program->BuildPrefectureFiles();
     }
     std::optional<SearchProgram> program;
@@ -643,7 +643,7 @@ TEST_F(SearchProgramTest, ALargePrefectureOutgrowingItsRoomKeepsEveryLine) {
     ASSERT_GE(size, platform::kLargeBuffer);
     ASSERT_LE(size / 8, room);         // the lines start in the room
     ASSERT_GT(expected.size(), room);  // and outgrow it
-    SearchProgram program(nullptr);
+    SearchProgram program(folder.reporter(), nullptr);
     EXPECT_EQ(program.BuildPrefectureFiles(), tokyo + "\n");
     EXPECT_TRUE(folder.boxes().empty());
     EXPECT_TRUE(ReadFile(folder.PrefectureFile("東京都")) == expected);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "data/ExceptionDialog.h"
 #include "data/TStringList.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
@@ -26,23 +27,20 @@ using testfiles::WriteFile;
 std::vector<std::string> Lines(const TStringList& list);
 
 // A program folder with data/ and an application object pointing at it; message boxes are
-// recorded instead of shown.
-class ProgramFolder {
+// recorded instead of shown. The engine reports through the program's own reporter, so its
+// boxes are those the window shows.
+class ProgramFolder : public testfiles::ProgramFiles {
   public:
     ProgramFolder();
     ~ProgramFolder();
-    const std::string& path() const { return dir_.path(); }
-    std::string DataPath(std::string_view rest) const;
-    std::string PrefectureFile(std::string_view prefectureUtf8) const;
-    void WriteSource(std::string_view bytes) const;
-    void WriteSourceRecords(const std::vector<std::string>& records) const;
     platform::TApplication& app() { return app_; }
     std::vector<platform::MessageBoxRequest>& boxes() { return recorder_->boxes; }
+    EngineReporter& reporter() { return dialog_; }
 
   private:
-    TempDir dir_;
     platform::TApplication app_;
     platform::RecordingPresenter* recorder_;
+    ExceptionDialog dialog_;
 };
 
 // Numbers below `n`, the same in every run from the same seed: a random case that fails fails

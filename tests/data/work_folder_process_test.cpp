@@ -98,7 +98,8 @@ struct EngineRun {
 EngineRun RunEngine(Place& place) {
     EngineRun run;
     {
-        SearchProgram program(nullptr, SearchProgram::PlacesBeside(place.prog));
+        SearchProgram program(place.folder.reporter(), nullptr,
+                              SearchProgram::PlacesBeside(place.prog));
         program.BuildPrefectureFiles();
         run.terminated = place.folder.app().Terminated();
         if (!run.terminated) {

@@ -1,6 +1,5 @@
 #include "test_support.h"
 
-#include <QDir>
 #include <fstream>
 #include <stdexcept>
 
@@ -11,11 +10,6 @@ namespace ui_test {
 
 ProgramFolder::ProgramFolder() : previous_(platform::Application), qt_(platform::QtApp()) {
     if (qt_ == nullptr) throw std::runtime_error("no Qt application object");
-    if (!dir_.isValid()) throw std::runtime_error("no temporary folder");
-    dir_.setAutoRemove(true);
-    const std::string data = path() + "/data";
-    if (!QDir().mkpath(QString::fromStdString(data))) throw std::runtime_error("no data folder");
-
     platform::Application = nullptr;
     app_ = std::make_unique<platform::TApplication>();
     platform::Application = app_.get();
@@ -33,20 +27,6 @@ ProgramFolder::ProgramFolder() : previous_(platform::Application), qt_(platform:
 ProgramFolder::~ProgramFolder() {
     qt_->SetPresenter(std::move(previousPresenter_));
     platform::Application = previous_;
-}
-
-std::string ProgramFolder::path() const {
-    return dir_.path().toStdString();
-}
-
-std::string ProgramFolder::DataPath(std::string_view rest) const {
-    return path() + "/data/" + std::string(rest);
-}
-
-void ProgramFolder::WriteSource(const std::vector<std::string>& records) const {
-    std::string bytes;
-    for (const std::string& r : records) bytes += r + "\r\n";
-    WriteFile(DataPath("JIGYOSYO.CSV"), bytes);
 }
 
 void ProgramFolder::WriteAbout(std::string_view bytes) const {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,16 +23,14 @@ using testfiles::WriteFile;
 // A program folder in a temporary directory, made the program's folder for the test: a plain
 // application object with that executable path stands in for the running one (so a requested
 // termination is visible and ends with the test), and every box is recorded.
-class ProgramFolder {
+class ProgramFolder : public testfiles::ProgramFiles {
   public:
     ProgramFolder();
     ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    std::string path() const;
-    std::string DataPath(std::string_view rest) const;
-    void WriteSource(const std::vector<std::string>& records) const;
+    void WriteSource(const std::vector<std::string>& records) const { WriteSourceRecords(records); }
     void WriteAbout(std::string_view bytes) const;
 
     platform::TApplication& app() { return *app_; }
@@ -43,7 +40,6 @@ class ProgramFolder {
     std::vector<platform::MessageBoxRequest>& escaped() { return escaped_->boxes; }
 
   private:
-    QTemporaryDir dir_;
     platform::TApplication* previous_;
     platform::QtApplication* qt_;
     std::unique_ptr<platform::TApplication> app_;
