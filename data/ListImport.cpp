@@ -519,11 +519,17 @@ Summary Compare(const std::vector<std::string_view>& before,
     return summary;
 }
 
+std::string Grouped(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
 std::string SummaryJa(const Summary& s) {
-    std::string text = (s.areas ? "地域の数：" : "事業所の数：") + std::to_string(s.before) +
-                       " → " + std::to_string(s.after) + "\n追加：" + std::to_string(s.added) +
-                       "\n削除：" + std::to_string(s.removed) +
-                       (s.areas ? "" : "\n郵便番号の変更：" + std::to_string(s.changed)) +
+    std::string text = (s.areas ? "地域の数：" : "事業所の数：") + Grouped(s.before) + " → " +
+                       Grouped(s.after) + "\n追加：" + Grouped(s.added) + "\n削除：" +
+                       Grouped(s.removed) +
+                       (s.areas ? "" : "\n郵便番号の変更：" + Grouped(s.changed)) +
                        "\n変更のある都道府県：";
     if (s.prefectures.empty()) text += "なし";
     for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
@@ -531,7 +537,7 @@ std::string SummaryJa(const Summary& s) {
     }
     if (s.unchanged) text += "\n変更はありません。";
     if (!s.notInList.empty()) {
-        text += "\n一覧にない削除データ：" + std::to_string(s.notInList.size()) + " 件（行 ";
+        text += "\n一覧にない削除データ：" + Grouped(s.notInList.size()) + " 件（行 ";
         for (std::size_t i = 0; i < s.notInList.size() && i < 10; ++i) {
             text += (i ? ", " : "") + std::to_string(s.notInList[i]);
         }

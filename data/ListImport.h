@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,8 @@ Summary Compare(const std::vector<std::string_view>& before,
                 const std::vector<std::string_view>& after);
 
 std::string SummaryJa(const Summary& summary);
+// A count as the Japanese texts write it, with a comma every three digits: 22,245.
+std::string Grouped(std::uint64_t count);
 std::string SummaryEn(const Summary& summary);
 
 // Every record followed by CR LF, as Japan Post writes the list.

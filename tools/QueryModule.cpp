@@ -14,6 +14,7 @@
 #include "data/NameSearch.h"
 #include "data/TStringList.h"
 #include "data/search/PlaceIndex.h"
+#include "tools/AddressCheckCommand.h"
 #include "tools/ListCommands.h"
 
 #define SORVINDA_EXPORT extern "C" __attribute__((visibility("default")))
@@ -143,7 +144,9 @@ SORVINDA_EXPORT void sorvinda_bytes_free(SorvindaBytes* bytes) {
 SORVINDA_EXPORT int sorvinda_list_command(const char* programFolder, int argc,
                                           const char* const* argv) {
     try {
-        return RunListCommand(programFolder, std::vector<std::string>(argv, argv + argc));
+        const std::vector<std::string> args(argv, argv + argc);
+        if (IsAddressCheckCommand(args[0])) return RunAddressCheck(programFolder, args);
+        return RunListCommand(programFolder, args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sorvinda-query: %s\n", e.what());
     } catch (...) {

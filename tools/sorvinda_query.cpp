@@ -23,6 +23,7 @@
 #include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/System.h"
+#include "tools/AddressCheckCommand.h"
 #include "tools/ListCommands.h"
 #include "tools/QueryModuleClient.h"
 #include "tools/ShownText.h"
@@ -53,6 +54,8 @@ void PrintUsage() {
         "  batch                          tab-separated queries on stdin, JSON lines out\n"
         "  import FILE [--yes]            replace the list by a zip or CSV file\n"
         "  update ADDED REMOVED [--yes]   apply a month's added and removed records\n"
+        "  check FILE --address N[,N...] [--code N] [--name N] [--header] [--output OUT]\n"
+        "                                 the postal code of every address of a CSV list\n"
         "Areas need Japan Post's area list, brought in by import (ken_all.zip or\n"
         "utf_ken_all.zip).\n"
         "DIR is the program folder holding data/JIGYOSYO.CSV (default: this executable's).\n",
@@ -584,7 +587,9 @@ int main(int argc, char** argv) {
             return kBadUse;
         }
     }
-    if (IsListCommand(verb)) return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
+    if (IsListCommand(verb) || IsAddressCheckCommand(verb)) {
+        return RunListCommandInModule(platform::FolderOf(app.ExeName()), args);
+    }
     const bool oneShot = verb == "code" || verb == "area" || verb == "cities" ||
                          verb == "entries" || verb == "find" || verb == "name" || verb == "search";
     if (!oneShot &&

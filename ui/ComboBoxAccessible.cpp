@@ -2,10 +2,17 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
+
+#include "ui/LabelAccessible.h"
 
 namespace {
 
 QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("QLabel")) {
+        auto* label = qobject_cast<QLabel*>(object);
+        return label != nullptr ? new LabelAccessible(label) : nullptr;
+    }
     if (className != QLatin1String("QComboBox")) return nullptr;
     auto* box = qobject_cast<QComboBox*>(object);
     // Lists that type text keep Qt's own interface, which knows their edit line.
@@ -33,6 +40,15 @@ QString ComboBoxAccessible::text(QAccessible::Text type) const {
     // Unnamed, it is known by its chosen item, as before.
     if (type == QAccessible::Name && own.isEmpty()) return Box()->currentText();
     return own;
+}
+
+QString ComboBoxAccessible::Shown() const {
+    return Box()->currentText();
+}
+
+void* ComboBoxAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
 }
 
 QAccessible::State ComboBoxAccessible::state() const {

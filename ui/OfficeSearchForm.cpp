@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -28,6 +29,7 @@
 #include "platform/qt/QtApplication.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/Resources.h"
+#include "ui/ScrollAreaEdges.h"
 #include "ui/Unit1.h"
 
 namespace {
@@ -70,6 +72,9 @@ void TOfficeSearchForm::BuildWidgets() {
         QStringLiteral("名前、読み、住所、郵便番号の一部を空白で区切って入力"));
     SearchEdit->setPlaceholderText(QStringLiteral("例：日本経済新聞　〒100-8321"));
     SearchEdit->setClearButtonEnabled(true);
+    for (QToolButton* clear : SearchEdit->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(QStringLiteral("検索語を消す"));
+    }
     // Users type kanji and kana here.
     SearchEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
     SearchLabel->setBuddy(SearchEdit);
@@ -103,6 +108,8 @@ void TOfficeSearchForm::BuildWidgets() {
         HitTable->setColumnWidth(column, width);
     }
 
+    ui::NameScrollParts(HitTable, QStringLiteral("見つかった事業所"));
+    HitTable->horizontalHeader()->setAccessibleName(QStringLiteral("列の見出し"));
     CountLabel = new QLabel(CountText(0), this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
     CountLabel->setAccessibleName(QStringLiteral("件数"));

@@ -25,3 +25,14 @@ class ScrollAreaEdges : public QWidget {
 
     QAbstractScrollArea* area_;
 };
+
+class QAbstractScrollArea;
+class QString;
+
+namespace ui {
+
+// Names the parts a scroll area is made of (its view, its scroll bars and their holders) after
+// what it shows, so a screen reader meets no unnamed layer.
+void NameScrollParts(QAbstractScrollArea* area, const QString& what);
+
+}  // namespace ui

@@ -1,6 +1,11 @@
 #include "ui/Unit1.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QActionGroup>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QToolButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QClipboard>
@@ -37,6 +42,7 @@
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
+#include "ui/AddressCheckForm.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
@@ -171,6 +177,10 @@ void TForm1::ConnectEvents() {
     Import1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     File1->insertAction(Exit1, Import1);
     Route(Import1, &QAction::triggered, &TForm1::Import1Click);
+    CheckAddresses1 = new QAction(QStringLiteral("住所録の郵便番号を確かめる(&K)..."), this);
+    CheckAddresses1->setObjectName(QStringLiteral("CheckAddresses1"));
+    File1->insertAction(Exit1, CheckAddresses1);
+    Route(CheckAddresses1, &QAction::triggered, &TForm1::CheckAddresses1Click);
 
     // The standard edit actions and the pop-up items bound to them.
     connect(EditCopy1, &QAction::triggered, this, [this] {
@@ -190,7 +200,11 @@ void TForm1::ConnectEvents() {
             [this](const QPoint& at) { ShowPopup(Edit1, PopupMenu1, at); });
     connect(Memo1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ShowPopup(Memo1->viewport(), PopupMenu2, at); });
-    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditActions(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old) {
+        UpdateEditActions();
+        // Once the focus has left, the announcement goes quietly.
+        if (old != nullptr && old == announced_) RestoreAnnounced();
+    });
     connect(Edit1, &QLineEdit::selectionChanged, this, [this] { UpdateEditActions(); });
     connect(Memo1, &QPlainTextEdit::selectionChanged, this, [this] { UpdateEditActions(); });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
@@ -519,6 +533,7 @@ void TForm1::Button1Click(QObject*) {
         Memo1->setPlainText(FromAnsi(result).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
     Button2->setEnabled(true);
+    AnnounceResult(Memo1->toPlainText());
 }
 
 void TForm1::Button2Click(QObject*) {
@@ -541,6 +556,7 @@ void TForm1::SetUpInputAids() {
     ToolButton2->setIcon(about);
     GroupBox1->setStyle(new GroupBoxStyle(GroupBox1));
     new ScrollAreaEdges(Memo1);
+    SetUpReaderAids();
 }
 
 void TForm1::ConnectInputAids() {
@@ -554,11 +570,68 @@ void TForm1::ConnectInputAids() {
             [this] { ComboBox3->setToolTip(ComboBox3->currentText()); });
 }
 
+void TForm1::SetUpReaderAids() {
+    // A drop-down's chosen item is its list's selected row, and a change is told as a new
+    // text as well as a new value, so a screen reader says the value and each new one.
+    for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3}) {
+        box->view()->setAccessibleName(box->accessibleName() + QStringLiteral("の一覧"));
+        const auto follow = [box] {
+            QAbstractItemView* view = box->view();
+            const QModelIndex row = view->model()->index(box->currentIndex(), box->modelColumn());
+            if (row.isValid()) {
+                view->selectionModel()->setCurrentIndex(row,
+                                                        QItemSelectionModel::ClearAndSelect);
+            }
+            const QString before = box->property("shownText").toString();
+            box->setProperty("shownText", box->currentText());
+            if (QAccessible::isActive() && before != box->currentText()) {
+                QAccessibleTextUpdateEvent changed(box, 0, before, box->currentText());
+                QAccessible::updateAccessibility(&changed);
+            }
+        };
+        connect(box, &QComboBox::currentIndexChanged, this, follow);
+        connect(box->model(), &QAbstractItemModel::modelReset, this, follow);
+        follow();
+    }
+    // Parts Qt makes without a name.
+    if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("ツールバーの残りのボタン"));
+    }
+    ui::NameScrollParts(Memo1, QStringLiteral("検索結果"));
+}
+
+void TForm1::AnnounceResult(const QString& shown) {
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    const QString announcement =
+        lines.size() > 1 ? QStringLiteral("検索結果 %1 件：%2").arg(lines.size()).arg(lines.first())
+                         : QStringLiteral("検索結果：") + shown;
+    // Told as the new description of the control that keeps the focus, which a screen reader
+    // reads out; the focus itself stays where the user left it.
+    QWidget* focused = focusWidget();
+    if (focused == nullptr) return;
+    if (announced_ != focused) {
+        RestoreAnnounced();
+        announced_ = focused;
+        announcedDescription_ = focused->accessibleDescription();
+    }
+    focused->setAccessibleDescription(announcement);
+}
+
+void TForm1::RestoreAnnounced() {
+    if (announced_ != nullptr) announced_->setAccessibleDescription(announcedDescription_);
+    announced_ = nullptr;
+}
+
 void TForm1::ShowEntryTips(int first, int last) {
     for (int i = first; i <= last; ++i) {
         ComboBox3->setItemData(i, ComboBox3->itemText(i), Qt::ToolTipRole);
     }
     ComboBox3->setToolTip(ComboBox3->currentText());
+}
+
+void TForm1::CheckAddresses1Click(QObject*) {
+    if (!addressCheck) addressCheck = std::make_unique<TAddressCheckForm>(*this);
+    addressCheck->Open();
 }
 
 void TForm1::Import1Click(QObject*) {

@@ -8,6 +8,7 @@
 // list is told back with ListReloaded.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@ class CodePaste;
 class QComboBox;
 class QToolButton;
 class SearchProgram;
+class TAddressCheckForm;
 class TOfficeSearchForm;
 struct OfficeFields;
 
@@ -65,6 +67,11 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     std::unique_ptr<SearchProgram> program;
     // ファイル → 郵便番号データの読み込み: a new list, or a month's changes, from the user's files.
     QAction* Import1 = nullptr;
+    // ファイル → 住所録の郵便番号を確かめる: the window that checks an address list, made the
+    // first time.
+    QAction* CheckAddresses1 = nullptr;
+    std::unique_ptr<TAddressCheckForm> addressCheck;
+    void CheckAddresses1Click(QObject* Sender);
 
     // Imports one whole list (zip or CSV) or two change files (added and removed records),
     // after showing what changes and asking; true when the list was replaced and reloaded.
@@ -132,9 +139,16 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void SetUpInputAids();
     void ConnectInputAids();
     void ShowEntryTips(int first, int last);
+    // What a screen reader needs beyond the names of the form: the drop-downs' values and
+    // selected rows, names for the parts Qt makes, and the result told when a search ends.
+    void SetUpReaderAids();
+    void AnnounceResult(const QString& shown);
+    void RestoreAnnounced();
 
     bool shown_ = false;
     CodePaste* codePaste_ = nullptr;
+    QPointer<QWidget> announced_;  // the control whose description tells the last result
+    QString announcedDescription_;
 };
 
 // The main form of the run, created by the application object.

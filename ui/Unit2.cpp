@@ -32,6 +32,10 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     Version->adjustSize();
     Comments->setText(QString::fromStdString(text.comments));
     ProductName->adjustSize();
+    // Read out when the box opens: the program, its version and its data, then the maker.
+    setAccessibleDescription(ProductName->text() + QLatin1Char(' ') + Version->text() +
+                             QStringLiteral("。") + Comments->text() + QStringLiteral("。") +
+                             Copyright->text());
 
     // Centred on the whole desktop the first time; later showings keep where it was left.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

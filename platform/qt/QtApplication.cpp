@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include "platform/qt/QtMessageBox.h"
@@ -42,6 +45,15 @@ QtApplication::QtApplication(int& argc, char** argv)
       handleWindow_(std::make_unique<QWidget>()) {
     // The main form decides when the loop ends, not the count of visible windows.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The program speaks Japanese whatever the system's language, so Qt's own texts (the file
+    // dialog, はい／いいえ in the boxes, the edit fields' menu) do too, where the system has
+    // Qt's translations; without them they stay in English.
+    auto* translator = new QTranslator(qt_.get());
+    if (translator->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
+                         QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+    }
     handleWindow_->setObjectName(QStringLiteral("ApplicationWindow"));
     SetPresenter(std::make_unique<QtMessageBoxPresenter>());
 }

@@ -481,6 +481,21 @@ TEST(SummaryTest, NamesTheRemovedRecordsThatWereNotInTheList) {
     s.notInList = {2, 5};
     const std::string ja = listimport::SummaryJa(s);
     EXPECT_NE(ja.find("事業所の数：3 → 4"), std::string::npos) << ja;
+
+    // Counts of thousands with separators, as Japanese texts write them.
+    listimport::Summary large = s;
+    large.before = 22245;
+    large.after = 1022245;
+    large.added = 1000;
+    const std::string grouped = listimport::SummaryJa(large);
+    EXPECT_NE(grouped.find("事業所の数：22,245 → 1,022,245"), std::string::npos) << grouped;
+    EXPECT_NE(grouped.find("追加：1,000"), std::string::npos) << grouped;
+    const struct {
+        std::uint64_t count;
+        const char* text;
+    } counts[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {22245, "22,245"},
+                  {100000, "100,000"}, {1234567, "1,234,567"}};
+    for (const auto& c : counts) EXPECT_EQ(listimport::Grouped(c.count), c.text);
     EXPECT_NE(ja.find("変更のある都道府県：北海道"), std::string::npos) << ja;
     EXPECT_NE(ja.find("一覧にない削除データ：2 件（行 2, 5）"), std::string::npos) << ja;
     const std::string en = listimport::SummaryEn(s);

@@ -87,9 +87,9 @@ void ListImportWindowTest::menuCommand_aboveExitWithCtrlO() {
     Fixture f;
     QVERIFY(f.active);
     const QList<QAction*> items = f.form->File1->actions();
-    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.size(), 3);
     QCOMPARE(items[0], f.form->Import1);
-    QCOMPARE(items[1], f.form->Exit1);
+    QCOMPARE(items[2], f.form->Exit1);
     QCOMPARE(f.form->Import1->text(), QStringLiteral("郵便番号データの読み込み(&O)..."));
     QCOMPARE(f.form->Import1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 

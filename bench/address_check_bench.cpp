@@ -1,0 +1,233 @@
+// Checking an address list against Japan Post's area list of March 2026 and the national office
+// list: rows a second over a generated list of 100,000 addresses, and the heap the run takes
+// for lists of 10,000 and 100,000 rows (it must not grow with the list). Own executable, since it
+// counts every allocation through the global operator new.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/AddressCheck.h"
+#include "data/AddressCsv.h"
+#include "data/AddressPlaces.h"
+#include "data/AddressText.h"
+#include "data/ListImport.h"
+#include "data/TStringList.h"
+#include "data/area/AreaCodec.h"
+#include "data/area/AreaList.h"
+#include "data/search/PlaceIndex.h"
+
+namespace {
+
+std::atomic<size_t> liveBytes{0};
+std::atomic<size_t> peakBytes{0};
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* Allocate(size_t size) {
+    void* raw = std::malloc(size + kHeader);
+    if (raw == nullptr) throw std::bad_alloc();
+    *static_cast<size_t*>(raw) = size;
+    const size_t live = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
+    size_t peak = peakBytes.load(std::memory_order_relaxed);
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return static_cast<char*>(raw) + kHeader;
+}
+
+void Release(void* p) noexcept {
+    if (p == nullptr) return;
+    void* raw = static_cast<char*>(p) - kHeader;
+    liveBytes.fetch_sub(*static_cast<size_t*>(raw), std::memory_order_relaxed);
+    std::free(raw);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    Release(p);
+}
+void operator delete[](void* p) noexcept {
+    Release(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    Release(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    Release(p);
+}
+
+namespace {
+
+const std::string kData = SORVINDA_NATIONAL_DATA_DIR;
+
+struct Lists {
+    std::unique_ptr<PlaceIndex> index;
+    std::unique_ptr<addresscheck::AddressPlacer> placer;
+    std::vector<std::string> records;  // the stored form, for making addresses
+    double placerSeconds = 0;
+    std::string error;
+};
+
+const Lists& Loaded() {
+    static const Lists lists = [] {
+        Lists l;
+        listimport::ListInput input;
+        listimport::Refusal refusal;
+        if (!listimport::ReadInput(kData + "/utf_ken_all-2026-03.zip", input, refusal)) {
+            l.error = "no area list in " + kData;
+            return l;
+        }
+        areacodec::Error error;
+        if (!areacodec::Read(input.bytes, l.records, error)) {
+            l.error = "the area list cannot be read";
+            return l;
+        }
+        std::vector<std::string_view> views(l.records.begin(), l.records.end());
+        auto areas = std::make_shared<AreaList>();
+        areas->Assign(areacodec::WriteList(views));
+        TStringList offices;
+        offices.LoadFromFile(kData + "/JIGYOSYO-2020.CSV");
+        l.index = std::make_unique<PlaceIndex>(std::move(offices), std::move(areas));
+        const auto start = std::chrono::steady_clock::now();
+        l.placer =
+            std::make_unique<addresscheck::AddressPlacer>(addresscheck::MakePlacer(*l.index));
+        l.placerSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return l;
+    }();
+    return lists;
+}
+
+// A list as an office would keep it: a header, then name, address and code, the address written
+// the ways people write it (with or without the prefecture, 丁目 in words or dashes, a floor),
+// the code right, wrong or missing. The same list every time.
+std::string MakeList(const Lists& lists, size_t rows) {
+    std::minstd_rand draw(20260301);
+    const auto pick = [&](uint32_t n) {
+        return std::uniform_int_distribution<uint32_t>(0, n - 1)(draw);
+    };
+    std::string csv = "名前,住所,郵便番号\r\n";
+    areacodec::LineSplitter splitter;
+    areacodec::FieldViews f;
+    size_t count = 0;
+    for (size_t row = 0; row < rows; ++row) {
+        const std::string& record =
+            lists.records[pick(static_cast<uint32_t>(lists.records.size()))];
+        splitter.Split(record, f, count);
+        const std::string_view shown =
+            areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]);
+        const std::string_view base = shown.substr(0, shown.find("（"));
+        const addresstext::Town town = addresstext::SplitTown(addresstext::Normalise(shown));
+        std::string address;
+        if (pick(10) != 0) address += f[areacodec::kPrefecture];
+        address += f[areacodec::kCity];
+        address += base;
+        if (town.note == addresstext::Note::chome && !town.chome.empty()) {
+            address += std::to_string(town.chome[0].first) + (pick(2) ? "丁目" : "-");
+            address += std::to_string(1 + pick(20)) + "-" + std::to_string(1 + pick(30));
+        } else if (town.note == addresstext::Note::floor) {
+            address += std::to_string(town.floor) + "階";
+        } else {
+            address += std::to_string(1 + pick(50)) + "番地" + std::to_string(1 + pick(9));
+        }
+        std::string code(f[areacodec::kCode]);
+        const uint32_t kind = pick(10);
+        if (kind < 5) {
+            code.clear();
+        } else if (kind < 9) {
+            code = addresstext::ShownCode(code);
+        } else {
+            code[6] = code[6] == '9' ? '0' : static_cast<char>(code[6] + 1);
+        }
+        csv += "会社" + std::to_string(row) + ",\"" + address + "\"," + code + "\r\n";
+    }
+    return csv;
+}
+
+// Runs the check over the list; the output is counted, not kept.
+size_t Check(const Lists& lists, const std::string& csv, std::array<size_t, 5>& verdicts) {
+    size_t written = 0;
+    size_t at = 0;
+    addresscsv::CheckList(
+        [&](char* buffer, size_t size) {
+            const size_t n = std::min(size, csv.size() - at);
+            std::copy_n(csv.data() + at, n, buffer);
+            at += n;
+            return n;
+        },
+        [&](std::string_view bytes) { written += bytes.size(); }, addresscsv::Encoding::utf8,
+        addresscsv::Columns{{2}, 3, 1, true},
+        [&](const addresscsv::AddressRow& row) {
+            const addresscheck::Result r = lists.placer->Check(row.address, row.code, row.name);
+            ++verdicts[static_cast<size_t>(r.verdict)];
+            return addresscheck::Columns(r);
+        });
+    return written;
+}
+
+void BM_CheckList(benchmark::State& state) {
+    const Lists& lists = Loaded();
+    if (!lists.error.empty()) {
+        state.SkipWithError(lists.error.c_str());
+        return;
+    }
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const std::string csv = MakeList(lists, rows);
+    std::array<size_t, 5> verdicts{};
+    for (auto _ : state) {
+        verdicts = {};
+        benchmark::DoNotOptimize(Check(lists, csv, verdicts));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+    // The goal: 20,000 rows a second.
+    state.counters["rows_per_s_of_goal"] =
+        benchmark::Counter(double(rows) / 20000.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["placer_build_s"] = lists.placerSeconds;
+    for (int v = 0; v < addresscheck::kVerdicts; ++v) {
+        state.counters[std::string("share_") + std::to_string(v)] =
+            double(verdicts[v]) / double(rows);
+    }
+}
+BENCHMARK(BM_CheckList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The heap a run takes above what the lists already hold, for a list 10 times longer.
+void BM_CheckListHeap(benchmark::State& state) {
+    const Lists& lists = Loaded();
+    if (!lists.error.empty()) {
+        state.SkipWithError(lists.error.c_str());
+        return;
+    }
+    const size_t rows = static_cast<size_t>(state.range(0));
+    const std::string csv = MakeList(lists, rows);
+    std::array<size_t, 5> verdicts{};
+    size_t peak = 0;
+    for (auto _ : state) {
+        const size_t before = liveBytes.load();
+        peakBytes.store(before);
+        Check(lists, csv, verdicts);
+        peak = peakBytes.load() - before;
+    }
+    state.counters["run_peak_kib"] = double(peak) / 1024.0;
+    state.counters["list_kib"] = double(csv.size()) / 1024.0;
+}
+BENCHMARK(BM_CheckListHeap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,140 @@
+#include "tools/AddressCheckCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "data/AddressCheck.h"
+#include "data/AddressCsv.h"
+#include "data/AddressListFile.h"
+#include "data/AddressPlaces.h"
+#include "data/TStringList.h"
+#include "data/area/AreaList.h"
+#include "data/search/PlaceIndex.h"
+#include "platform/Places.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kBadUse = 1;
+constexpr int kWriteFailed = 2;
+
+constexpr const char* kUsage =
+    "usage: check FILE --address N[,N...] [--code N] [--name N] [--header] [--output OUT]";
+
+int Refuse(const std::string& message) {
+    std::cerr << "sorvinda-query: " << message << "\n";
+    return kBadUse;
+}
+
+// A column number counted from 1.
+bool Column(const std::string& text, size_t& column) {
+    if (text.empty() || text.size() > 6) return false;
+    column = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        column = column * 10 + static_cast<size_t>(c - '0');
+    }
+    return column >= 1;
+}
+
+struct Options {
+    std::string file;
+    std::string output;
+    addresscsv::Columns columns;
+};
+
+// False with the reason when the arguments are not a check.
+bool Parse(const std::vector<std::string>& args, Options& options, std::string& error) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool valued = a == "--address" || a == "--code" || a == "--name" || a == "--output";
+        if (valued && i + 1 >= args.size()) {
+            error = a + " needs a value";
+            return false;
+        }
+        if (a == "--address") {
+            const std::string& list = args[++i];
+            options.columns.address.clear();
+            for (size_t start = 0; start <= list.size();) {
+                const size_t comma = std::min(list.find(',', start), list.size());
+                size_t column = 0;
+                if (!Column(list.substr(start, comma - start), column)) {
+                    error = "--address takes column numbers from 1, separated by commas: '" + list +
+                            "'";
+                    return false;
+                }
+                options.columns.address.push_back(column);
+                start = comma + 1;
+            }
+        } else if (a == "--code" || a == "--name") {
+            size_t& column = a == "--code" ? options.columns.code : options.columns.name;
+            if (!Column(args[++i], column)) {
+                error = a + " takes a column number from 1: '" + args[i] + "'";
+                return false;
+            }
+        } else if (a == "--output") {
+            options.output = args[++i];
+        } else if (a == "--header") {
+            options.columns.header = true;
+        } else if (a.starts_with("--") || !options.file.empty()) {
+            error = "unexpected '" + a + "'";
+            return false;
+        } else {
+            options.file = a;
+        }
+    }
+    if (options.file.empty() || options.columns.address.empty()) {
+        error = "a file and --address are needed";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunAddressCheck(const std::string& programFolder, const std::vector<std::string>& args) {
+    Options options;
+    std::string error;
+    if (!Parse(args, options, error)) return Refuse(error + "\n" + kUsage);
+
+    std::error_code ec;
+    // Told before the lists are read, which takes a while.
+    if (!std::filesystem::is_regular_file(options.file, ec)) {
+        return Refuse("'" + options.file + "' is not a file that can be read");
+    }
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    const std::string areaPath = platform::AreaListOf(places);
+    if (areaPath.empty() || !std::filesystem::exists(areaPath, ec)) {
+        return Refuse("no area list at '" + areaPath +
+                      "'; bring in Japan Post's ken_all.zip or utf_ken_all.zip first with "
+                      "'sorvinda-query import FILE --yes'");
+    }
+    auto areas = std::make_shared<AreaList>();
+    if (!areas->Load(areaPath, error)) {
+        return Refuse("the area list '" + areaPath + "' cannot be read: " + error);
+    }
+    TStringList offices;
+    if (std::filesystem::exists(places.sourceList, ec)) offices.LoadFromFile(places.sourceList);
+    const PlaceIndex index(std::move(offices), std::move(areas));
+    const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
+
+    const addresslist::Run run = addresslist::CheckFile(
+        placer, options.file, options.output, options.columns,
+        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
+    if (run.outcome == addresslist::Outcome::notWritten) {
+        std::cerr << "sorvinda-query: " << run.message << "\n";
+        return kWriteFailed;
+    }
+    if (run.outcome != addresslist::Outcome::done) return Refuse(run.message);
+    if (std::fflush(stdout) != 0) {
+        std::cerr << "sorvinda-query: stdout could not be written\n";
+        return kWriteFailed;
+    }
+    for (int v = 0; v < addresscheck::kVerdicts; ++v) {
+        std::cerr << addresscheck::VerdictName(static_cast<addresscheck::Verdict>(v)) << " "
+                  << run.counts[static_cast<size_t>(v)] << "\n";
+    }
+    return kDone;
+}
