@@ -64,7 +64,7 @@ struct ZipFileCloser {
 
 bool Refuse(Refusal& refusal, Problem problem, std::string file, std::size_t line = 0,
             std::string detail = {}) {
-    refusal = Refusal{problem, std::move(file), line, std::move(detail)};
+    refusal = Refusal{problem, std::move(file), line, std::move(detail), {}};
     return false;
 }
 
@@ -247,6 +247,8 @@ std::string DescribeJa(const Refusal& r) {
             return Format("%s：都道府県名「%s」はファイル名に使えません。", {where, r.detail});
         case Problem::emptyList:
             return Format("%sに事業所のデータが 1 件もありません。", {where});
+        case Problem::areaList:
+            return Format("%s：%s", {where, r.detailJa});
         case Problem::fieldTooLong:
             return Format("%s：%s バイトを超える項目があります。", {where, r.detail});
         case Problem::duplicateRecord:
@@ -295,6 +297,8 @@ std::string DescribeEn(const Refusal& r) {
             return Format("%s: prefecture '%s' cannot name a file", {where, r.detail});
         case Problem::emptyList:
             return Format("%s holds no records", {where});
+        case Problem::areaList:
+            return Format("%s: %s", {where, r.detail});
         case Problem::fieldTooLong:
             return Format("%s: a field is longer than %s bytes", {where, r.detail});
         case Problem::duplicateRecord:
@@ -522,9 +526,11 @@ std::string Grouped(std::uint64_t count) {
 }
 
 std::string SummaryJa(const Summary& s) {
-    std::string text = "事業所の数：" + Grouped(s.before) + " → " + Grouped(s.after) +
-                       "\n追加：" + Grouped(s.added) + "\n削除：" + Grouped(s.removed) +
-                       "\n郵便番号の変更：" + Grouped(s.changed) + "\n変更のある都道府県：";
+    std::string text = (s.areas ? "地域の数：" : "事業所の数：") + Grouped(s.before) + " → " +
+                       Grouped(s.after) + "\n追加：" + Grouped(s.added) + "\n削除：" +
+                       Grouped(s.removed) +
+                       (s.areas ? "" : "\n郵便番号の変更：" + Grouped(s.changed)) +
+                       "\n変更のある都道府県：";
     if (s.prefectures.empty()) text += "なし";
     for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
         text += (i ? "、" : "") + platform::Cp932ToUtf8(s.prefectures[i]);
@@ -541,10 +547,11 @@ std::string SummaryJa(const Summary& s) {
 }
 
 std::string SummaryEn(const Summary& s) {
-    std::string text = "offices: " + std::to_string(s.before) + " -> " + std::to_string(s.after) +
-                       "\nadded: " + std::to_string(s.added) +
+    std::string text = (s.areas ? "areas: " : "offices: ") + std::to_string(s.before) + " -> " +
+                       std::to_string(s.after) + "\nadded: " + std::to_string(s.added) +
                        "\nremoved: " + std::to_string(s.removed) +
-                       "\ncode changed: " + std::to_string(s.changed) + "\nprefectures touched:";
+                       (s.areas ? "" : "\ncode changed: " + std::to_string(s.changed)) +
+                       "\nprefectures touched:";
     if (s.prefectures.empty()) text += " none";
     for (const std::string& p : s.prefectures) text += " " + platform::Cp932ToUtf8(p);
     text += "\n";

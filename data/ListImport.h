@@ -31,6 +31,7 @@ enum class Problem {
     fieldTooLong,     // detail: the limit in bytes
     duplicateRecord,  // an added record already in the list or earlier in its file
     wrongOrder,       // detail: the file given as added; `file` the one given as removed
+    areaList,         // the area list's own reasons: detail in English, detailJa in Japanese
 };
 
 // Why an input was refused; `line` (from 1) names the first bad line, 0 for the whole input.
@@ -39,6 +40,7 @@ struct Refusal {
     std::string file;  // the input, with the member after "!" for a zip
     std::size_t line = 0;
     std::string detail;
+    std::string detailJa;  // areaList only
 };
 
 // The refusal in words: Japanese for the window, English for the query tool.
@@ -93,6 +95,7 @@ struct Summary {
     std::vector<std::string> prefectures;  // touched, Shift-JIS, in list order
     std::vector<std::size_t> notInList;    // removed records that were not in the list
     bool unchanged = false;                // the new list is the current one, record by record
+    bool areas = false;  // of the area list: its records are areas, and no code change is told
 };
 
 Summary Compare(const std::vector<std::string_view>& before,

@@ -34,8 +34,8 @@ class CommandLineDialog final : public listimport::ImportDialog {
         // Japan Post names the files; a pair given the wrong way round would put back what the
         // month took out.
         if (byNames == 1) {
-            Refuse("'" + first + "' holds removed records (JDEL) and '" + second +
-                   "' added ones (JADD); give the added records first");
+            Refuse("'" + first + "' holds removed records and '" + second +
+                   "' added ones, by their names; give the added records first");
             return std::nullopt;
         }
         return 0;
@@ -48,47 +48,6 @@ class CommandLineDialog final : public listimport::ImportDialog {
   private:
     bool yes_;
 };
-
-// The area list: the same files, told apart by their records, and the same safety.
-int RunAreaCommand(const std::string& programFolder, const std::vector<std::string>& files,
-                   bool import, bool yes) {
-    if (!import && areaimport::AddedIndex(files[0], files[1]) == 1) {
-        return Refuse("'" + files[0] + "' holds removed records (DEL) and '" + files[1] +
-                      "' added ones (ADD); give the added records first");
-    }
-    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
-    const std::string areaList = platform::AreaListOf(places);
-    if (areaList.empty()) return Refuse("no folder of the user's own to keep the area list in");
-    const platform::FolderLock lock(places.lockFolder);
-    if (lock.HeldElsewhere()) {
-        return Refuse("a window is running on '" + places.lockFolder +
-                      "'; close it before replacing the list");
-    }
-    areacodec::Plan plan;
-    areaimport::Refusal refusal;
-    if (!areaimport::Plan(files, areaList, plan, refusal)) {
-        return Refuse(refusal.en + "; the area list is unchanged");
-    }
-    std::cout << areacodec::SummaryEn(plan.summary) << std::flush;
-    if (plan.unchanged) {
-        std::cout << "the area list is already this one; nothing written\n";
-        return kDone;
-    }
-    if (!yes) return Refuse("nothing changed; run again with --yes to replace the area list");
-    std::string error;
-    platform::ReplaceReport report;
-    if (!platform::ReplaceFile(areaList, plan.list, error, {}, &report)) {
-        std::cerr << "sorvinda-query: the area list is unchanged: " << error << "\n";
-        return kWriteFailed;
-    }
-    // A backup is named only when one was made.
-    std::cout << "replaced " << areaList << " ("
-              << (report.backupMade         ? "the previous list is kept as " + areaList + ".bak"
-                  : report.noBackup.empty() ? std::string("there was no previous list to keep")
-                                            : "no backup of the previous list: " + report.noBackup)
-              << ")\n";
-    return kDone;
-}
 
 }  // namespace
 
@@ -108,8 +67,6 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
                              : "usage: update ADDED REMOVED [--yes]");
     }
 
-    if (areaimport::IsAreaInput(files)) return RunAreaCommand(programFolder, files, import, yes);
-
     // Asked to end, the run stops at its next step and removes what it wrote, as other verbs do.
     int endSignal = 0;
     std::optional<platform::TerminationRequests> requests(std::in_place);
@@ -123,7 +80,10 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
         return endSignal != 0 && step <= platform::ReplaceStep::rename ? EINTR : 0;
     };
     CommandLineDialog dialog(yes);
-    const listimport::ImportOutcome outcome = listimport::ImportOfficeList(request, dialog);
+    // The area list's files are told from their records; they go to the area list.
+    const listimport::ImportOutcome outcome = areaimport::IsAreaInput(files)
+                                                  ? areaimport::Import(request, dialog)
+                                                  : listimport::ImportOfficeList(request, dialog);
     if (endSignal == 0) endSignal = requests->TakeSignal();
     if (endSignal != 0) {
         std::cerr << "sorvinda-query: interrupted; "

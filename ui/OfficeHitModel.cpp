@@ -15,6 +15,8 @@ constexpr qsizetype kShownRowsKept = 4096;
 // A column's text of an office, in Shift-JIS.
 AnsiString ColumnText(const OfficeFields& office, int column) {
     switch (column) {
+        case OfficeHitModel::kKind:
+            return platform::Utf8ToCp932(PlaceIndex::kOfficeKind);
         case OfficeHitModel::kCode:
             return office.code;
         case OfficeHitModel::kPrefecture:
@@ -34,7 +36,7 @@ AnsiString ColumnText(const OfficeFields& office, int column) {
 
 OfficeHitModel::OfficeHitModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void OfficeHitModel::SetHits(std::shared_ptr<const OfficeIndex> index, std::vector<uint32_t> hits) {
+void OfficeHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits) {
     beginResetModel();
     index_ = std::move(index);
     hits_ = std::move(hits);
@@ -56,15 +58,43 @@ void OfficeHitModel::sort(int column, Qt::SortOrder order) {
     endResetModel();
 }
 
+AnsiString OfficeHitModel::SortKey(uint32_t place, int column) const {
+    if (index_->KindOf(place) == PlaceIndex::Kind::office) {
+        return ColumnText(index_->OfficeAt(place), column);
+    }
+    const PlaceIndex::Place area = index_->At(place);
+    switch (column) {
+        case kKind:
+            return platform::Utf8ToCp932(PlaceIndex::kAreaKind);
+        case kCode:
+            return area.code;
+        case kPrefecture:
+            return platform::Utf8ToCp932(area.prefecture);
+        case kCity:
+            return platform::Utf8ToCp932(area.city);
+        case kTownBlock:
+            return platform::Utf8ToCp932(area.place);
+        case kName:
+            return {};
+        default:
+            return platform::Utf8ToCp932(area.reading);
+    }
+}
+
 void OfficeHitModel::ApplySort() {
-    // Hits come in the list's order, which is the office's place in it.
-    std::sort(hits_.begin(), hits_.end());
-    if (sortColumn_ < 0 || !index_) return;
+    if (!index_) return;
+    // With areas, places are in code order; offices alone keep the list's order.
+    if (index_->HasAreas()) {
+        std::sort(hits_.begin(), hits_.end());
+    } else {
+        std::sort(hits_.begin(), hits_.end(), [this](uint32_t a, uint32_t b) {
+            return index_->ListIndex(a) < index_->ListIndex(b);
+        });
+    }
+    if (sortColumn_ < 0) return;
     std::vector<std::pair<AnsiString, uint32_t>> keyed;
     keyed.reserve(hits_.size());
-    for (const uint32_t office : hits_) {
-        keyed.emplace_back(ColumnText(index_->At(office), sortColumn_), office);
-    }
+    for (const uint32_t place : hits_) keyed.emplace_back(SortKey(place, sortColumn_), place);
     // std::string compares its bytes unsigned, which is Shift-JIS order.
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -80,8 +110,17 @@ int OfficeHitModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
+bool OfficeHitModel::IsArea(int row) const {
+    return index_->KindOf(hits_.at(static_cast<size_t>(row))) == PlaceIndex::Kind::area;
+}
+
 OfficeFields OfficeHitModel::Office(int row) const {
-    return index_->At(hits_.at(static_cast<size_t>(row)));
+    return index_->OfficeAt(hits_.at(static_cast<size_t>(row)));
+}
+
+QString OfficeHitModel::RowAddressBlock(int row) const {
+    if (!IsArea(row)) return AddressBlock(Office(row));
+    return QString::fromStdString(index_->AddressBlock(hits_.at(static_cast<size_t>(row))));
 }
 
 QString OfficeHitModel::ShownCode(const AnsiString& code) {
@@ -97,9 +136,24 @@ QString OfficeHitModel::AddressBlock(const OfficeFields& office) {
 
 QStringList OfficeHitModel::RowTexts(int row) const {
     if (const auto found = shown_.constFind(row); found != shown_.constEnd()) return *found;
+    if (IsArea(row)) {
+        const PlaceIndex::Place area = index_->At(hits_.at(static_cast<size_t>(row)));
+        QStringList texts{QString::fromUtf8(PlaceIndex::kAreaKind.data(),
+                                            static_cast<qsizetype>(PlaceIndex::kAreaKind.size())),
+                          ShownCode(area.code)};
+        for (const std::string* text : {&area.prefecture, &area.city, &area.place}) {
+            texts << QString::fromStdString(*text);
+        }
+        texts << QString() << QString::fromStdString(area.reading);
+        if (shown_.size() >= kShownRowsKept) shown_.clear();
+        shown_.insert(row, texts);
+        return texts;
+    }
     const OfficeFields office = Office(row);
     // One conversion for the row: a list line never holds a line break.
-    QStringList texts{ShownCode(office.code)};
+    QStringList texts{QString::fromUtf8(PlaceIndex::kOfficeKind.data(),
+                                        static_cast<qsizetype>(PlaceIndex::kOfficeKind.size())),
+                      ShownCode(office.code)};
     texts += FromAnsi(office.prefecture + '\n' + office.city + '\n' + office.townBlock + '\n' +
                       office.name + '\n' + office.reading)
                  .split('\n');
@@ -125,6 +179,8 @@ QVariant OfficeHitModel::headerData(int section, Qt::Orientation orientation, in
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     switch (section) {
+        case kKind:
+            return QStringLiteral("種別");
         case kCode:
             return QStringLiteral("郵便番号");
         case kPrefecture:

@@ -8,20 +8,22 @@
 #include <vector>
 
 #include "data/NameSearch.h"
+#include "data/search/PlaceIndex.h"
 
-// The hits of a name search as a table: code (shown 100-8321), prefecture, city, town and
-// block, name and the name's reading. Rows are turned into text only when they are shown, so
-// a broad query scrolls as easily as a narrow one. The list's order is kept until a column is
-// sorted; a sort stays for the next hits.
+// The hits of a search as a table: kind (地域 or 事業所), code (shown 100-8321), prefecture,
+// city, town and block, name and the reading (an office's name's, an area's town's). Rows are
+// turned into text only when they are shown, so a broad query scrolls as easily as a narrow one.
+// Hits keep their order (code order with areas; the office list's order without them) until a
+// column is sorted; a sort stays for the next hits.
 class OfficeHitModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Column { kCode, kPrefecture, kCity, kTownBlock, kName, kReading, kColumnCount };
+    enum Column { kKind, kCode, kPrefecture, kCity, kTownBlock, kName, kReading, kColumnCount };
 
     explicit OfficeHitModel(QObject* parent = nullptr);
 
-    void SetHits(std::shared_ptr<const OfficeIndex> index, std::vector<uint32_t> hits);
+    void SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits);
     void Clear();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -34,7 +36,11 @@ class OfficeHitModel : public QAbstractTableModel {
     // order back. Descending is the ascending order reversed.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
+    bool IsArea(int row) const;
+    // The office of an office's row.
     OfficeFields Office(int row) const;
+    // The address block of a row: an office's as below, an area's as PlaceIndex gives it.
+    QString RowAddressBlock(int row) const;
     // The texts of a row as the table shows them.
     QStringList RowTexts(int row) const;
     // 〒100-8321, then prefecture, city, town and block, then the name: one line each.
@@ -43,8 +49,10 @@ class OfficeHitModel : public QAbstractTableModel {
 
   private:
     void ApplySort();
+    // A column's text of a hit, in Shift-JIS, for sorting.
+    AnsiString SortKey(uint32_t place, int column) const;
 
-    std::shared_ptr<const OfficeIndex> index_;
+    std::shared_ptr<const PlaceIndex> index_;
     std::vector<uint32_t> hits_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

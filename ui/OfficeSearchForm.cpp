@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,10 +19,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <utility>
 
 #include "data/NameSearch.h"
 #include "data/SearchProgram.h"
+#include "data/area/AreaList.h"
+#include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/Resources.h"
@@ -51,21 +56,21 @@ TOfficeSearchForm::~TOfficeSearchForm() = default;
 
 void TOfficeSearchForm::BuildWidgets() {
     setObjectName(QStringLiteral("OfficeSearchForm"));
-    setWindowTitle(QStringLiteral("事業所を探す"));
-    setAccessibleName(QStringLiteral("事業所を探す"));
+    setWindowTitle(QStringLiteral("郵便番号を探す"));
+    setAccessibleName(QStringLiteral("郵便番号を探す"));
     setFont(ui::WindowFont());
     resize(720, 440);
     // Left open, it must not keep the program running once the main window is closed.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    SearchLabel = new QLabel(QStringLiteral("事業所名・読み・住所・番号(&K)："), this);
+    SearchLabel = new QLabel(QStringLiteral("名前・読み・住所・番号(&K)："), this);
     SearchLabel->setObjectName(QStringLiteral("SearchLabel"));
     SearchLabel->setAccessibleName(SearchLabel->text().remove(QLatin1Char('&')));
     SearchEdit = new QLineEdit(this);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
     SearchEdit->setAccessibleName(QStringLiteral("検索語"));
     SearchEdit->setAccessibleDescription(
-        QStringLiteral("事業所名、読み、住所、郵便番号の一部を空白で区切って入力"));
+        QStringLiteral("名前、読み、住所、郵便番号の一部を空白で区切って入力"));
     SearchEdit->setPlaceholderText(QStringLiteral("例：日本経済新聞　〒100-8321"));
     SearchEdit->setClearButtonEnabled(true);
     for (QToolButton* clear : SearchEdit->findChildren<QToolButton*>()) {
@@ -78,7 +83,7 @@ void TOfficeSearchForm::BuildWidgets() {
     Hits = new OfficeHitModel(this);
     HitTable = new QTableView(this);
     HitTable->setObjectName(QStringLiteral("HitTable"));
-    HitTable->setAccessibleName(QStringLiteral("見つかった事業所"));
+    HitTable->setAccessibleName(QStringLiteral("見つかった地域と事業所"));
     HitTable->setModel(Hits);
     HitTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     HitTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -95,7 +100,8 @@ void TOfficeSearchForm::BuildWidgets() {
     // The list's order until a header is clicked.
     HitTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     HitTable->setSortingEnabled(true);
-    for (const auto& [column, width] : {std::pair{OfficeHitModel::kCode, 72},
+    for (const auto& [column, width] : {std::pair{OfficeHitModel::kKind, 48},
+                                        {OfficeHitModel::kCode, 72},
                                         {OfficeHitModel::kPrefecture, 64},
                                         {OfficeHitModel::kCity, 110},
                                         {OfficeHitModel::kTownBlock, 140},
@@ -108,6 +114,23 @@ void TOfficeSearchForm::BuildWidgets() {
     CountLabel = new QLabel(CountText(0), this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
     CountLabel->setAccessibleName(QStringLiteral("件数"));
+
+    KindLabel = new QLabel(QStringLiteral("種別(&S)："), this);
+    KindLabel->setObjectName(QStringLiteral("KindLabel"));
+    KindLabel->setAccessibleName(QStringLiteral("種別"));
+    KindFilter = new QComboBox(this);
+    KindFilter->setObjectName(QStringLiteral("KindFilter"));
+    KindFilter->setAccessibleName(QStringLiteral("種別"));
+    KindFilter->addItems(
+        {QStringLiteral("すべて"), QStringLiteral("地域"), QStringLiteral("事業所")});
+    KindLabel->setBuddy(KindFilter);
+    AreaHint = new QLabel(
+        QStringLiteral("地域（町域）の郵便番号も探すには、ファイル → 郵便番号データの読み込みで "
+                       "Japan Post の ken_all.zip か utf_ken_all.zip を読み込んでください。"),
+        this);
+    AreaHint->setObjectName(QStringLiteral("AreaHint"));
+    AreaHint->setAccessibleName(QStringLiteral("地域の郵便番号の追加"));
+    AreaHint->setWordWrap(true);
 
     CopyHits = new QAction(QStringLiteral("住所としてコピー(&C)"), this);
     CopyHits->setObjectName(QStringLiteral("CopyHits"));
@@ -134,10 +157,14 @@ void TOfficeSearchForm::BuildWidgets() {
     auto* field = new QHBoxLayout;
     field->addWidget(SearchLabel);
     field->addWidget(SearchEdit, 1);
+    field->addWidget(KindLabel);
+    field->addWidget(KindFilter);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(field);
     layout->addWidget(HitTable, 1);
     layout->addWidget(CountLabel);
+    layout->addWidget(AreaHint);
+    ShowKinds();
 
     typing_ = new QTimer(this);
     typing_->setSingleShot(true);
@@ -161,6 +188,8 @@ void TOfficeSearchForm::ConnectEvents() {
     connect(CopyTable, &QAction::triggered, this,
             [this] { platform::Guarded([this] { CopySelectedTable(); }); });
     connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
+    connect(KindFilter, &QComboBox::currentIndexChanged, this,
+            [this] { platform::Guarded([this] { RunSearch(); }); });
     connect(HitTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const bool any = HitTable->selectionModel()->hasSelection();
         for (QAction* copy : {CopyHits, CopyCodes, CopyTable}) copy->setEnabled(any);
@@ -229,11 +258,19 @@ void TOfficeSearchForm::StartIndex() {
     CountLabel->setText(QStringLiteral("一覧を準備しています…"));
     const unsigned generation = generation_;
     // The thread works on its own copy: the main window's list may be loaded again meanwhile.
-    builder_ = std::jthread([this, generation, list = main_.program->SourceLines()]() mutable {
+    builder_ = std::jthread([this, generation, list = main_.program->SourceLines(),
+                             areaList = main_.AreaListPath()]() mutable {
         Built built;
         built.generation = generation;
         try {
-            built.index = std::make_shared<const OfficeIndex>(std::move(list));
+            std::shared_ptr<AreaList> areas;
+            std::error_code ignored;
+            if (!areaList.empty() && std::filesystem::exists(areaList, ignored)) {
+                areas = std::make_shared<AreaList>();
+                std::string why;
+                if (!areas->Load(areaList, why)) throw std::runtime_error(areaList + ": " + why);
+            }
+            built.index = std::make_shared<const PlaceIndex>(std::move(list), std::move(areas));
         } catch (const std::exception& e) {
             built.failure = e.what();
         }
@@ -260,7 +297,17 @@ void TOfficeSearchForm::TakeBuiltIndex() {
         return;
     }
     index_ = std::move(built.index);
+    ShowKinds();
     RunSearch();
+}
+
+void TOfficeSearchForm::ShowKinds() {
+    const bool areas = index_ != nullptr && index_->HasAreas();
+    HitTable->setColumnHidden(OfficeHitModel::kKind, !areas);
+    KindLabel->setVisible(areas);
+    KindFilter->setVisible(areas);
+    // Said once the index tells there is no area list.
+    AreaHint->setVisible(index_ != nullptr && !areas);
 }
 
 void TOfficeSearchForm::RunSearch() {
@@ -268,8 +315,14 @@ void TOfficeSearchForm::RunSearch() {
     if (!index_) return;  // searched as soon as the index is there
     const QString text = SearchEdit->text();
     try {
-        const NameQuery query = ParseNameQuery(text.toStdString());
+        // The area list is UTF-8: with it, any character may be looked for.
+        const NameQuery query = ParseNameQuery(text.toStdString(), index_->HasAreas());
         std::vector<uint32_t> found = index_->Find(query);
+        if (index_->HasAreas() && KindFilter->currentIndex() > 0) {
+            const PlaceIndex::Kind kept =
+                KindFilter->currentIndex() == 1 ? PlaceIndex::Kind::area : PlaceIndex::Kind::office;
+            std::erase_if(found, [&](uint32_t place) { return index_->KindOf(place) != kept; });
+        }
         const size_t count = found.size();
         Hits->SetHits(index_, std::move(found));
         if (count == 0 && !query.Empty()) {
@@ -287,6 +340,12 @@ void TOfficeSearchForm::RunSearch() {
 
 void TOfficeSearchForm::ChooseHit(int row) {
     if (row < 0 || row >= Hits->rowCount()) return;
+    if (Hits->IsArea(row)) {
+        QApplication::clipboard()->setText(Hits->RowAddressBlock(row));
+        CountLabel->setText(QStringLiteral("〒%1 をコピーしました")
+                                .arg(Hits->RowTexts(row).value(OfficeHitModel::kCode)));
+        return;
+    }
     emit OfficeChosen(Hits->Office(row));
 }
 
@@ -301,7 +360,7 @@ void TOfficeSearchForm::CopySelectedHits() {
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty()) return;
     QStringList blocks;
-    for (const int row : rows) blocks << OfficeHitModel::AddressBlock(Hits->Office(row));
+    for (const int row : rows) blocks << Hits->RowAddressBlock(row);
     QApplication::clipboard()->setText(blocks.join(QStringLiteral("\n\n")));
 }
 
@@ -316,14 +375,20 @@ void TOfficeSearchForm::CopySelectedCodes() {
 void TOfficeSearchForm::CopySelectedTable() {
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty()) return;
-    QStringList header;
+    // The columns the table shows.
+    QList<int> columns;
     for (int c = 0; c < Hits->columnCount(); ++c) {
-        header << Hits->headerData(c, Qt::Horizontal).toString();
+        if (!HitTable->isColumnHidden(c)) columns << c;
     }
+    QStringList header;
+    for (const int c : columns) header << Hits->headerData(c, Qt::Horizontal).toString();
     // Spreadsheets end every row, the last too, with CR LF; no shown text holds a tab.
     QString table = header.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     for (const int row : rows) {
-        table += Hits->RowTexts(row).join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+        const QStringList texts = Hits->RowTexts(row);
+        QStringList shown;
+        for (const int c : columns) shown << texts.value(c);
+        table += shown.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
     }
     QApplication::clipboard()->setText(table);
 }

@@ -9,8 +9,9 @@
 #include "data/NameSearch.h"
 
 class OfficeHitModel;
-class OfficeIndex;
+class PlaceIndex;
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -18,10 +19,11 @@ class QTableView;
 class QTimer;
 class TForm1;
 
-// The window 事業所を探す: finds offices over the whole list by a piece of their name,
-// reading or address, or by the first digits of their code, as the user types. Choosing a hit
-// is told by a signal; the main window decides what to show. The index behind it is made on a thread of
-// its own the first time the window opens.
+// The window 郵便番号を探す: finds offices, and the areas of the area list when there is one,
+// by a piece of their name, reading or address, or by the first digits of their code, as the
+// user types. Choosing an office is told by a signal; the main window decides what to show.
+// Choosing an area copies its address block. The index behind it is made on a thread of its
+// own the first time the window opens.
 class TOfficeSearchForm : public QWidget {
     Q_OBJECT
 
@@ -35,7 +37,8 @@ class TOfficeSearchForm : public QWidget {
     void ListReloaded();
     bool IndexReady() const { return index_ != nullptr; }
 
-    // Tells the main window which office the user chose in the hit list.
+    // Tells the main window which office the user chose in the hit list; an area's address block
+    // goes to the clipboard, no box asked.
     void ChooseHit(int row);
     // The selected hits on the clipboard, in the table's order: as address blocks, as codes one
     // per line, or as a table for spreadsheets (a header line, columns split by tabs, CR LF).
@@ -47,6 +50,11 @@ class TOfficeSearchForm : public QWidget {
     QLineEdit* SearchEdit = nullptr;
     QTableView* HitTable = nullptr;
     QLabel* CountLabel = nullptr;
+    // With the area list: which kinds are shown (すべて, 地域, 事業所).
+    QLabel* KindLabel = nullptr;
+    QComboBox* KindFilter = nullptr;
+    // Without it: how to add the areas.
+    QLabel* AreaHint = nullptr;
     QMenu* HitMenu = nullptr;
     QAction* CopyHits = nullptr;
     QAction* CopyCodes = nullptr;
@@ -76,7 +84,10 @@ class TOfficeSearchForm : public QWidget {
 
     TForm1& main_;
     QTimer* typing_ = nullptr;
-    std::shared_ptr<const OfficeIndex> index_;
+    // Shows what fits the index: the kind column and its filter, or the hint.
+    void ShowKinds();
+
+    std::shared_ptr<const PlaceIndex> index_;
     unsigned generation_ = 0;  // counts the lists the index was asked for
     bool indexAsked_ = false;
     bool placed_ = false;
@@ -84,7 +95,7 @@ class TOfficeSearchForm : public QWidget {
     // rest on Qt's event queue alone.
     struct Built {
         unsigned generation = 0;
-        std::shared_ptr<const OfficeIndex> index;
+        std::shared_ptr<const PlaceIndex> index;
         std::string failure;
     };
     std::mutex builtMutex_;

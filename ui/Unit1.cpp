@@ -24,8 +24,8 @@
 
 #include "data/ListImport.h"
 #include "data/ListImportService.h"
-#include "data/NameSearch.h"
 #include "data/NameList.h"
+#include "data/NameSearch.h"
 #include "data/PostalCode.h"
 #include "data/SearchProgram.h"
 #include "data/area/AreaImport.h"
@@ -43,7 +43,6 @@
 #include "ui/GroupBoxStyle.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/AddressCheckForm.h"
-#include "ui/AreaListImport.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
@@ -218,11 +217,11 @@ void TForm1::AddOfficeSearch() {
     Search1->setObjectName(QStringLiteral("Search1"));
     Search1->setFont(ui::WindowFont());
     Search1->setAccessibleName(QStringLiteral("検索"));
-    FindOffice1 = new QAction(QStringLiteral("事業所名・読み・住所・番号で探す(&F)"), this);
+    FindOffice1 = new QAction(QStringLiteral("名前・読み・住所・番号で探す(&F)"), this);
     FindOffice1->setObjectName(QStringLiteral("FindOffice1"));
     FindOffice1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     FindOffice1->setStatusTip(
-        QStringLiteral("事業所名、読み、住所、郵便番号の一部から事業所を探す"));
+        QStringLiteral("名前、読み、住所、郵便番号の一部から地域と事業所の郵便番号を探す"));
     Search1->addAction(FindOffice1);
     MainMenu1->insertMenu(Help1->menuAction(), Search1);
 
@@ -231,8 +230,8 @@ void TForm1::AddOfficeSearch() {
     ToolButton3->setGeometry(QRect(56, 0, 24, 22));
     ToolButton3->setFixedSize(24, 22);
     ToolButton3->setFocusPolicy(Qt::NoFocus);
-    ToolButton3->setToolTip(QStringLiteral("事業所を探す"));
-    ToolButton3->setAccessibleName(QStringLiteral("事業所を探す"));
+    ToolButton3->setToolTip(QStringLiteral("郵便番号を探す"));
+    ToolButton3->setAccessibleName(QStringLiteral("郵便番号を探す"));
     ToolButton3->setIcon(ui::FindOfficeIcon());
     ToolButton3->setIconSize(QSize(16, 16));
     ToolButton3->setAutoRaise(true);
@@ -690,13 +689,6 @@ bool TForm1::ImportFiles(const QStringList& files) {
     };
     std::vector<std::string> paths;
     for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
-    // Files of the area list go to it; the office list and the window stay as they are.
-    if ((paths.size() == 1 || paths.size() == 2) && areaimport::IsAreaInput(paths)) {
-        const platform::ProgramPlaces places = platform::ResolvePlaces(platform::ProgramFolder());
-        if (!ImportAreaFiles(owner, paths, platform::AreaListOf(places))) return false;
-        emit AreaListReplaced();
-        return true;
-    }
     const char* const kUnchanged = "\n\n現在のデータは変更していません。";
     listimport::ImportRequest request;
     request.programFolder = platform::ProgramFolder();
@@ -705,7 +697,10 @@ bool TForm1::ImportFiles(const QStringList& files) {
     request.hook = importHook_;
     request.whileHeld = importWhileHeld_;
     WindowImportDialog dialog(owner);
-    const listimport::ImportOutcome outcome = listimport::ImportOfficeList(request, dialog);
+    // Files of the area list go to it; the office list and the main window stay as they are.
+    const bool areas = areaimport::IsAreaInput(paths);
+    const listimport::ImportOutcome outcome =
+        areas ? areaimport::Import(request, dialog) : listimport::ImportOfficeList(request, dialog);
 
     using listimport::ImportStatus;
     switch (outcome.status) {
@@ -733,10 +728,20 @@ bool TForm1::ImportFiles(const QStringList& files) {
                             "）。\n現在のデータは変更していません。",
                         true);
     }
-    ReloadList(outcome.list);
+    if (areas) {
+        emit AreaListReplaced();
+    } else {
+        ReloadList(outcome.list);
+    }
     const std::string backup = listimport::BackupJa(outcome);
-    show("郵便番号データを読み込みました。" + (backup.empty() ? "" : "\n" + backup), false);
+    show(std::string(areas ? "地域の" : "") + "郵便番号データを読み込みました。" +
+             (backup.empty() ? "" : "\n" + backup),
+         false);
     return true;
+}
+
+std::string TForm1::AreaListPath() const {
+    return platform::AreaListOf(platform::ResolvePlaces(platform::ProgramFolder()));
 }
 
 void TForm1::ReloadList(const std::string& sourceList) {

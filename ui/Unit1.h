@@ -76,6 +76,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // Imports one whole list (zip or CSV) or two change files (added and removed records),
     // after showing what changes and asking; true when the list was replaced and reloaded.
     bool ImportFiles(const QStringList& files);
+    // Where the area list is kept for this program folder (utf_ken_all.csv beside the user's
+    // own list); empty when there is no such place.
+    std::string AreaListPath() const;
     // Tests only: see listimport::ImportRequest.
     std::function<int(platform::ReplaceStep)> importHook_;
     std::function<void()> importWhileHeld_;

@@ -1,44 +1,61 @@
 #include "data/area/AreaImport.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <optional>
 
 #include "data/ListImport.h"
+#include "data/area/AreaUpdate.h"
+#include "platform/CodePage.h"
 
 namespace areaimport {
 
 namespace {
 
-bool Refuse(Refusal& refusal, const std::string& ja, const std::string& en) {
-    refusal = Refusal{ja, en};
-    return false;
-}
-
-bool ReadFile(const std::string& path, listimport::ListInput& input, Refusal& refusal) {
-    listimport::Refusal why;
-    if (listimport::ReadInput(path, input, why)) return true;
-    return Refuse(refusal, listimport::DescribeJa(why), listimport::DescribeEn(why));
-}
+using listimport::ListInput;
+using listimport::Refusal;
 
 // The file as named in a message: with its zip member when there is one.
-std::string Named(const listimport::ListInput& input) {
+std::string Named(const ListInput& input) {
     const std::size_t slash = input.path.find_last_of('/');
     const std::string base = slash == std::string::npos ? input.path : input.path.substr(slash + 1);
     return base == input.name ? input.path : input.path + "!" + input.name;
 }
 
-bool Refused(Refusal& refusal, const std::string& file, const areacodec::Error& error) {
-    return Refuse(refusal, "「" + file + "」：" + areacodec::DescribeJa(error),
-                  "'" + file + "': " + areacodec::DescribeEn(error));
+bool Refuse(Refusal& refusal, std::string file, const areacodec::Error& error) {
+    areacodec::Error words = error;
+    words.line = 0;  // the refusal names the line itself
+    refusal = Refusal{listimport::Problem::areaList, std::move(file), error.line,
+                      areacodec::DescribeEn(words), areacodec::DescribeJa(words)};
+    return false;
+}
+
+// The summary the road shows and asks with.
+listimport::Summary Told(const areacodec::Plan& plan) {
+    listimport::Summary s;
+    s.areas = true;
+    s.before = plan.summary.before;
+    s.after = plan.summary.after;
+    s.added = plan.summary.added;
+    s.removed = plan.summary.removed;
+    for (const std::string& p : plan.summary.prefectures) {
+        s.prefectures.push_back(platform::Utf8ToCp932(p));
+    }
+    s.notInList = plan.summary.notInList;
+    s.unchanged = plan.unchanged;
+    return s;
+}
+
+bool Planned(areacodec::Plan& area, listimport::Plan& plan) {
+    plan.summary = Told(area);
+    plan.list = std::move(area.list);
+    return true;
 }
 
 }  // namespace
 
 bool IsAreaInput(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
-        listimport::ListInput input;
-        listimport::Refusal ignored;
+        ListInput input;
+        Refusal ignored;
         if (!listimport::ReadInput(path, input, ignored)) continue;
         if (input.bytes.find_first_not_of("\r\n\xEF\xBB\xBF") == std::string::npos) continue;
         return areacodec::LooksLikeAreaList(input.bytes);
@@ -46,39 +63,67 @@ bool IsAreaInput(const std::vector<std::string>& paths) {
     return false;
 }
 
-bool Plan(const std::vector<std::string>& paths, const std::string& current, areacodec::Plan& plan,
-          Refusal& refusal) {
-    listimport::ListInput stored;
-    struct stat st {};
-    const bool haveList = ::stat(current.c_str(), &st) == 0;
-    if (haveList && !ReadFile(current, stored, refusal)) return false;
-    areacodec::Error error;
-    if (paths.size() == 1) {
-        listimport::ListInput input;
-        if (!ReadFile(paths[0], input, refusal)) return false;
-        if (!areacodec::PlanImport(input.bytes, stored.bytes, plan, error)) {
-            return Refused(refusal, Named(input), error);
-        }
-        return true;
+listimport::ImportOutcome Import(const listimport::ImportRequest& request,
+                                 listimport::ImportDialog& dialog) {
+    const std::vector<std::string>& files = request.files;
+    if (files.size() == 1) {
+        ListInput input;
+        return listimport::ReplaceList(
+            request, kFileName,
+            [&](const ListInput* current, listimport::Plan& plan, Refusal& refused) {
+                // Read under the lock too: a file given while another run writes it is read whole.
+                if (!listimport::ReadInput(files[0], input, refused)) return false;
+                areacodec::Plan area;
+                areacodec::Error error;
+                if (!areacodec::PlanImport(input.bytes, current ? current->bytes : "", area,
+                                           error)) {
+                    return Refuse(refused, Named(input), error);
+                }
+                return Planned(area, plan);
+            },
+            dialog);
     }
-    if (!haveList) {
-        return Refuse(refusal,
-                      "地域の一覧がまだありません。先に全件のファイル（ken_all.zip または "
-                      "utf_ken_all.zip）を読み込んでください。",
-                      "there is no area list yet at '" + current +
-                          "'; import the whole list (ken_all.zip or utf_ken_all.zip) first");
+    listimport::ImportOutcome wrong;
+    if (files.size() != 2) {
+        wrong.status = listimport::ImportStatus::wrongUse;
+        return wrong;
     }
-    listimport::ListInput added, removed;
-    if (!ReadFile(paths[0], added, refusal) || !ReadFile(paths[1], removed, refusal)) return false;
-    int which = 0;
-    if (!areacodec::PlanUpdate(added.bytes, removed.bytes, stored.bytes, plan, error, which)) {
-        return Refused(refusal,
-                       which == 0   ? Named(added)
-                       : which == 1 ? Named(removed)
-                                    : current,
-                       error);
+    const std::optional<int> added =
+        dialog.ChooseAdded(files[0], files[1], AddedIndex(files[0], files[1]));
+    if (!added || (*added != 0 && *added != 1)) {
+        wrong.status = listimport::ImportStatus::stopped;
+        return wrong;
     }
-    return true;
+    const std::string& addedFile = files[static_cast<std::size_t>(*added)];
+    const std::string& removedFile = files[static_cast<std::size_t>(1 - *added)];
+    ListInput addedInput, removedInput;
+    return listimport::ReplaceList(
+        request, kFileName,
+        [&](const ListInput* current, listimport::Plan& plan, Refusal& refused) {
+            if (!listimport::ReadInput(addedFile, addedInput, refused)) return false;
+            if (!listimport::ReadInput(removedFile, removedInput, refused)) return false;
+            if (current == nullptr) {
+                refused = Refusal{listimport::Problem::areaList, kFileName, 0,
+                                  "there is no area list yet; import the whole list "
+                                  "(ken_all.zip or utf_ken_all.zip) first",
+                                  "地域の一覧がまだありません。先に全件のファイル（ken_all.zip "
+                                  "または utf_ken_all.zip）を読み込んでください。"};
+                return false;
+            }
+            areacodec::Plan area;
+            areacodec::Error error;
+            int which = 0;
+            if (!areacodec::PlanUpdate(addedInput.bytes, removedInput.bytes, current->bytes, area,
+                                       error, which)) {
+                return Refuse(refused,
+                              which == 0   ? Named(addedInput)
+                              : which == 1 ? Named(removedInput)
+                                           : current->path,
+                              error);
+            }
+            return Planned(area, plan);
+        },
+        dialog);
 }
 
 int AddedIndex(const std::string& first, const std::string& second) {

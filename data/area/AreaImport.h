@@ -3,27 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "data/area/AreaUpdate.h"
+#include "data/ListImportService.h"
 
 // Bringing in Japan Post's area list, or a month's changes to it, from the files a user gives:
-// zipped or plain, either form. The same files as for the office list; which list they are for
-// is told from their records.
+// zipped or plain, either form, by the same road and with the same safety as the office list.
+// Which list files are for is told from their records.
 namespace areaimport {
+
+// The area list's file, beside the user's own office list.
+inline constexpr const char* kFileName = "utf_ken_all.csv";
 
 // True when the first of the files that holds a record is a record of the area list. Files
 // that cannot be read tell nothing.
 bool IsAreaInput(const std::vector<std::string>& paths);
 
-// Why files were refused, in words: Japanese for the window, English for the query tool.
-struct Refusal {
-    std::string ja;
-    std::string en;
-};
-
-// One file: a whole new list in place of the stored one at `current` (which may be missing).
-// Two files: the added and the removed records, in that order, applied to the stored list.
-bool Plan(const std::vector<std::string>& paths, const std::string& current, areacodec::Plan& plan,
-          Refusal& refusal);
+// One file: a whole new list. Two: a month's added and removed records, applied to the stored
+// list. The summary counts areas.
+listimport::ImportOutcome Import(const listimport::ImportRequest& request,
+                                 listimport::ImportDialog& dialog);
 
 // Which of two change files holds the added records, by their names (the zip member's, else the
 // file's): 0 or 1, or -1 when the names do not tell.

@@ -183,6 +183,7 @@ OfficeFields PlaceIndex::OfficeAt(std::size_t place) const {
     out.city = fields[office::kCity];
     out.townBlock = AnsiString(fields[office::kTown]) + AnsiString(fields[office::kBlock]);
     out.name = fields[office::kName];
+    out.reading = fields[office::kReading];
     return out;
 }
 
@@ -195,6 +196,7 @@ PlaceIndex::Place PlaceIndex::At(std::size_t place) const {
         out.prefecture = platform::Cp932ToUtf8(f.prefecture);
         out.city = platform::Cp932ToUtf8(f.city);
         out.place = platform::Cp932ToUtf8(f.Entry());
+        out.reading = platform::Cp932ToUtf8(f.reading);
         return out;
     }
     areacodec::LineSplitter splitter;
@@ -205,7 +207,15 @@ PlaceIndex::Place PlaceIndex::At(std::size_t place) const {
     out.prefecture = f[areacodec::kPrefecture];
     out.city = f[areacodec::kCity];
     out.place = areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]);
+    out.reading = areacodec::DisplayedTownReading(f[areacodec::kCity], f[areacodec::kTown],
+                                                  f[areacodec::kTownReading]);
     return out;
+}
+
+std::string PlaceIndex::AddressBlock(std::size_t place) const {
+    const Place p = At(place);
+    return "〒" + p.code.substr(0, 3) + "-" + p.code.substr(3) + "\n" + p.prefecture + p.city +
+           p.place;
 }
 
 bool PlaceIndex::Holds(uint32_t place, std::string_view text) const {

@@ -28,6 +28,9 @@ class PlaceIndex {
         std::string prefecture;
         std::string city;
         std::string place;
+        // The reading of what `place` names: the displayed town's for an area, the name's (as the
+        // list writes it) for an office.
+        std::string reading;
     };
 
     // `offices`: the office list's lines (Ansi); lines that are not offices with a code of seven
@@ -47,6 +50,8 @@ class PlaceIndex {
     OfficeFields OfficeAt(std::size_t place) const;
     const AreaList* Areas() const { return areas_.get(); }
     bool HasAreas() const { return areas_ != nullptr && areas_->Size() != 0; }
+    // An area's address block: 〒NNN-NNNN, LF, prefecture, city and displayed town.
+    std::string AddressBlock(std::size_t place) const;
 
     // The places every term matches, in the order above. An empty query has no hits.
     std::vector<uint32_t> Find(const NameQuery& query) const;

@@ -347,7 +347,7 @@ TEST_F(ProgramTest, CtrlFOpensTheOfficeSearchAndEscClosesIt) {
     apptest::WaitUntil(
         [&] {
             Keys(main, {"ctrl+f"});
-            search = WaitForWindow("事業所を探す", program.pid());
+            search = WaitForWindow("郵便番号を探す", program.pid());
             return !search.empty();
         },
         kTimeout);

@@ -64,7 +64,7 @@ TEST_F(AreaImportToolTest, EitherFormIsStoredInTheUtf8FormBesideTheOfficeList) {
     run = Query("import '" + dir.path() + "/utf_ken_all.csv' --yes");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("added: 0\nremoved: 0"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("nothing written"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("nothing to change"), std::string::npos) << run.out;
     EXPECT_EQ(ReadFile(AreaList()), kStored);
     EXPECT_FALSE(Exists(AreaList() + ".bak"));
 }

@@ -26,7 +26,8 @@ using namespace ui_test;
 namespace {
 
 const QString kNotFound = QStringLiteral(
-    "見つかりません\nヒント：語を減らすと見つかることがあります。ひらがなでもカタカナでも探せます。");
+    "見つかりません\nヒント：語を減らすと見つかることがあります。ひらがなでもカタカナでも探せます"
+    "。");
 
 // Opens the search window with Ctrl+F and waits for its index.
 TOfficeSearchForm* OpenSearch(TForm1& form) {
@@ -70,10 +71,13 @@ void Type(TOfficeSearchForm& search, const QString& text) {
     TypeText(search.SearchEdit, text);
 }
 
+// The cells a row shows (without the area list, no kind column).
 QStringList Row(const TOfficeSearchForm& search, int row) {
     QStringList cells;
     for (int c = 0; c < search.Hits->columnCount(); ++c) {
-        cells << search.Hits->index(row, c).data().toString();
+        if (!search.HitTable->isColumnHidden(c)) {
+            cells << search.Hits->index(row, c).data().toString();
+        }
     }
     return cells;
 }
@@ -92,7 +96,7 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     for (QAction* a : form->MainMenu1->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{"ファイル(&F)", "検索(&S)", "ヘルプ(&H)"}));
     QCOMPARE(form->Search1->actions(), QList<QAction*>{form->FindOffice1});
-    QCOMPARE(form->FindOffice1->text(), QStringLiteral("事業所名・読み・住所・番号で探す(&F)"));
+    QCOMPARE(form->FindOffice1->text(), QStringLiteral("名前・読み・住所・番号で探す(&F)"));
     QCOMPARE(form->FindOffice1->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
     // After the buttons there were, in their size.
     QCOMPARE(form->ToolButton3->size(), form->ToolButton2->size());
@@ -110,13 +114,15 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     TOfficeSearchForm* search = form->officeSearch.get();
     QVERIFY(search);
     QTRY_VERIFY(search->isVisible());
-    QCOMPARE(search->windowTitle(), QStringLiteral("事業所を探す"));
+    QCOMPARE(search->windowTitle(), QStringLiteral("郵便番号を探す"));
     QTRY_COMPARE(QApplication::focusWidget(), search->SearchEdit);
     QVERIFY(search->SearchEdit->testAttribute(Qt::WA_InputMethodEnabled));
     QVERIFY(search->SearchEdit->inputMethodQuery(Qt::ImEnabled).toBool());
     QStringList headers;
     for (int c = 0; c < search->Hits->columnCount(); ++c) {
-        headers << search->Hits->headerData(c, Qt::Horizontal).toString();
+        if (!search->HitTable->isColumnHidden(c)) {
+            headers << search->Hits->headerData(c, Qt::Horizontal).toString();
+        }
     }
     QCOMPARE(headers,
              (QStringList{"郵便番号", "都道府県", "市区町村", "町域・番地", "事業所名", "読み"}));
@@ -150,8 +156,8 @@ void OfficeSearchTest::typing_showsTheCountAndTheHits() {
     QCOMPARE(search->Hits->rowCount(), 3);
     QCOMPARE(Row(*search, 0), (QStringList{"100-8791", "東京都", "千代田区", "大手町１丁目",
                                            "見本物産株式会社", "ｶﾅ"}));
-    QCOMPARE(Row(*search, 2), (QStringList{"100-8791", "東京都", "千代田区", "大手町３丁目",
-                                           "見本重工業", "ｶﾅ"}));
+    QCOMPARE(Row(*search, 2),
+             (QStringList{"100-8791", "東京都", "千代田区", "大手町３丁目", "見本重工業", "ｶﾅ"}));
     TypeText(search->SearchEdit, QStringLiteral("　セイメイ"));  // the list's reading is カナ
     QTRY_COMPARE(search->CountLabel->text(), kNotFound);
 
@@ -159,9 +165,9 @@ void OfficeSearchTest::typing_showsTheCountAndTheHits() {
         QString query;
         QString count;
     } cases[] = {
-        {"生命", "1 件"},      {"〒040-8790", "1 件"},   {"〒060", "2 件"}, {"ｶﾅ", "7 件"},
-        {"かな 港区", "1 件"}, {"北海道札幌市", "2 件"}, {"", "0 件"},      {"見本 099", kNotFound},
-        {"存在しない", kNotFound},
+        {"生命", "1 件"}, {"〒040-8790", "1 件"},  {"〒060", "2 件"},
+        {"ｶﾅ", "7 件"},   {"かな 港区", "1 件"},   {"北海道札幌市", "2 件"},
+        {"", "0 件"},     {"見本 099", kNotFound}, {"存在しない", kNotFound},
     };
     for (const auto& c : cases) {
         Type(*search, c.query);
@@ -335,7 +341,9 @@ void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("4 件"));
     const auto column = [search](int c) {
         QStringList texts;
-        for (int r = 0; r < search->Hits->rowCount(); ++r) texts << Row(*search, r)[c];
+        for (int r = 0; r < search->Hits->rowCount(); ++r) {
+            texts << search->Hits->index(r, c).data().toString();
+        }
         return texts;
     };
     const QStringList listOrder{"105-8792", "100-8792", "105-8791", "163-8792"};
@@ -351,17 +359,22 @@ void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
         int shown;
         QStringList texts;
     } clicks[] = {
-        {OfficeHitModel::kCode, OfficeHitModel::kCode,
+        {OfficeHitModel::kCode,
+         OfficeHitModel::kCode,
          {"100-8792", "105-8791", "105-8792", "163-8792"}},
-        {OfficeHitModel::kCode, OfficeHitModel::kCode,
+        {OfficeHitModel::kCode,
+         OfficeHitModel::kCode,
          {"163-8792", "105-8792", "105-8791", "100-8792"}},
         // Equal readings keep the list's order; reversed, they are reversed too.
-        {OfficeHitModel::kReading, OfficeHitModel::kName,
+        {OfficeHitModel::kReading,
+         OfficeHitModel::kName,
          {"見本青木", "見本青木支店", "見本今井", "見本上田"}},
-        {OfficeHitModel::kReading, OfficeHitModel::kName,
+        {OfficeHitModel::kReading,
+         OfficeHitModel::kName,
          {"見本上田", "見本今井", "見本青木支店", "見本青木"}},
         // Another column first sorts ascending again.
-        {OfficeHitModel::kCity, OfficeHitModel::kCode,
+        {OfficeHitModel::kCity,
+         OfficeHitModel::kCode,
          {"105-8792", "105-8791", "163-8792", "100-8792"}},  // 港 新 千 in Shift-JIS order
     };
     for (const auto& c : clicks) {
@@ -391,8 +404,8 @@ void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
     QCOMPARE(search->HitTable->currentIndex().row(), 0);
     QVERIFY(search->HitTable->selectionModel()->isRowSelected(0, {}));
 
-    search->HitTable->horizontalHeader()->resizeSection(0, 123);
-    search->HitTable->horizontalHeader()->resizeSection(2, 77);
+    search->HitTable->horizontalHeader()->resizeSection(OfficeHitModel::kCode, 123);
+    search->HitTable->horizontalHeader()->resizeSection(OfficeHitModel::kCity, 77);
     QTest::keyClick(search->HitTable, Qt::Key_Escape);
     QTRY_VERIFY(!search->isVisible());
 
@@ -401,8 +414,8 @@ void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(search->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), search->SearchEdit);
-    QCOMPARE(search->HitTable->columnWidth(0), 123);
-    QCOMPARE(search->HitTable->columnWidth(2), 77);
+    QCOMPARE(search->HitTable->columnWidth(OfficeHitModel::kCode), 123);
+    QCOMPARE(search->HitTable->columnWidth(OfficeHitModel::kCity), 77);
     QTest::keyClick(search->SearchEdit, Qt::Key_Escape);
     QTRY_VERIFY(!search->isVisible());
 }
@@ -482,8 +495,68 @@ void OfficeSearchTest::nationalList_findsAndShowsAnOffice() {
     QVERIFY(!Row(*search, search->Hits->rowCount() - 1)[4].isEmpty());
     // Counts of thousands are written with a separator.
     const int rows = search->Hits->rowCount();
-    QCOMPARE(search->CountLabel->text(), QStringLiteral("%1,%2 件")
-                                             .arg(rows / 1000)
-                                             .arg(rows % 1000, 3, 10, QLatin1Char('0')));
+    QCOMPARE(search->CountLabel->text(),
+             QStringLiteral("%1,%2 件").arg(rows / 1000).arg(rows % 1000, 3, 10, QLatin1Char('0')));
     QVERIFY(folder.boxes().empty());
+}
+
+void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
+    // Without the area list: offices alone, and a line on how to add the areas.
+    QVERIFY(search->HitTable->isColumnHidden(OfficeHitModel::kKind));
+    QVERIFY(!search->KindFilter->isVisibleTo(search));
+    QVERIFY(search->AreaHint->isVisibleTo(search));
+    QVERIFY(search->AreaHint->text().contains(QStringLiteral("ken_all.zip")));
+
+    // The area list arrives: the index is made again, with both kinds.
+    const auto area = [](const char* code, const char* townReading, const char* town) {
+        return std::string("13103,\"105  \",\"") + code + "\",\"トウキョウト\",\"ミナトク\",\"" +
+               townReading + "\",\"東京都\",\"港区\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    };
+    WriteFile(folder.DataPath("utf_ken_all.csv"),
+              area("1050000", "イカニケイサイガナイバアイ", "以下に掲載がない場合") +
+                  area("1050011", "シバコウエン", "芝公園"));
+    emit form->AreaListReplaced();
+    QTRY_VERIFY(search->IndexReady());
+    QVERIFY(!search->HitTable->isColumnHidden(OfficeHitModel::kKind));
+    QVERIFY(search->KindFilter->isVisibleTo(search));
+    QVERIFY(!search->AreaHint->isVisibleTo(search));
+    QCOMPARE(search->Hits->headerData(OfficeHitModel::kKind, Qt::Horizontal).toString(),
+             QStringLiteral("種別"));
+
+    Type(*search, QStringLiteral("しばこうえん"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
+    QCOMPARE(Row(*search, 0),
+             (QStringList{"地域", "105-0011", "東京都", "港区", "芝公園", "", "シバコウエン"}));
+    // Enter on the area copies its address block, with no box, and says so.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);
+    QTest::keyClick(search->HitTable, Qt::Key_Return);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("〒105-0011\n東京都港区芝公園"));
+    QCOMPARE(search->CountLabel->text(), QStringLiteral("〒105-0011 をコピーしました"));
+    QVERIFY(folder.boxes().empty());
+    QCOMPARE(form->ComboBox1->currentIndex(), 0);  // the main window is left as it was
+
+    // Both kinds in code order, areas first; the filter keeps one kind.
+    Type(*search, QStringLiteral("港区"));
+    QTRY_VERIFY(search->Hits->rowCount() > 2);
+    const auto kinds = [search] {
+        QStringList texts;
+        for (int r = 0; r < search->Hits->rowCount(); ++r) {
+            texts << search->Hits->index(r, OfficeHitModel::kKind).data().toString();
+        }
+        return texts;
+    };
+    const QStringList all = kinds();
+    QCOMPARE(all.mid(0, 2), (QStringList{"地域", "地域"}));
+    QVERIFY(all.mid(2).count(QStringLiteral("事業所")) == all.size() - 2);
+    QCOMPARE(search->Hits->index(0, OfficeHitModel::kTownBlock).data().toString(), QString());
+    search->KindFilter->setCurrentIndex(2);
+    QTRY_COMPARE(kinds(), all.mid(2));
+    search->KindFilter->setCurrentIndex(1);
+    QTRY_COMPARE(kinds(), all.mid(0, 2));
+    search->KindFilter->setCurrentIndex(0);
+    QTRY_COMPARE(kinds(), all);
 }

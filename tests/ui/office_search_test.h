@@ -17,4 +17,5 @@ class OfficeSearchTest : public QObject {
     void window_staysOnTheMainWindowsScreen();
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();
+    void areas_searchAnAreaThenCopyIt();
 };
