@@ -92,9 +92,9 @@ constexpr KanjiFold kKanjiFolds[] = {
 
 UChar32 CommonKanji(UChar32 c) {
     const auto* end = std::end(kKanjiFolds);
-    const auto* at = std::lower_bound(
-        std::begin(kKanjiFolds), end, static_cast<char32_t>(c),
-        [](const KanjiFold& fold, char32_t code) { return fold.from < code; });
+    const auto* at =
+        std::lower_bound(std::begin(kKanjiFolds), end, static_cast<char32_t>(c),
+                         [](const KanjiFold& fold, char32_t code) { return fold.from < code; });
     return at != end && at->from == static_cast<char32_t>(c) ? static_cast<UChar32>(at->to) : c;
 }
 
@@ -316,8 +316,8 @@ std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vecto
 }  // namespace
 
 bool IsDashLike(char32_t c) {
-    return c == '-' || c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) ||
-           c == 0x2212 || c == 0xFF0D;
+    return c == '-' || c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) || c == 0x2212 ||
+           c == 0xFF0D;
 }
 
 std::string NormaliseSearchText(std::string_view utf8) {
@@ -330,6 +330,46 @@ std::string NormaliseSearchLines(std::string_view utf8) {
 
 size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from) {
     return FindBytes(hay, needle, from);
+}
+
+std::vector<uint32_t> FindEveryText(const SearchTexts& records,
+                                    const std::vector<std::string>& texts,
+                                    std::optional<std::vector<uint32_t>> within) {
+    const std::string_view hay = records.haystack;
+    const std::vector<uint32_t>& starts = records.starts;
+    const size_t size = starts.empty() ? 0 : starts.size() - 1;
+    // Every record holding the text, each once.
+    const auto everyHolder = [&](std::string_view text) {
+        std::vector<uint32_t> hits;
+        uint32_t record = 0;
+        size_t at = FindBytes(hay, text, 0);
+        while (at != std::string_view::npos) {
+            // Hits are dense for broad terms: a step at a time costs least over the whole walk.
+            while (starts[record + 1] <= at) ++record;
+            hits.push_back(record);
+            at = FindBytes(hay, text, starts[record + 1]);
+        }
+        return hits;
+    };
+    // The longest text first: it usually leaves the fewest records to look at for the others.
+    std::vector<std::string_view> longestFirst(texts.begin(), texts.end());
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    for (const std::string_view text : longestFirst) {
+        if (!within) {
+            within = everyHolder(text);
+        } else if (within->size() * 8 < size) {
+            // Few records left: look at those alone.
+            std::erase_if(*within, [&](uint32_t r) {
+                return FindBytes(hay.substr(starts[r], starts[r + 1] - starts[r]), text, 0) ==
+                       std::string_view::npos;
+            });
+        } else {
+            within = Intersect(*within, everyHolder(text));
+        }
+        if (within->empty()) break;
+    }
+    return within ? std::move(*within) : std::vector<uint32_t>();
 }
 
 BadNameQuery::BadNameQuery(const std::string& text)
@@ -453,56 +493,22 @@ OfficeFields OfficeIndex::At(size_t office) const {
     return out;
 }
 
-std::vector<uint32_t> OfficeIndex::FindText(std::string_view text) const {
-    std::vector<uint32_t> hits;
-    uint32_t office = 0;
-    size_t at = FindBytes(haystack_, text, 0);
-    while (at != std::string_view::npos) {
-        while (starts_[office + 1] <= at) ++office;
-        hits.push_back(office);
-        // One hit per office: go on from the next one.
-        at = FindBytes(haystack_, text, starts_[office + 1]);
-    }
-    return hits;
-}
-
 std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
     if (query.Empty()) return {};
-    std::vector<uint32_t> hits;
-    bool narrowed = false;
+    std::optional<std::vector<uint32_t>> within;
     if (!query.codePrefixes.empty()) {
+        within.emplace();
         const std::string_view codes(codes_);
         for (size_t o = 0; o < Size(); ++o) {
             const std::string_view code =
                 codes.substr(codeStarts_[o], codeStarts_[o + 1] - codeStarts_[o] - 1);
             if (std::all_of(query.codePrefixes.begin(), query.codePrefixes.end(),
                             [code](const std::string& p) { return code.starts_with(p); })) {
-                hits.push_back(static_cast<uint32_t>(o));
+                within->push_back(static_cast<uint32_t>(o));
             }
         }
-        narrowed = true;
     }
-    // The longest term first: it usually leaves the fewest offices to look at for the others.
-    std::vector<std::string_view> texts(query.texts.begin(), query.texts.end());
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-    for (const std::string_view text : texts) {
-        if (!narrowed) {
-            hits = FindText(text);
-            narrowed = true;
-        } else if (hits.size() * 8 < Size()) {
-            // Few offices left: look at those alone.
-            const std::string_view hay(haystack_);
-            std::erase_if(hits, [&](uint32_t o) {
-                return FindBytes(hay.substr(starts_[o], starts_[o + 1] - starts_[o]), text, 0) ==
-                       std::string_view::npos;
-            });
-        } else {
-            hits = Intersect(hits, FindText(text));
-        }
-        if (hits.empty()) break;
-    }
-    return hits;
+    return FindEveryText({haystack_, starts_}, query.texts, std::move(within));
 }
 
 AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query) {

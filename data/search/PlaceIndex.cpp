@@ -240,29 +240,9 @@ std::string PlaceIndex::AddressBlock(std::size_t place) const {
            p.place;
 }
 
-bool PlaceIndex::Holds(uint32_t place, std::string_view text) const {
-    const std::string_view hay =
-        std::string_view(haystack_).substr(starts_[place], starts_[place + 1] - starts_[place]);
-    return FindSearchText(hay, text, 0) != std::string_view::npos;
-}
-
-std::vector<uint32_t> PlaceIndex::FindText(std::string_view text) const {
-    std::vector<uint32_t> hits;
-    uint32_t place = 0;
-    std::size_t at = FindSearchText(haystack_, text, 0);
-    while (at != std::string_view::npos) {
-        // Hits are dense for broad terms: a step at a time costs least over the whole walk.
-        while (starts_[place + 1] <= at) ++place;
-        hits.push_back(place);
-        at = FindSearchText(haystack_, text, starts_[place + 1]);
-    }
-    return hits;
-}
-
 std::vector<uint32_t> PlaceIndex::Find(const NameQuery& query) const {
     if (query.Empty()) return {};
-    std::vector<uint32_t> hits;
-    bool narrowed = false;
+    std::optional<std::vector<uint32_t>> within;
     if (!query.codePrefixes.empty()) {
         // Places are in code order: each prefix is one run of them.
         uint32_t from = 0;
@@ -281,30 +261,10 @@ std::vector<uint32_t> PlaceIndex::Find(const NameQuery& query) const {
                                           codes_.begin()));
         }
         if (from >= to) return {};
-        hits.resize(to - from);
-        std::iota(hits.begin(), hits.end(), from);
-        narrowed = true;
+        within.emplace(to - from);
+        std::iota(within->begin(), within->end(), from);
     }
-    // The longest term first: it usually leaves the fewest places to look at for the others.
-    std::vector<std::string_view> texts(query.texts.begin(), query.texts.end());
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-    for (const std::string_view text : texts) {
-        if (!narrowed) {
-            hits = FindText(text);
-            narrowed = true;
-        } else if (hits.size() * 8 < Size()) {
-            std::erase_if(hits, [&](uint32_t p) { return !Holds(p, text); });
-        } else {
-            std::vector<uint32_t> found = FindText(text);
-            std::vector<uint32_t> both;
-            std::set_intersection(hits.begin(), hits.end(), found.begin(), found.end(),
-                                  std::back_inserter(both));
-            hits = std::move(both);
-        }
-        if (hits.empty()) break;
-    }
-    return hits;
+    return FindEveryText({haystack_, starts_}, query.texts, std::move(within));
 }
 
 std::size_t PlaceIndex::Bytes() const {
