@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -81,9 +82,11 @@ class PrefectureFile {
     static constexpr size_t kNone = SIZE_MAX;
     size_t firstWithoutCity_ = kNone;
     size_t firstWithoutCode_ = kNone;
-    // The rows before firstWithoutCode_, by code and then in file order. Made at the first code
-    // lookup, as only a code lookup reads it: comparing every row's code for every code asked
-    // was half the time of a batch of codes.
+    // The rows before firstWithoutCode_, by code and then in file order. Made at the second code
+    // lookup of the file: comparing every row's code for every code asked was half the time of
+    // a batch of codes, while sorting them for the one code a person asks after a change of the
+    // list doubled that lookup's time.
+    mutable std::atomic<uint32_t> codeLookups_{0};
     mutable std::once_flag byCodeMade_;
     mutable std::vector<uint32_t> byCode_;
 };

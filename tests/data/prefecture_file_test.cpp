@@ -117,8 +117,13 @@ void ExpectAsThePlainWalk(const std::string& text, const std::vector<std::string
                 << city << " / " << entry;
         }
     }
-    for (const std::string& code : codes)
+    // A file's first code lookup walks its rows, later ones use its rows by code: both ways.
+    for (const std::string& code : codes) {
+        const PrefectureFile fresh{std::string_view(text)};
+        EXPECT_EQ(Offices(fresh, code), walk.Offices(code)) << code;
         EXPECT_EQ(Offices(file, code), walk.Offices(code)) << code;
+        EXPECT_EQ(Offices(file, code), walk.Offices(code)) << code;
+    }
 }
 
 TEST(PrefectureFile, LookupsAreThoseOfAPlainWalk) {
