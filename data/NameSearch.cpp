@@ -306,13 +306,6 @@ size_t Utf8Size(std::string_view ansi) {
     return size;
 }
 
-std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    std::vector<uint32_t> both;
-    both.reserve(std::min(a.size(), b.size()));
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
-    return both;
-}
-
 }  // namespace
 
 bool IsDashLike(char32_t c) {
@@ -337,36 +330,38 @@ std::vector<uint32_t> FindEveryText(const SearchTexts& records,
                                     std::optional<std::vector<uint32_t>> within) {
     const std::string_view hay = records.haystack;
     const std::vector<uint32_t>& starts = records.starts;
-    const size_t size = starts.empty() ? 0 : starts.size() - 1;
-    // Every record holding the text, each once.
-    const auto everyHolder = [&](std::string_view text) {
-        std::vector<uint32_t> hits;
-        uint32_t record = 0;
-        size_t at = FindBytes(hay, text, 0);
+    // Appends the records `first` to `last` whose text holds the text, looking at their texts in
+    // one pass. No text runs over the end of its record: texts hold no LF.
+    const auto holders = [&](uint32_t first, uint32_t last, std::string_view text,
+                             std::vector<uint32_t>& hits) {
+        const std::string_view run = hay.substr(0, starts[last + 1]);
+        uint32_t record = first;
+        size_t at = FindBytes(run, text, starts[first]);
         while (at != std::string_view::npos) {
             // Hits are dense for broad terms: a step at a time costs least over the whole walk.
             while (starts[record + 1] <= at) ++record;
             hits.push_back(record);
-            at = FindBytes(hay, text, starts[record + 1]);
+            at = FindBytes(run, text, starts[record + 1]);
         }
-        return hits;
     };
     // The longest text first: it usually leaves the fewest records to look at for the others.
     std::vector<std::string_view> longestFirst(texts.begin(), texts.end());
     std::stable_sort(longestFirst.begin(), longestFirst.end(),
                      [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
     for (const std::string_view text : longestFirst) {
+        std::vector<uint32_t> hits;
         if (!within) {
-            within = everyHolder(text);
-        } else if (within->size() * 8 < size) {
-            // Few records left: look at those alone.
-            std::erase_if(*within, [&](uint32_t r) {
-                return FindBytes(hay.substr(starts[r], starts[r + 1] - starts[r]), text, 0) ==
-                       std::string_view::npos;
-            });
+            if (starts.size() > 1) holders(0, static_cast<uint32_t>(starts.size() - 2), text, hits);
         } else {
-            within = Intersect(*within, everyHolder(text));
+            // Only the records left, each run of records that follow each other in one pass.
+            for (size_t k = 0; k < within->size();) {
+                size_t j = k;
+                while (j + 1 < within->size() && (*within)[j + 1] == (*within)[j] + 1) ++j;
+                holders((*within)[k], (*within)[j], text, hits);
+                k = j + 1;
+            }
         }
+        within = std::move(hits);
         if (within->empty()) break;
     }
     return within ? std::move(*within) : std::vector<uint32_t>();
