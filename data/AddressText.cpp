@@ -4,48 +4,21 @@
 #include <array>
 
 #include "data/NameSearch.h"
+#include "data/Utf8.h"
 
 namespace addresstext {
 namespace {
 
+// The text is the normaliser's, so always well-formed.
 std::u32string Decode(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
-        for (size_t k = 1; k < n && i + k < s.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        out.push_back(c);
+        const size_t n = std::max<size_t>(utf8::Length(s.substr(i)), 1);
+        out.push_back(utf8::Decode(s.substr(i), n));
         i += n;
     }
     return out;
-}
-
-void Encode(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-bool IsDash(char32_t c) {
-    // The long vowel mark is what an input method gives for '-' in kana mode.
-    return c == U'-' || c == U'\u30FC' || c == U'\uFF70' || (c >= U'\u2010' && c <= U'\u2015') ||
-           c == U'\u2212' || c == U'\uFF0D';
 }
 
 // The value of a kanji digit, 10 for 十, 100 for 百, or -1.
@@ -134,10 +107,10 @@ std::string Normalise(std::string_view utf8) {
                 i = end;
                 continue;
             }
-            for (; i < end; ++i) Encode(text[i], out);
+            for (; i < end; ++i) utf8::Append(out, text[i]);
             continue;
         }
-        Encode(IsDash(text[i]) ? U'-' : text[i], out);
+        utf8::Append(out, IsDashLike(text[i]) ? U'-' : text[i]);
         ++i;
     }
     return out;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "data/Utf8.h"
 #include "platform/CodePage.h"
 
 namespace areacodec {
@@ -47,70 +48,13 @@ char32_t Compose(char32_t kana, char32_t mark) {
     }
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
-// The length of the well-formed UTF-8 character at the start of `s`, or 0.
-std::size_t Utf8Length(std::string_view s) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const auto cont = [&](std::size_t i) { return i < s.size() && (b(i) & 0xC0) == 0x80; };
-    const unsigned char lead = b(0);
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return cont(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!cont(1) || !cont(2)) return 0;
-        if (lead == 0xE0 && b(1) < 0xA0) return 0;   // overlong
-        if (lead == 0xED && b(1) >= 0xA0) return 0;  // surrogate
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!cont(1) || !cont(2) || !cont(3)) return 0;
-        if (lead == 0xF0 && b(1) < 0x90) return 0;
-        if (lead == 0xF4 && b(1) >= 0x90) return 0;
-        return 4;
-    }
-    return 0;
-}
-
-char32_t DecodeUtf8(std::string_view s, std::size_t length) {
-    const auto b = [&](std::size_t i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(s[i]));
-    };
-    switch (length) {
-        case 1:
-            return b(0);
-        case 2:
-            return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3:
-            return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        default:
-            return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) |
-                   (b(3) & 0x3F);
-    }
-}
-
 bool IsValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;
         }
-        const std::size_t n = Utf8Length(s.substr(i));
+        const std::size_t n = utf8::Length(s.substr(i));
         if (n == 0) return false;
         i += n;
     }
@@ -318,9 +262,9 @@ std::string FullWidthReading(std::string_view utf8) {
     char32_t last = 0;       // the last kana written, while a mark may still join it
     std::size_t lastAt = 0;  // where it starts in out
     for (std::size_t i = 0; i < utf8.size();) {
-        std::size_t n = Utf8Length(utf8.substr(i));
+        std::size_t n = utf8::Length(utf8.substr(i));
         if (n == 0) n = 1;
-        const char32_t c = DecodeUtf8(utf8.substr(i), n);
+        const char32_t c = utf8::Decode(utf8.substr(i), n);
         i += n;
         char32_t wide = c;
         if (c >= 0xFF61 && c <= 0xFF9F) {
@@ -335,14 +279,14 @@ std::string FullWidthReading(std::string_view utf8) {
         if ((wide == 0x3099 || wide == 0x309A) && last != 0) {
             if (const char32_t composed = Compose(last, wide)) {
                 out.resize(lastAt);
-                AppendUtf8(out, composed);
+                utf8::Append(out, composed);
                 last = 0;
                 continue;
             }
         }
         last = wide;
         lastAt = out.size();
-        AppendUtf8(out, wide);
+        utf8::Append(out, wide);
     }
     return out;
 }
