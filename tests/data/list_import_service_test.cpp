@@ -314,6 +314,66 @@ TEST_F(ListServiceToolTest, AFolderGivenByHandMustHoldTheProgramOrItsList) {
         << again.out;
 }
 
+// ---- the About box's description of the list ----
+
+TEST(ListDescription, CountWithSeparatorsAndTheDayOfTheImport) {
+    const struct {
+        std::size_t offices;
+        platform::LocalDate day;
+        const char* text;
+    } cases[] = {
+        {22245, {2026, 6, 5}, "事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）"},
+        {1, {2027, 12, 31}, "事業所の個別郵便番号データ（1件、2027年12月31日に読み込み）"},
+        {1234567, {2026, 1, 1}, "事業所の個別郵便番号データ（1,234,567件、2026年1月1日に読み込み）"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(listimport::ListDescription(c.offices, c.day), c.text);
+    }
+}
+
+// The description the About box shows for an import of `offices` offices today, Shift-JIS.
+std::string DescribedToday(std::size_t offices) {
+    return Sjis(listimport::ListDescription(offices, platform::Today()));
+}
+
+TEST_F(ListServiceToolTest, AnImportDescribesTheNewListInTheAboutFile) {
+    const std::string about = dir / "data/about.dat";
+    const std::string version = Sjis("バージョン 5.0.0\r\n");
+    const std::string rest = Sjis("\r\n三行目は読まれない\r\n");
+    WriteFile(about, version + Sjis("事業所の個別郵便番号データ（見本）\r\n") + rest);
+
+    const std::string whole = Csv(dir, "whole.csv", ListBytes({kA, kB, kD, kF}));
+    ToolRun run = Tool("import '" + whole + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(about), version + DescribedToday(4) + "\r\n" + rest);
+
+    // A month's changes describe the list they leave.
+    const std::string added = Csv(dir, "JADD.CSV", "");
+    const std::string removed = Csv(dir, "JDEL.CSV", ListBytes({kB, kF}));
+    run = Tool("update '" + added + "' '" + removed + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(about), version + DescribedToday(2) + "\r\n" + rest);
+    EXPECT_EQ(ReadFile(about + ".bak"), version + DescribedToday(4) + "\r\n" + rest);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+
+    // An about file that cannot be rewritten costs only its description: the list is replaced,
+    // and the tool says what the About box will still show.
+    ASSERT_EQ(::unlink(about.c_str()), 0);
+    ASSERT_EQ(::mkdir(about.c_str(), 0755), 0);
+    run = Tool("import '" + whole + "' --yes");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(List()), ListBytes({kA, kB, kD, kF}));
+    EXPECT_NE(run.err.find("still describes the previous list"), std::string::npos) << run.err;
+    EXPECT_TRUE(ListDir(about).empty());
+}
+
+TEST_F(ListServiceToolTest, WithoutAnAboutFileNoneIsMade) {
+    const ToolRun run = Tool("import '" + Csv(dir, "new.csv", ListBytes({kF})) + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
+}
+
 // Holds a folder's lock, and a replacement's temporary when `importing`, in a child until the
 // returned descriptor is closed.
 struct Holder {
@@ -497,6 +557,8 @@ class InstalledCopyTest : public ::testing::Test {
 };
 
 TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
+    const std::string installedAbout = Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n");
+    WriteFile(root / "app/data/about.dat", installedAbout);
     const std::string added = Csv(root, "JADD.CSV", ListBytes({kF}));
     const std::string removed = Csv(root, "JDEL.CSV", ListBytes({kB}));
     const std::string whole = Csv(root, "whole.csv", ListBytes(kList));
@@ -526,6 +588,10 @@ TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
     EXPECT_EQ(ReadFile(own), ListBytes({kA, kD, kF}));
     EXPECT_EQ(ReadFile(own + ".bak"), ListBytes(kList));
     EXPECT_EQ(ReadFile(root / "app/data/JIGYOSYO.CSV"), ListBytes({kA}));
+    // The user's own copy of the about file describes the user's own list.
+    EXPECT_EQ(ReadFile(root / "home/.local/share/sorvinda/about.dat"),
+              Sjis("バージョン 5.0.0\r\n") + DescribedToday(3) + "\r\n");
+    EXPECT_EQ(ReadFile(root / "app/data/about.dat"), installedAbout);
 }
 
 TEST_F(InstalledCopyTest, AFolderOthersMayWriteToIsNotReadAndNoHomeIsRefused) {
