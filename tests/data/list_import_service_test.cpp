@@ -20,6 +20,7 @@
 #include "TestZip.h"
 #include "data/ListImportService.h"
 #include "data/SearchProgram.h"
+#include "office_lists.h"
 #include "platform/Places.h"
 #include "platform/System.h"
 #include "sample_tool.h"
@@ -27,6 +28,7 @@
 
 using listimport::ImportStatus;
 using listimport::Problem;
+using namespace office_lists;
 using testfiles::ListBytes;
 using testfiles::Office;
 using testing_support::Draws;
@@ -40,12 +42,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-const std::string kA =
-    Office("01101", "北の銀行　本店", "北海道", "札幌市中央区", "北一条西", "１－１", "0608601");
-const std::string kB =
-    Office("01101", "北の商事", "北海道", "札幌市中央区", "大通西", "２－２", "0608602");
-const std::string kD = Office("13101", "見本銀行", "東京都", "千代田区", "大手町", "１", "1008604");
-const std::string kF = Office("27205", "見本鉄道", "大阪府", "吹田市", "江坂町", "１", "5648790");
 const std::vector<std::string> kList = {kA, kB, kD};
 
 // Answers as the tool does with --yes, and counts the questions.
@@ -60,11 +56,6 @@ class YesDialog final : public listimport::ImportDialog {
     }
     std::vector<listimport::Summary> shown;
 };
-
-std::string Csv(const TempDir& d, const std::string& name, const std::string& bytes) {
-    WriteFile(d / name, bytes);
-    return d / name;
-}
 
 std::string Field(size_t bytes) {
     return std::string(bytes, 'x');
@@ -176,22 +167,9 @@ TEST(ImportChecks, AnyListImportTakesIsOneTheProgramLoads) {
 
 // ---- the query tool on a folder of its own ----
 
-class ListServiceToolTest : public ::testing::Test {
+class ListServiceToolTest : public office_lists::ListFolderTest {
   protected:
-    void SetUp() override {
-        ::mkdir((dir / "data").c_str(), 0755);
-        WriteFile(List(), ListBytes(kList));
-    }
-    std::string List() const { return dir / "data/JIGYOSYO.CSV"; }
-    ToolRun Tool(const std::string& args) {
-        return RunTool(dir.path(), args, "/dev/null", dir / "stderr");
-    }
-    std::vector<std::string> DataFiles() {
-        std::vector<std::string> names = ListDir(dir / "data");
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    TempDir dir;
+    void SetUp() override { WriteList(kList); }
 };
 
 struct ChangeCase {
@@ -203,7 +181,6 @@ struct ChangeCase {
 };
 
 TEST_F(ListServiceToolTest, MonthlyChangesAreRefusedWhenTheyWouldDoubleOrUndo) {
-    const std::string kE = Office("13103", "港の会社", "東京都", "港区", "芝", "５", "1058605");
     const ChangeCase cases[] = {
         {"an added record already in the list",
          {kF, kA},
