@@ -6,15 +6,14 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "HeapCount.h"
 #include "data/AddressCheck.h"
 #include "data/AddressCsv.h"
 #include "data/AddressPlaces.h"
@@ -24,51 +23,6 @@
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
-
-namespace {
-
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* raw = std::malloc(size + kHeader);
-    if (raw == nullptr) throw std::bad_alloc();
-    *static_cast<size_t*>(raw) = size;
-    const size_t live = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
-    size_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return static_cast<char*>(raw) + kHeader;
-}
-
-void Release(void* p) noexcept {
-    if (p == nullptr) return;
-    void* raw = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*static_cast<size_t*>(raw), std::memory_order_relaxed);
-    std::free(raw);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -218,10 +172,10 @@ void BM_CheckListHeap(benchmark::State& state) {
     std::array<size_t, 5> verdicts{};
     size_t peak = 0;
     for (auto _ : state) {
-        const size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const size_t before = heapcount::Live();
+        heapcount::ResetPeak();
         Check(lists, csv, verdicts);
-        peak = peakBytes.load() - before;
+        peak = heapcount::Peak() - before;
     }
     state.counters["run_peak_kib"] = double(peak) / 1024.0;
     state.counters["list_kib"] = double(csv.size()) / 1024.0;

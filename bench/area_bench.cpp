@@ -7,68 +7,22 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "HeapCount.h"
 #include "data/ListImport.h"
 #include "data/TStringList.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/Files.h"
-
-namespace {
-
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* raw = std::malloc(size + kHeader);
-    if (raw == nullptr) throw std::bad_alloc();
-    *static_cast<size_t*>(raw) = size;
-    const size_t live = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
-    size_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return static_cast<char*>(raw) + kHeader;
-}
-
-void Release(void* p) noexcept {
-    if (p == nullptr) return;
-    void* raw = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*static_cast<size_t*>(raw), std::memory_order_relaxed);
-    std::free(raw);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -249,15 +203,15 @@ void BM_IndexMemory(benchmark::State& state) {
     Lists& lists = Shared();
     size_t kept = 0, peak = 0;
     for (auto _ : state) {
-        const size_t before = liveBytes.load();
-        peakBytes.store(before);
+        const size_t before = heapcount::Live();
+        heapcount::ResetPeak();
         TStringList offices;
         offices.LoadFromBytes(lists.officeBytes);
         auto areas = std::make_shared<AreaList>();
         areas->Assign(lists.areaBytes);
         PlaceIndex index(std::move(offices), std::move(areas));
-        kept = liveBytes.load() - before;
-        peak = peakBytes.load() - before;
+        kept = heapcount::Live() - before;
+        peak = heapcount::Peak() - before;
         benchmark::DoNotOptimize(index.Size());
     }
     const double sources = double(lists.officeBytes.size() + lists.areaBytes.size());

@@ -6,65 +6,17 @@
 #include <time.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "HeapCount.h"
 #include "data/NameSearch.h"
 #include "data/TStringList.h"
 #include "platform/Files.h"
-
-namespace {
-
-std::atomic<size_t> liveBytes{0};
-std::atomic<size_t> peakBytes{0};
-
-// Every block carries its size in front, so the counts need nothing from the C library.
-constexpr size_t kHeader = alignof(std::max_align_t);
-
-void* Allocate(size_t size) {
-    void* raw = std::malloc(size + kHeader);
-    if (raw == nullptr) throw std::bad_alloc();
-    *static_cast<size_t*>(raw) = size;
-    const size_t live = liveBytes.fetch_add(size, std::memory_order_relaxed) + size;
-    size_t peak = peakBytes.load(std::memory_order_relaxed);
-    while (live > peak && !peakBytes.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return static_cast<char*>(raw) + kHeader;
-}
-
-void Release(void* p) noexcept {
-    if (p == nullptr) return;
-    void* raw = static_cast<char*>(p) - kHeader;
-    liveBytes.fetch_sub(*static_cast<size_t*>(raw), std::memory_order_relaxed);
-    std::free(raw);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return Allocate(size);
-}
-void* operator new[](size_t size) {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -182,15 +134,15 @@ void BM_IndexBuild(benchmark::State& state) {
         benchmark::DoNotOptimize(index.Size());
     }
     // Peak and kept memory of one build, the list copy it takes included, against the file.
-    const size_t before = liveBytes.load();
-    peakBytes.store(before);
+    const size_t before = heapcount::Live();
+    heapcount::ResetPeak();
     size_t kept = 0;
     {
         OfficeIndex index(n.list);
-        kept = liveBytes.load() - before;
+        kept = heapcount::Live() - before;
     }
     const double source = double(n.bytes.size());
-    state.counters["peak_per_source"] = double(peakBytes.load() - before) / source;
+    state.counters["peak_per_source"] = double(heapcount::Peak() - before) / source;
     state.counters["kept_per_source"] = double(kept) / source;
     state.counters["offices"] = double(n.index->Size());
 }

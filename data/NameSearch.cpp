@@ -92,9 +92,9 @@ constexpr KanjiFold kKanjiFolds[] = {
 
 UChar32 CommonKanji(UChar32 c) {
     const auto* end = std::end(kKanjiFolds);
-    const auto* at = std::lower_bound(
-        std::begin(kKanjiFolds), end, static_cast<char32_t>(c),
-        [](const KanjiFold& fold, char32_t code) { return fold.from < code; });
+    const auto* at =
+        std::lower_bound(std::begin(kKanjiFolds), end, static_cast<char32_t>(c),
+                         [](const KanjiFold& fold, char32_t code) { return fold.from < code; });
     return at != end && at->from == static_cast<char32_t>(c) ? static_cast<UChar32>(at->to) : c;
 }
 
@@ -306,18 +306,11 @@ size_t Utf8Size(std::string_view ansi) {
     return size;
 }
 
-std::vector<uint32_t> Intersect(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    std::vector<uint32_t> both;
-    both.reserve(std::min(a.size(), b.size()));
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
-    return both;
-}
-
 }  // namespace
 
 bool IsDashLike(char32_t c) {
-    return c == '-' || c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) ||
-           c == 0x2212 || c == 0xFF0D;
+    return c == '-' || c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) || c == 0x2212 ||
+           c == 0xFF0D;
 }
 
 std::string NormaliseSearchText(std::string_view utf8) {
@@ -330,6 +323,48 @@ std::string NormaliseSearchLines(std::string_view utf8) {
 
 size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from) {
     return FindBytes(hay, needle, from);
+}
+
+std::vector<uint32_t> FindEveryText(const SearchTexts& records,
+                                    const std::vector<std::string>& texts,
+                                    std::optional<std::vector<uint32_t>> within) {
+    const std::string_view hay = records.haystack;
+    const std::vector<uint32_t>& starts = records.starts;
+    // Appends the records `first` to `last` whose text holds the text, looking at their texts in
+    // one pass. No text runs over the end of its record: texts hold no LF.
+    const auto holders = [&](uint32_t first, uint32_t last, std::string_view text,
+                             std::vector<uint32_t>& hits) {
+        const std::string_view run = hay.substr(0, starts[last + 1]);
+        uint32_t record = first;
+        size_t at = FindBytes(run, text, starts[first]);
+        while (at != std::string_view::npos) {
+            // Hits are dense for broad terms: a step at a time costs least over the whole walk.
+            while (starts[record + 1] <= at) ++record;
+            hits.push_back(record);
+            at = FindBytes(run, text, starts[record + 1]);
+        }
+    };
+    // The longest text first: it usually leaves the fewest records to look at for the others.
+    std::vector<std::string_view> longestFirst(texts.begin(), texts.end());
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    for (const std::string_view text : longestFirst) {
+        std::vector<uint32_t> hits;
+        if (!within) {
+            if (starts.size() > 1) holders(0, static_cast<uint32_t>(starts.size() - 2), text, hits);
+        } else {
+            // Only the records left, each run of records that follow each other in one pass.
+            for (size_t k = 0; k < within->size();) {
+                size_t j = k;
+                while (j + 1 < within->size() && (*within)[j + 1] == (*within)[j] + 1) ++j;
+                holders((*within)[k], (*within)[j], text, hits);
+                k = j + 1;
+            }
+        }
+        within = std::move(hits);
+        if (within->empty()) break;
+    }
+    return within ? std::move(*within) : std::vector<uint32_t>();
 }
 
 BadNameQuery::BadNameQuery(const std::string& text)
@@ -453,56 +488,22 @@ OfficeFields OfficeIndex::At(size_t office) const {
     return out;
 }
 
-std::vector<uint32_t> OfficeIndex::FindText(std::string_view text) const {
-    std::vector<uint32_t> hits;
-    uint32_t office = 0;
-    size_t at = FindBytes(haystack_, text, 0);
-    while (at != std::string_view::npos) {
-        while (starts_[office + 1] <= at) ++office;
-        hits.push_back(office);
-        // One hit per office: go on from the next one.
-        at = FindBytes(haystack_, text, starts_[office + 1]);
-    }
-    return hits;
-}
-
 std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
     if (query.Empty()) return {};
-    std::vector<uint32_t> hits;
-    bool narrowed = false;
+    std::optional<std::vector<uint32_t>> within;
     if (!query.codePrefixes.empty()) {
+        within.emplace();
         const std::string_view codes(codes_);
         for (size_t o = 0; o < Size(); ++o) {
             const std::string_view code =
                 codes.substr(codeStarts_[o], codeStarts_[o + 1] - codeStarts_[o] - 1);
             if (std::all_of(query.codePrefixes.begin(), query.codePrefixes.end(),
                             [code](const std::string& p) { return code.starts_with(p); })) {
-                hits.push_back(static_cast<uint32_t>(o));
+                within->push_back(static_cast<uint32_t>(o));
             }
         }
-        narrowed = true;
     }
-    // The longest term first: it usually leaves the fewest offices to look at for the others.
-    std::vector<std::string_view> texts(query.texts.begin(), query.texts.end());
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-    for (const std::string_view text : texts) {
-        if (!narrowed) {
-            hits = FindText(text);
-            narrowed = true;
-        } else if (hits.size() * 8 < Size()) {
-            // Few offices left: look at those alone.
-            const std::string_view hay(haystack_);
-            std::erase_if(hits, [&](uint32_t o) {
-                return FindBytes(hay.substr(starts_[o], starts_[o + 1] - starts_[o]), text, 0) ==
-                       std::string_view::npos;
-            });
-        } else {
-            hits = Intersect(hits, FindText(text));
-        }
-        if (hits.empty()) break;
-    }
-    return hits;
+    return FindEveryText({haystack_, starts_}, query.texts, std::move(within));
 }
 
 AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,6 +49,18 @@ struct NameQuery {
     bool Empty() const { return codePrefixes.empty() && texts.empty(); }
 };
 
+// The normalised texts of many records end to end: record i spans starts[i] to starts[i + 1].
+struct SearchTexts {
+    std::string_view haystack;
+    const std::vector<uint32_t>& starts;
+};
+
+// The records, ascending, whose text holds every one of `texts`; only those of `within` when it
+// is given (ascending as well). No texts: `within` itself.
+std::vector<uint32_t> FindEveryText(const SearchTexts& records,
+                                    const std::vector<std::string>& texts,
+                                    std::optional<std::vector<uint32_t>> within);
+
 // Splits a query at blanks, U+3000 and tabs and normalises each term. A term that is only
 // ASCII digits once "〒" and "-" are gone asks for a code prefix. A term holding a company
 // word (株式会社, 有限会社, ...) is split into that word and the rest. Terms that normalise to
@@ -86,9 +99,6 @@ class OfficeIndex {
     std::vector<uint32_t> Find(const NameQuery& query) const;
 
   private:
-    // Offices whose name, reading or address contains the text.
-    std::vector<uint32_t> FindText(std::string_view text) const;
-
     TStringList source_;
     std::vector<uint32_t> lines_;  // line of each office
     // Per office: name, reading and address, each followed by LF (white space never survives

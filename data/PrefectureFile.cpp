@@ -1,5 +1,7 @@
 #include "data/PrefectureFile.h"
 
+#include <algorithm>
+
 #include "data/ByteScan.h"
 #include "data/CommaText.h"
 
@@ -43,6 +45,7 @@ void PrefectureFile::Read() {
         }
         const auto r = static_cast<uint32_t>(rows_.size());
         rows_.push_back(row);
+        if (fields.count == 0 && firstWithoutCode_ == kNone) firstWithoutCode_ = r;
         if (fields.count < 2) {
             if (firstWithoutCity_ == kNone) firstWithoutCity_ = r;
             city = nullptr;  // the next line of a city opens a run
@@ -127,9 +130,7 @@ AnsiString PrefectureFile::CodeOf(std::string_view city, std::string_view entry)
 
 void PrefectureFile::AppendOffices(std::string_view code, std::string_view prefecture,
                                    AnsiString& hits, bool& firstHit) const {
-    for (const Row& row : rows_) {
-        if (row.count == 0) ThrowListIndexError(0, 0);
-        if (row.size[0] != code.size() || Value(row, 0) != code) continue;
+    const auto append = [&](const Row& row) {
         // Field by field, so a short line leaves its hit begun, as a walk leaves it.
         if (!firstHit) hits.append("\r\n");
         firstHit = false;
@@ -138,5 +139,21 @@ void PrefectureFile::AppendOffices(std::string_view code, std::string_view prefe
         hits.append(Value(row, 1));
         if (row.count < 3) ThrowListIndexError(2, static_cast<long long>(row.count));
         hits.append(Value(row, 2));
+    };
+    if (codeLookups_.fetch_add(1, std::memory_order_relaxed) == 0) {
+        for (const Row& row : rows_) {
+            if (row.count == 0) ThrowListIndexError(0, 0);
+            if (row.size[0] == code.size() && Value(row, 0) == code) append(row);
+        }
+        return;
     }
+    const auto codeOf = [this](uint32_t r) { return Value(rows_[r], 0); };
+    std::call_once(byCodeMade_, [&] {
+        const size_t end = std::min(firstWithoutCode_, rows_.size());
+        byCode_.resize(end);
+        for (size_t r = 0; r < end; ++r) byCode_[r] = static_cast<uint32_t>(r);
+        std::ranges::stable_sort(byCode_, {}, codeOf);
+    });
+    for (const uint32_t r : std::ranges::equal_range(byCode_, code, {}, codeOf)) append(rows_[r]);
+    if (firstWithoutCode_ != kNone) ThrowListIndexError(0, 0);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +77,16 @@ class PrefectureFile {
     std::vector<Row> rows_;
     AnsiString cities_;
     std::unordered_map<std::string_view, City> byCity_;
-    // The first row with fewer than two fields, which every walk for a city fails at.
+    // The first row with fewer than two fields, which every walk for a city fails at, and the
+    // first with none, which a walk over every code fails at.
     static constexpr size_t kNone = SIZE_MAX;
     size_t firstWithoutCity_ = kNone;
+    size_t firstWithoutCode_ = kNone;
+    // The rows before firstWithoutCode_, by code and then in file order. Made at the second code
+    // lookup of the file: comparing every row's code for every code asked was half the time of
+    // a batch of codes, while sorting them for the one code a person asks after a change of the
+    // list doubled that lookup's time.
+    mutable std::atomic<uint32_t> codeLookups_{0};
+    mutable std::once_flag byCodeMade_;
+    mutable std::vector<uint32_t> byCode_;
 };

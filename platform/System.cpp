@@ -317,14 +317,7 @@ class PrivateTemporaryFolder::Watcher {
             // The main thread may still be writing into it: remove until it stays gone.
             for (int tries = 0; tries < 100 && RemoveFolderTree(folder_) != ENOENT; ++tries) {
             }
-            const int signal = static_cast<int>(info.ssi_signo);
-            ::signal(signal, SIG_DFL);
-            sigset_t just;
-            sigemptyset(&just);
-            sigaddset(&just, signal);
-            pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
-            ::raise(signal);
-            ::_exit(128 + signal);
+            EndAsSignalled(static_cast<int>(info.ssi_signo));
         }
     }
     void Close() {

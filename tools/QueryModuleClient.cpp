@@ -1,6 +1,7 @@
 #include "tools/QueryModuleClient.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,19 @@ std::string Reason(const std::string& path, const std::string& loaderError) {
     const std::string prefix = path + ": ";
     return loaderError.starts_with(prefix) ? loaderError.substr(prefix.size()) : loaderError;
 }
+
+// The list's lines as the module's interface takes them: their starts and their sizes.
+struct LineArrays {
+    explicit LineArrays(const TStringList& source)
+        : starts(static_cast<size_t>(source.Count())), sizes(starts.size()) {
+        for (size_t i = 0; i < starts.size(); ++i) {
+            starts[i] = source[i].data();
+            sizes[i] = source[i].size();
+        }
+    }
+    std::vector<const char*> starts;
+    std::vector<size_t> sizes;
+};
 
 std::string TakeBytes(SorvindaBytesFreeFn freeBytes, SorvindaBytes& bytes) {
     std::string text = bytes.data != nullptr ? std::string(bytes.data, bytes.size) : "";
@@ -70,14 +84,9 @@ QueryModuleClient::NameAnswer QueryModuleClient::Name(const TStringList& source,
                                                       std::string_view utf8Query) {
     if (!error_.empty()) return {NameAnswer::failed, error_};
     if (index_ == nullptr) {
-        std::vector<const char*> lines(static_cast<size_t>(source.Count()));
-        std::vector<size_t> sizes(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            lines[i] = source[i].data();
-            sizes[i] = source[i].size();
-        }
+        const LineArrays lines(source);
         SorvindaBytes error{};
-        index_ = makeIndex_(lines.data(), sizes.data(), lines.size(), &error);
+        index_ = makeIndex_(lines.starts.data(), lines.sizes.data(), lines.starts.size(), &error);
         if (index_ == nullptr) {
             return {NameAnswer::failed, "no index of names: " + TakeBytes(freeBytes_, error)};
         }
@@ -96,14 +105,10 @@ QueryModuleClient::NameAnswer QueryModuleClient::Search(const TStringList& sourc
                                                         std::string_view utf8Query) {
     if (!error_.empty()) return {NameAnswer::failed, error_};
     if (places_ == nullptr) {
-        std::vector<const char*> lines(static_cast<size_t>(source.Count()));
-        std::vector<size_t> sizes(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            lines[i] = source[i].data();
-            sizes[i] = source[i].size();
-        }
+        const LineArrays lines(source);
         SorvindaBytes error{};
-        places_ = makePlaces_(lines.data(), sizes.data(), lines.size(), areaPath.c_str(), &error);
+        places_ = makePlaces_(lines.starts.data(), lines.sizes.data(), lines.starts.size(),
+                              areaPath.c_str(), &error);
         if (places_ == nullptr) {
             return {NameAnswer::failed, "no index of places: " + TakeBytes(freeBytes_, error)};
         }

@@ -61,8 +61,6 @@ class PlaceIndex {
 
   private:
     static constexpr uint32_t kOfficeTag = 0x80000000u;
-    std::vector<uint32_t> FindText(std::string_view text) const;
-    bool Holds(uint32_t place, std::string_view text) const;
 
     TStringList offices_;
     std::shared_ptr<const AreaList> areas_;

@@ -117,8 +117,13 @@ void ExpectAsThePlainWalk(const std::string& text, const std::vector<std::string
                 << city << " / " << entry;
         }
     }
-    for (const std::string& code : codes)
+    // A file's first code lookup walks its rows, later ones use its rows by code: both ways.
+    for (const std::string& code : codes) {
+        const PrefectureFile fresh{std::string_view(text)};
+        EXPECT_EQ(Offices(fresh, code), walk.Offices(code)) << code;
         EXPECT_EQ(Offices(file, code), walk.Offices(code)) << code;
+        EXPECT_EQ(Offices(file, code), walk.Offices(code)) << code;
+    }
 }
 
 TEST(PrefectureFile, LookupsAreThoseOfAPlainWalk) {
@@ -140,6 +145,9 @@ TEST(PrefectureFile, LookupsAreThoseOfAPlainWalk) {
         // A code line cut short after its code, and after its city.
         "1000005,港区,芝　一\r\n1000005\r\n",
         "1000005,港区,芝　一\r\n1000005,港区\r\n1000005,港区,芝　二\r\n",
+        // Codes out of order and repeated apart: their hits in file order.
+        "1000007,港区,芝　二\r\n1000005,千代田区,丸の内　一\r\n1000006,港区,芝\r\n"
+        "1000007,千代田区,丸の内　三\r\n1000005,港区,芝　一\r\n",
         "",
     };
     const std::vector<std::string> cities = {"千代田区", "港区", "", "千代 田,区", "新宿区"};
