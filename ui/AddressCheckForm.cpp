@@ -19,33 +19,15 @@
 #include <memory>
 
 #include "data/AddressPlaces.h"
-#include "data/SearchProgram.h"
-#include "data/TStringList.h"
-#include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
-#include "platform/Application.h"
-#include "platform/Places.h"
-#include "platform/System.h"
 #include "ui/OfficeSearchForm.h"
+#include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
 #include "ui/Unit1.h"
 
 namespace {
 
 constexpr int kPreviewRows = 8;
-
-std::string AreaListPath() {
-    const std::string folder =
-        platform::FolderOf(platform::Application != nullptr ? platform::Application->ExeName()
-                                                            : platform::CurrentExecutablePath());
-    return platform::AreaListOf(platform::ResolvePlaces(folder));
-}
-
-bool HasAreaList() {
-    std::error_code ec;
-    const std::string path = AreaListPath();
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
-}
 
 std::string Native(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -216,13 +198,22 @@ void TAddressCheckForm::ConnectEvents() {
     connect(AddressColumns, &QListWidget::itemChanged, this, [this] { UpdateButtons(); });
     connect(StartButton, &QPushButton::clicked, this, &TAddressCheckForm::Start);
     connect(StopButton, &QPushButton::clicked, this, &TAddressCheckForm::Stop);
+    connect(main_.places.get(), &PlaceIndexHolder::Ready, this, [this] { TakeIndex(); });
     connect(VerdictFilter, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(Results, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { OpenSearchOn(row); });
 }
 
+bool TAddressCheckForm::HasAreaList() const {
+    std::error_code ec;
+    const std::string path = main_.AreaListPath();
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
 void TAddressCheckForm::Open() {
     Missing->setVisible(!HasAreaList());
+    // Made while the user picks the list, unless the search window made it already.
+    if (Missing->isHidden()) main_.places->Ask();
     UpdateButtons();
     show();
     raise();
@@ -345,31 +336,62 @@ void TAddressCheckForm::Start() {
         UpdateButtons();
         return;
     }
+    if (ChosenColumns().address.empty() || OutputEdit->text().isEmpty()) return;
+    PlaceIndexHolder& places = *main_.places;
+    // An area list put in place since the index was made, by hand rather than by an import.
+    if (places.Index() && !places.Index()->HasAreas()) places.ListsChanged();
+    running_ = true;
+    Progress->setValue(0);
+    Results->setRowCount(0);
+    if (places.Index()) {
+        Run(places.Index());
+        return;
+    }
+    waiting_ = true;
+    Counts->setText(QStringLiteral("一覧を準備しています…"));
+    UpdateButtons();
+    places.Ask();
+}
+
+void TAddressCheckForm::TakeIndex() {
+    if (!waiting_) return;
+    const PlaceIndexHolder& places = *main_.places;
+    if (places.Index()) {
+        waiting_ = false;
+        Run(places.Index());
+    } else if (!places.Failure().empty()) {
+        waiting_ = false;
+        addresslist::Run failed;
+        failed.outcome = addresslist::Outcome::unreadable;
+        failed.message = places.Failure();
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            run_ = std::move(failed);
+            flagged_.clear();
+        }
+        TakeResult();
+    }
+}
+
+void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
     if (worker_.joinable()) worker_.join();
+    indexUsed_ = index;
     const std::string input = Native(ListEdit->text());
     const std::string output = Native(OutputEdit->text());
     const addresscsv::Columns columns = ChosenColumns();
-    if (columns.address.empty() || output.empty()) return;
-    TStringList offices = main_.program ? main_.program->SourceLines() : TStringList();
     stop_ = false;
-    running_ = true;
     shown_ = 0;
-    Progress->setValue(0);
     Counts->setText(QStringLiteral("確かめています…"));
-    Results->setRowCount(0);
     UpdateButtons();
-    worker_ = std::jthread([this, input, output, columns, offices = std::move(offices)]() mutable {
+    worker_ = std::jthread([this, input, output, columns, index = std::move(index)] {
         addresslist::Run run;
         std::vector<Flagged> flagged;
         try {
-            auto areas = std::make_shared<AreaList>();
-            std::string error;
-            if (!areas->Load(AreaListPath(), error)) {
+            if (!index->HasAreas()) {
                 run.outcome = addresslist::Outcome::unreadable;
-                run.message = "the area list cannot be read: " + error;
+                run.message = "the area list cannot be read";
             } else {
-                const PlaceIndex index(std::move(offices), std::move(areas));
-                const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
+                const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(*index);
                 run = addresslist::CheckFile(
                     placer, input, output, columns, {},
                     [this](double share) {
@@ -409,6 +431,17 @@ void TAddressCheckForm::Start() {
 
 void TAddressCheckForm::Stop() {
     stop_ = true;
+    if (waiting_) {
+        // Nothing started yet: the index goes on being made for the next run.
+        waiting_ = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            run_ = addresslist::Run{};
+            run_.outcome = addresslist::Outcome::stopped;
+            flagged_.clear();
+        }
+        TakeResult();
+    }
 }
 
 void TAddressCheckForm::TakeResult() {

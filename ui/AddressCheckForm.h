@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "data/AddressCsv.h"
 #include "data/AddressListFile.h"
 
+class PlaceIndex;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -24,7 +26,8 @@ class TForm1;
 // picks its columns by their header or number and where to save, and runs the check with a
 // progress bar that can stop it (a stop saves nothing). At the end the counts show, with the
 // rows that are not 一致 or 付与, which can be narrowed to one verdict; a double-click opens the
-// search window on a row's address.
+// search window on a row's address. It places addresses with the main window's shared index of
+// both lists, waiting for it when it is still being made.
 class TAddressCheckForm : public QWidget {
     Q_OBJECT
 
@@ -36,10 +39,12 @@ class TAddressCheckForm : public QWidget {
     // What the file buttons do once the user has picked.
     void ChooseList(const QString& path);
     void ChooseOutput(const QString& path);
-    // Runs the check on a thread of its own; Stop asks it to end.
+    // Runs the check on a thread of its own, once the index is there; Stop asks it to end.
     void Start();
     void Stop();
     bool Running() const { return running_; }
+    // The index the last run placed addresses with: the one the main window shares.
+    const PlaceIndex* IndexUsed() const { return indexUsed_.get(); }
 
     // A row that is not 一致 or 付与.
     struct Flagged {
@@ -78,6 +83,10 @@ class TAddressCheckForm : public QWidget {
     void UpdateButtons();
     void ApplyFilter();
     void TakeResult();
+    // The shared index is there (or failed): a start waiting for it goes on.
+    void TakeIndex();
+    void Run(std::shared_ptr<const PlaceIndex> index);
+    bool HasAreaList() const;
     void OpenSearchOn(int row);
     addresscsv::Columns ChosenColumns() const;
 
@@ -85,6 +94,8 @@ class TAddressCheckForm : public QWidget {
     std::vector<std::vector<std::string>> preview_;
     std::jthread worker_;
     bool running_ = false;
+    bool waiting_ = false;  // started, waiting for the index
+    std::shared_ptr<const PlaceIndex> indexUsed_;
     std::atomic<bool> stop_{false};
     std::atomic<int> shown_{0};  // the progress last shown, in thousandths
     // Handed over from the worker under the lock.

@@ -18,17 +18,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <exception>
-#include <filesystem>
-#include <stdexcept>
 #include <utility>
 
 #include "data/NameSearch.h"
 #include "data/SearchProgram.h"
-#include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/OfficeHitModel.h"
+#include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
 #include "ui/Unit1.h"
@@ -188,6 +185,9 @@ void TOfficeSearchForm::ConnectEvents() {
     connect(CopyTable, &QAction::triggered, this,
             [this] { platform::Guarded([this] { CopySelectedTable(); }); });
     connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
+    connect(main_.places.get(), &PlaceIndexHolder::Ready, this,
+            [this] { platform::Guarded([this] { TakeIndex(); }); });
+    connect(main_.places.get(), &PlaceIndexHolder::Dropped, this, [this] { DropIndex(); });
     connect(KindFilter, &QComboBox::currentIndexChanged, this,
             [this] { platform::Guarded([this] { RunSearch(); }); });
     connect(HitTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -240,63 +240,35 @@ void TOfficeSearchForm::KeepOnMainScreen() {
     }
 }
 
-void TOfficeSearchForm::ListReloaded() {
-    ++generation_;
+void TOfficeSearchForm::DropIndex() {
     index_.reset();
     Hits->Clear();
-    CountLabel->setText(CountText(0));
-    // A window never opened makes its index when it first opens.
-    if (indexAsked_) {
-        indexAsked_ = false;
-        StartIndex();
-    }
+    CountLabel->setText(main_.places->Building() ? QStringLiteral("一覧を準備しています…")
+                                                 : CountText(0));
 }
 
 void TOfficeSearchForm::StartIndex() {
-    if (indexAsked_ || !main_.program) return;
-    indexAsked_ = true;
-    CountLabel->setText(QStringLiteral("一覧を準備しています…"));
-    const unsigned generation = generation_;
-    // The thread works on its own copy: the main window's list may be loaded again meanwhile.
-    builder_ = std::jthread([this, generation, list = main_.program->SourceLines(),
-                             areaList = main_.AreaListPath()]() mutable {
-        Built built;
-        built.generation = generation;
-        try {
-            std::shared_ptr<AreaList> areas;
-            std::error_code ignored;
-            if (!areaList.empty() && std::filesystem::exists(areaList, ignored)) {
-                areas = std::make_shared<AreaList>();
-                std::string why;
-                if (!areas->Load(areaList, why)) throw std::runtime_error(areaList + ": " + why);
-            }
-            built.index = std::make_shared<const PlaceIndex>(std::move(list), std::move(areas));
-        } catch (const std::exception& e) {
-            built.failure = e.what();
-        }
-        {
-            const std::lock_guard<std::mutex> lock(builtMutex_);
-            built_ = std::move(built);
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { TakeBuiltIndex(); }, Qt::QueuedConnection);
-    });
-}
-
-void TOfficeSearchForm::TakeBuiltIndex() {
-    Built built;
-    {
-        const std::lock_guard<std::mutex> lock(builtMutex_);
-        built = std::move(built_);
-        built_ = Built{};
-    }
-    if (built.generation != generation_ || (!built.index && built.failure.empty())) return;
-    if (!built.index) {
-        CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") +
-                            QString::fromLocal8Bit(built.failure.c_str()));
+    if (index_ || !main_.program) return;
+    PlaceIndexHolder& places = *main_.places;
+    // Made already for another window.
+    if (places.Index()) {
+        TakeIndex();
         return;
     }
-    index_ = std::move(built.index);
+    CountLabel->setText(QStringLiteral("一覧を準備しています…"));
+    places.Ask();
+}
+
+void TOfficeSearchForm::TakeIndex() {
+    const PlaceIndexHolder& places = *main_.places;
+    if (!places.Index()) {
+        if (!places.Failure().empty()) {
+            CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") +
+                                QString::fromLocal8Bit(places.Failure().c_str()));
+        }
+        return;
+    }
+    index_ = places.Index();
     ShowKinds();
     RunSearch();
 }

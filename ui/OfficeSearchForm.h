@@ -2,9 +2,6 @@
 
 #include <QWidget>
 #include <memory>
-#include <mutex>
-#include <string>
-#include <thread>
 
 #include "data/NameSearch.h"
 
@@ -22,8 +19,8 @@ class TForm1;
 // The window 郵便番号を探す: finds offices, and the areas of the area list when there is one,
 // by a piece of their name, reading or address, or by the first digits of their code, as the
 // user types. Choosing an office is told by a signal; the main window decides what to show.
-// Choosing an area copies its address block. The index behind it is made on a thread of its
-// own the first time the window opens.
+// Choosing an area copies its address block. The index behind it is the main window's shared
+// one, asked for the first time the window opens.
 class TOfficeSearchForm : public QWidget {
     Q_OBJECT
 
@@ -33,9 +30,9 @@ class TOfficeSearchForm : public QWidget {
 
     // Shows the window and puts the focus in the search field.
     void Open();
-    // The main window's list was loaded anew: the hits go and the index is made again.
-    void ListReloaded();
     bool IndexReady() const { return index_ != nullptr; }
+    // The index searched, null until it is there.
+    const PlaceIndex* Index() const { return index_.get(); }
 
     // Tells the main window which office the user chose in the hit list; an area's address block
     // goes to the clipboard, no box asked.
@@ -73,8 +70,10 @@ class TOfficeSearchForm : public QWidget {
     void BuildWidgets();
     void ConnectEvents();
     void StartIndex();
-    // Takes what the builder thread handed over, if it is for the list now shown.
-    void TakeBuiltIndex();
+    // The shared index is there, or could not be made.
+    void TakeIndex();
+    // The lists were replaced: the hits go until the new index is there.
+    void DropIndex();
     void RunSearch();
     // Puts the window wholly on the screen that holds the main window: the first time over
     // the main window's middle, later where it was left, moved in only as far as needed.
@@ -88,17 +87,5 @@ class TOfficeSearchForm : public QWidget {
     void ShowKinds();
 
     std::shared_ptr<const PlaceIndex> index_;
-    unsigned generation_ = 0;  // counts the lists the index was asked for
-    bool indexAsked_ = false;
     bool placed_ = false;
-    // The builder's result, handed over under a lock of our own so that the hand-off does not
-    // rest on Qt's event queue alone.
-    struct Built {
-        unsigned generation = 0;
-        std::shared_ptr<const PlaceIndex> index;
-        std::string failure;
-    };
-    std::mutex builtMutex_;
-    Built built_;
-    std::jthread builder_;
 };

@@ -45,6 +45,7 @@
 #include "ui/ListPopupStyle.h"
 #include "ui/AddressCheckForm.h"
 #include "ui/OfficeSearchForm.h"
+#include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
 #include "ui/ToolBarStyle.h"
@@ -240,13 +241,13 @@ void TForm1::AddOfficeSearch() {
 
     Route(FindOffice1, &QAction::triggered, &TForm1::FindOffice1Click);
     Route(ToolButton3, &QToolButton::clicked, &TForm1::FindOffice1Click);
-    // A new list makes the hits of an open search stale.
-    connect(this, &TForm1::AreaListReplaced, this, [this] {
-        if (officeSearch) officeSearch->ListReloaded();
+    places = std::make_unique<PlaceIndexHolder>([this] {
+        return PlaceIndexHolder::Sources{program ? program->SourceLines() : TStringList(),
+                                         AreaListPath()};
     });
-    connect(this, &TForm1::ListReloaded, this, [this] {
-        if (officeSearch) officeSearch->ListReloaded();
-    });
+    // A new list makes the index, and the hits of an open search, stale.
+    connect(this, &TForm1::AreaListReplaced, places.get(), &PlaceIndexHolder::ListsChanged);
+    connect(this, &TForm1::ListReloaded, places.get(), &PlaceIndexHolder::ListsChanged);
 }
 
 void TForm1::FindOffice1Click(QObject*) {

@@ -2,10 +2,11 @@
 
 // How the windows talk. TForm1 owns the engine (SearchProgram) and calls it directly from its
 // handlers; the engine's failures reach the user through the program's reporter
-// (ExceptionDialog: the exception box, then the end of the program). The search window
-// (TOfficeSearchForm) reads the engine's list to build its own index, and tells TForm1 what the
-// user chose through its OfficeChosen signal; TForm1 alone changes its own controls. A reloaded
-// list is told back with ListReloaded.
+// (ExceptionDialog: the exception box, then the end of the program). One index of both lists
+// (PlaceIndexHolder, made from the engine's list and the area list) serves the search window
+// (TOfficeSearchForm) and the check of address lists (TAddressCheckForm); a replaced list drops
+// it. The search window tells TForm1 what the user chose through its OfficeChosen signal;
+// TForm1 alone changes its own controls. A reloaded list is told back with ListReloaded.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include "ui_Unit1.h"
 
 class CodePaste;
+class PlaceIndexHolder;
 class QComboBox;
 class QToolButton;
 class SearchProgram;
@@ -65,6 +67,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // How the engine's failures are shown: declared before the engine, which reports to it.
     ExceptionDialog exceptionDialog;
     std::unique_ptr<SearchProgram> program;
+    // The index of both lists the windows below search, made when one first asks.
+    std::unique_ptr<PlaceIndexHolder> places;
     // ファイル → 郵便番号データの読み込み: a new list, or a month's changes, from the user's files.
     QAction* Import1 = nullptr;
     // ファイル → 住所録の郵便番号を確かめる: the window that checks an address list, made the

@@ -2,10 +2,14 @@
 // its records: each step, the verdicts and the columns they add.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "TestZip.h"
 #include "data/AddressCheck.h"
+#include "data/AddressPlaces.h"
+#include "data/search/PlaceIndex.h"
 
 using addresscheck::AddressPlacer;
 using addresscheck::AreaEntry;
@@ -81,9 +85,9 @@ struct Case {
     std::vector<std::string> candidates;
 };
 
-void Expect(const std::vector<Case>& cases) {
+void Expect(const std::vector<Case>& cases, const AddressPlacer& placer = Placer()) {
     for (const Case& c : cases) {
-        const addresscheck::Result r = Placer().Check(c.address, c.code, c.name);
+        const addresscheck::Result r = placer.Check(c.address, c.code, c.name);
         EXPECT_EQ(addresscheck::VerdictName(r.verdict), addresscheck::VerdictName(c.verdict))
             << c.why;
         EXPECT_EQ(r.code, c.found) << c.why;
@@ -503,6 +507,94 @@ TEST(AddressPlacing, Offices) {
          Kind::office,
          {}},
     });
+}
+
+// The office list as Japan Post ships it, in Shift-JIS, where a company form may be one
+// character (㈱, ㈲); the names people write spell it out or put it in brackets.
+TEST(AddressPlacing, OfficeNamesFoldTheCompanyForms) {
+    const auto area = [](const char* code, const char* town) {
+        return std::string("13103,\"105  \",\"") + code +
+               "\",\"トウキョウト\",\"ミナトク\",\"ア\",\"東京都\",\"港区\",\"" + town +
+               "\",0,0,0,0,0,0\r\n";
+    };
+    auto areas = std::make_shared<AreaList>();
+    areas->Assign(area("1050000", "以下に掲載がない場合") + area("1050012", "芝大門"));
+    TStringList offices;
+    offices.Add(testfiles::Office("13103", "株式会社テスト商事", "東京都", "港区", "芝大門",
+                                  "１丁目１－１", "1058601"));
+    offices.Add(testfiles::Office("13103", "㈲山田商店", "東京都", "港区", "芝大門", "２丁目２－２",
+                                  "1058602"));
+    const PlaceIndex index(std::move(offices), std::move(areas));
+    const AddressPlacer placer = addresscheck::MakePlacer(index);
+    const char* const address = "東京都港区芝大門1-1-1";
+    Expect(
+        {
+            {"㈱ for 株式会社",
+             address,
+             "",
+             "㈱テスト商事",
+             Verdict::assigned,
+             "1058601",
+             Kind::office,
+             {}},
+            {"（株） for 株式会社",
+             address,
+             "",
+             "（株）テスト商事",
+             Verdict::assigned,
+             "1058601",
+             Kind::office,
+             {}},
+            {"(株) and a blank",
+             address,
+             "",
+             "(株) テスト商事",
+             Verdict::assigned,
+             "1058601",
+             Kind::office,
+             {}},
+            {"the list's ㈲ for 有限会社",
+             address,
+             "",
+             "有限会社山田商店",
+             Verdict::assigned,
+             "1058602",
+             Kind::office,
+             {}},
+            {"(有) on one side, ㈲ on the other",
+             address,
+             "",
+             "(有)山田商店",
+             Verdict::assigned,
+             "1058602",
+             Kind::office,
+             {}},
+            {"the office's code given with a bracketed form",
+             address,
+             "105-8601",
+             "（株）テスト商事",
+             Verdict::match,
+             "1058601",
+             Kind::office,
+             {}},
+            {"the company word elsewhere is another name",
+             address,
+             "",
+             "テスト商事㈱",
+             Verdict::assigned,
+             "1050012",
+             Kind::area,
+             {}},
+            {"another company form is another name",
+             address,
+             "",
+             "㈲テスト商事",
+             Verdict::assigned,
+             "1050012",
+             Kind::area,
+             {}},
+        },
+        placer);
 }
 
 TEST(AddressPlacing, AddedColumns) {

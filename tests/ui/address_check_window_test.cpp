@@ -1,5 +1,6 @@
 // The window that checks an address list: its menu command, a list picked, previewed, run and
-// saved, the rows shown by verdict, a run stopped, and what it says without an area list.
+// saved, the rows shown by verdict, a run stopped, what it says without an area list, and the one
+// index it shares with the search window.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,10 +13,12 @@
 #include <QTest>
 #include <memory>
 
+#include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
 #include "ui/AddressCheckForm.h"
 #include "ui/OfficeSearchForm.h"
+#include "ui/PlaceIndexHolder.h"
 #include "ui/Unit1.h"
 
 using namespace ui_test;
@@ -61,6 +64,7 @@ class AddressCheckWindowTest : public QObject {
     void pickRunSave_countsRowsAndOpensTheSearch();
     void stop_savesNothing();
     void withoutAreaList_saysHowToImportOne();
+    void index_oneSharedWithTheSearchAndMadeAgainForANewList();
 };
 
 void AddressCheckWindowTest::menuCommand_opensTheWindow() {
@@ -148,6 +152,8 @@ void AddressCheckWindowTest::stop_savesNothing() {
     for (int i = 0; i < 200000; ++i) list += "東京都港区芝公園" + std::to_string(i) + ",\n";
     WriteFile(f.folder.DataPath("big.csv"), list);
     TAddressCheckForm& w = f.Open();
+    // Stopped while it runs, not while the index is made.
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->places->Index() != nullptr, 20000);
     w.ChooseList(f.Path("big.csv"));
     w.AddressColumns->item(0)->setCheckState(Qt::Checked);
     w.ChooseOutput(f.Path("out.csv"));
@@ -175,6 +181,52 @@ void AddressCheckWindowTest::withoutAreaList_saysHowToImportOne() {
     w.Start();
     QVERIFY(!w.Running());
     QVERIFY(!Exists(f.folder.DataPath("list_確認済み.csv")));
+}
+
+void AddressCheckWindowTest::index_oneSharedWithTheSearchAndMadeAgainForANewList() {
+    Fixture f;
+    WriteFile(f.folder.DataPath("list.csv"), "東京都港区芝公園1\n東京都港区海岸1\n");
+    const std::string out = f.folder.DataPath("out.csv");
+    PlaceIndexHolder& places = *f.form->places;
+    QCOMPARE(places.Builds(), 0u);  // nothing is made at start-up
+
+    // The search window asks for the index; the check runs on that same one.
+    f.form->FindOffice1->trigger();
+    TOfficeSearchForm* search = f.form->officeSearch.get();
+    QTRY_VERIFY_WITH_TIMEOUT(search->IndexReady(), 20000);
+    QVERIFY(search->Index()->HasAreas());
+    TAddressCheckForm& w = f.Open();
+    w.ChooseList(f.Path("list.csv"));
+    w.AddressColumns->item(0)->setCheckState(Qt::Checked);
+    w.ChooseOutput(f.Path("out.csv"));
+    QSignalSpy finished(&w, &TAddressCheckForm::Finished);
+    w.Start();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(ReadFile(out), "東京都港区芝公園1,付与,105-0011,地域,\n東京都港区海岸1,該当なし,,,\n");
+    QCOMPARE(places.Builds(), 1u);
+    QCOMPARE(w.IndexUsed(), search->Index());
+    QCOMPARE(search->Index(), places.Index().get());
+
+    // A new area list: both windows drop the index, and one new index serves both. A start
+    // while it is made waits for it, and can be stopped meanwhile with nothing saved.
+    WriteFile(f.folder.DataPath("utf_ken_all.csv"),
+              kAreas + Area("1050022", "東京都", "港区", "海岸"));
+    emit f.form->AreaListReplaced();
+    QVERIFY(!search->IndexReady());
+    w.Start();
+    QVERIFY(w.Running());
+    QCOMPARE(w.Counts->text(), QStringLiteral("一覧を準備しています…"));
+    w.Stop();
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(w.Counts->text(), QStringLiteral("中止しました。何も保存していません。"));
+    w.Start();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(ReadFile(out),
+             "東京都港区芝公園1,付与,105-0011,地域,\n東京都港区海岸1,付与,105-0022,地域,\n");
+    QTRY_VERIFY(search->IndexReady());
+    QCOMPARE(places.Builds(), 2u);
+    QCOMPARE(w.IndexUsed(), search->Index());
+    QCOMPARE(search->Index(), places.Index().get());
 }
 
 int main(int argc, char** argv) {

@@ -1,10 +1,13 @@
-// The window's list import: a new list or a month's changes, read again without a restart.
+// The window's list import: a new list or a month's changes, read again without a restart, and
+// Japan Post's area list, found at once in the search window.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
@@ -17,6 +20,8 @@
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
 #include "platform/System.h"
+#include "ui/OfficeHitModel.h"
+#include "ui/OfficeSearchForm.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "window_driver.h"
@@ -88,6 +93,7 @@ class ListImportWindowTest : public QObject {
     void backup_namedOnlyWhenMade();
     void aboutBox_describesTheImportedListAfterARestart();
     void fileDialog_opensInTheDownloadFolderThenWhereTheUserLastWas();
+    void areaList_importedWithCtrlOAndFoundInTheSearch();
 };
 
 void ListImportWindowTest::menuCommand_aboveExitWithCtrlO() {
@@ -459,6 +465,69 @@ void ListImportWindowTest::fileDialog_opensInTheDownloadFolderThenWhereTheUserLa
     // A folder that is gone is no place to open in.
     std::filesystem::remove_all(elsewhere);
     QCOMPARE(OpenImportDialog(*f.form), downloads);
+}
+
+void ListImportWindowTest::areaList_importedWithCtrlOAndFoundInTheSearch() {
+    Fixture f;
+    QVERIFY(f.active);
+    // Japan Post's Shift-JIS form: half-width readings, a long town split over two lines.
+    const auto line = [](const char* code, const char* reading, const char* town) {
+        return testfiles::Sjis(std::string("13103,\"105  \",\"") + code +
+                               "\",\"ﾄｳｷｮｳﾄ\",\"ﾐﾅﾄｸ\",\"" + reading + "\",\"東京都\",\"港区\",\"" +
+                               town + "\",0,0,0,0,0,0\r\n");
+    };
+    const std::string zip = f.folder.path() + "/ken_all.zip";
+    QVERIFY(
+        WriteZip(zip, {{"KEN_ALL.CSV", line("1050000", "ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ", "以下に掲載がない場合") +
+                                           line("1050011", "ｼﾊﾞｺｳｴﾝ", "芝公園") +
+                                           line("1050014", "ｼﾊﾞ(1-3ﾁｮｳﾒ)", "芝（１～３") +
+                                           line("1050014", "ｼﾊﾞ(1-3ﾁｮｳﾒ)", "丁目）")}}));
+
+    // The search window is open on the offices alone.
+    QTest::keyClick(f.form.get(), Qt::Key_F, Qt::ControlModifier);
+    TOfficeSearchForm* search = f.form->officeSearch.get();
+    QVERIFY(search != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(search->IndexReady(), 20000);
+    QVERIFY(search->AreaHint->isVisibleTo(search));
+
+    // Ctrl+O in the main window, the file picked in the dialog, the replacement confirmed.
+    f.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            dialog->selectFile(QString::fromStdString(zip));
+            picked = true;
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+    QSignalSpy replaced(f.form.get(), &TForm1::AreaListReplaced);
+    f.presenter->answers = {platform::IDYES};
+    QTest::keyClick(f.form.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(picked);
+    QCOMPARE(replaced.count(), 1);
+    QCOMPARE(f.presenter->boxes.size(), size_t{2});
+    QVERIFY2(f.presenter->boxes[1].text.find("地域の郵便番号データを読み込みました") !=
+                 std::string::npos,
+             f.presenter->boxes[1].text.c_str());
+    QCOMPARE(ReadFile(f.List()), ListBytes(SampleRecords()));  // the offices stay as they were
+
+    // The open search window finds the areas, the joined town too, with no restart.
+    QTRY_VERIFY_WITH_TIMEOUT(search->IndexReady(), 20000);
+    QVERIFY(!search->AreaHint->isVisibleTo(search));
+    search->SearchEdit->setText(QStringLiteral("しばこうえん"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
+    QCOMPARE(search->Hits->index(0, OfficeHitModel::kKind).data().toString(),
+             QStringLiteral("地域"));
+    QCOMPARE(search->Hits->index(0, OfficeHitModel::kCode).data().toString(),
+             QStringLiteral("105-0011"));
+    QCOMPARE(search->Hits->index(0, OfficeHitModel::kTownBlock).data().toString(),
+             QStringLiteral("芝公園"));
+    search->SearchEdit->setText(QStringLiteral("〒105-0014"));
+    QTRY_COMPARE(search->Hits->index(0, OfficeHitModel::kTownBlock).data().toString(),
+                 QStringLiteral("芝（１〜３丁目）"));
+    QCOMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
 }
 
 int main(int argc, char** argv) {

@@ -457,7 +457,7 @@ void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
     Type(*search, QStringLiteral("見本"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("7 件"));
 
-    search->ListReloaded();
+    emit form->ListReloaded();
     QCOMPARE(search->Hits->rowCount(), 0);
     QVERIFY(!search->IndexReady());
     // The new index answers what is typed without another key.

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "data/TStringList.h"
+
+class PlaceIndex;
+
+// The one index of both lists, shared by every window that needs it (the search, the check of
+// address lists). It is made on a thread of its own the first time a window asks, never at
+// start-up, and made again when either list is replaced. Used from the main thread only.
+class PlaceIndexHolder : public QObject {
+    Q_OBJECT
+
+  public:
+    // What an index is made from, read on the main thread when a build starts.
+    struct Sources {
+        TStringList offices;
+        std::string areaList;  // the stored area list's path; none there means offices alone
+    };
+    explicit PlaceIndexHolder(std::function<Sources()> sources, QObject* parent = nullptr);
+    ~PlaceIndexHolder() override;
+
+    // Starts making the index unless it is there or being made. A build that failed is tried
+    // again.
+    void Ask();
+    // The lists were replaced: the index goes, and is made again at once if a window has asked
+    // for one.
+    void ListsChanged();
+
+    // Null until made, and while it is made again.
+    std::shared_ptr<const PlaceIndex> Index() const { return index_; }
+    // Why the last build failed; empty when it did not.
+    const std::string& Failure() const { return failure_; }
+    bool Building() const { return building_; }
+    // The builds started so far.
+    unsigned Builds() const { return builds_; }
+
+  signals:
+    // A build ended: Index() holds the index, or Failure() says why there is none.
+    void Ready();
+    // The index went with the lists it was made from.
+    void Dropped();
+
+  private:
+    void Start();
+    // Takes what the builder handed over; a build for lists since replaced starts another.
+    void TakeBuilt();
+
+    std::function<Sources()> sources_;
+    std::shared_ptr<const PlaceIndex> index_;
+    std::string failure_;
+    bool asked_ = false;
+    bool building_ = false;
+    unsigned builds_ = 0;
+    unsigned generation_ = 0;  // counts the lists the index was asked for
+    // The builder's result, handed over under a lock of our own so that the hand-off does not
+    // rest on Qt's event queue alone.
+    struct Built {
+        unsigned generation = 0;
+        std::shared_ptr<const PlaceIndex> index;
+        std::string failure;
+    };
+    std::mutex builtMutex_;
+    Built built_;
+    std::jthread builder_;  // last: it ends before the members it hands over through
+};
