@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,5 +56,16 @@ inline constexpr std::size_t kMaxFileBytes = 64 * 1024;
 // Reads the first kMaxFileBytes of the file at `path`. Anything but a regular file (a FIFO, a
 // device) and a file that cannot be opened give both fallback texts, without waiting.
 AboutText Read(const std::string& path);
+
+// For a program whose list may lie elsewhere (the user's own list of an installed copy): the
+// version line from the program's about file, the database description from the about file
+// beside the list when that one has a description.
+AboutText Read(const std::string& programAbout, const std::string& listAbout);
+
+// The whole about file `bytes` with `comments` (Shift-JIS, one line) as its database
+// description: the second non-empty line, as reading finds it, replaced, or one added after the
+// first; every other byte kept, line ends in the file's own style. nullopt when the file has no
+// version line to keep, or `comments` is no single line that reading would show whole.
+std::optional<std::string> WithComments(std::string_view bytes, std::string_view comments);
 
 }  // namespace about_file

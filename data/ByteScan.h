@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 // SSE2 comes with every x86-64 processor; a build with SORVINDA_PORTABLE uses the portable code
 // everywhere, so that path is tested too.
@@ -179,6 +181,19 @@ inline bool ForEachLine(std::string_view text, Found found) {
         });
     if (!whole) return false;
     return start >= text.size() || found(text.substr(start));
+}
+
+// The other way: every line followed by CR LF, as Japan Post writes its lists.
+inline std::string JoinLines(const std::vector<std::string_view>& lines) {
+    std::size_t size = 0;
+    for (const std::string_view line : lines) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const std::string_view line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
 }
 
 }  // namespace bytescan

@@ -13,6 +13,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "data/ByteScan.h"
@@ -212,105 +213,86 @@ std::string Format(const char* pattern, std::initializer_list<std::string_view> 
 
 }  // namespace
 
-std::string DescribeJa(const Refusal& r) {
-    const std::string where = r.line == 0
-                                  ? "「" + r.file + "」"
-                                  : "「" + r.file + "」の " + std::to_string(r.line) + " 行目";
-    switch (r.problem) {
+namespace {
+
+// A refusal's words in both languages: "%s" takes the input as named, then the detail.
+struct Words {
+    const char* ja = nullptr;
+    const char* en = nullptr;
+};
+
+Words WordsOf(Problem problem) {
+    switch (problem) {
         case Problem::none:
             return {};
         case Problem::unreadable:
-            return Format("%sを読み込めません。%s", {where, r.detail});
+            return {"%sを読み込めません。%s", "%s cannot be read: %s"};
         case Problem::notRegularFile:
-            return Format("%sは通常のファイルではありません。", {where});
+            return {"%sは通常のファイルではありません。", "%s is not a regular file"};
         case Problem::corruptZip:
-            return Format("%sは正しい zip ファイルではありません（%s）。", {where, r.detail});
+            return {"%sは正しい zip ファイルではありません（%s）。",
+                    "%s is not a readable zip file (%s)"};
         case Problem::noCsvMember:
-            return Format("zip ファイル%sに CSV ファイルがありません。", {where});
+            return {"zip ファイル%sに CSV ファイルがありません。", "%s holds no .csv file"};
         case Problem::severalCsvMembers:
-            return Format("zip ファイル%sに CSV ファイルが複数あります（%s）。", {where, r.detail});
+            return {"zip ファイル%sに CSV ファイルが複数あります（%s）。",
+                    "%s holds several .csv files (%s)"};
         case Problem::tooLarge:
-            return Format("%sが大きすぎます（%s バイト、64 MiB まで）。", {where, r.detail});
+            return {"%sが大きすぎます（%s バイト、64 MiB まで）。",
+                    "%s is too large (%s bytes; at most 64 MiB)"};
         case Problem::byteOrderMark:
-            return Format("%s：バイト順マークがあります。Shift-JIS のファイルではありません。",
-                          {where});
+            return {"%s：バイト順マークがあります。Shift-JIS のファイルではありません。",
+                    "%s: starts with a byte-order mark; the list must be Shift-JIS"};
         case Problem::badShiftJis:
-            return Format("%s：Shift-JIS として読めないバイトがあります。", {where});
+            return {"%s：Shift-JIS として読めないバイトがあります。",
+                    "%s: bytes that are not valid Shift-JIS"};
         case Problem::tooFewFields:
-            return Format("%s：項目が %s 個しかありません（8 個以上必要です）。",
-                          {where, r.detail});
+            return {"%s：項目が %s 個しかありません（8 個以上必要です）。",
+                    "%s: only %s fields, at least 8 are needed"};
         case Problem::badCode:
-            return Format("%s：郵便番号「%s」が 7 桁の数字ではありません。", {where, r.detail});
+            return {"%s：郵便番号「%s」が 7 桁の数字ではありません。",
+                    "%s: postal code '%s' is not seven ASCII digits"};
         case Problem::emptyPrefecture:
-            return Format("%s：都道府県名が空です。", {where});
+            return {"%s：都道府県名が空です。", "%s: the prefecture field is empty"};
         case Problem::badPrefectureName:
-            return Format("%s：都道府県名「%s」はファイル名に使えません。", {where, r.detail});
+            return {"%s：都道府県名「%s」はファイル名に使えません。",
+                    "%s: prefecture '%s' cannot name a file"};
         case Problem::emptyList:
-            return Format("%sに事業所のデータが 1 件もありません。", {where});
+            return {"%sに事業所のデータが 1 件もありません。", "%s holds no records"};
         case Problem::areaList:
-            return Format("%s：%s", {where, r.detailJa});
+            return {"%s：%s", "%s: %s"};
         case Problem::fieldTooLong:
-            return Format("%s：%s バイトを超える項目があります。", {where, r.detail});
+            return {"%s：%s バイトを超える項目があります。", "%s: a field is longer than %s bytes"};
         case Problem::duplicateRecord:
-            return Format(
-                "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
-                {where});
+            return {"%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
+                    "%s: the record is already in the list or earlier in its file"};
         case Problem::wrongOrder:
-            return Format(
-                "追加分と削除分が逆です。削除分として選ばれた%"
-                "sのデータはどれも郵便番号データになく、"
-                "追加分として選ばれた「%s」のデータはどれもすでにあります。",
-                {where, r.detail});
+            return {"追加分と削除分が逆です。削除分として選ばれた%sのデータはどれも郵便番号データになく、"
+                    "追加分として選ばれた「%s」のデータはどれもすでにあります。",
+                    "the files are the wrong way round: no record of %s (given as removed) is "
+                    "in the list, and every record of '%s' (given as added) already is; give "
+                    "the added records first"};
     }
     return {};
 }
 
+}  // namespace
+
+std::string DescribeJa(const Refusal& r) {
+    const char* words = WordsOf(r.problem).ja;
+    if (words == nullptr) return {};
+    const std::string where = r.line == 0
+                                  ? "「" + r.file + "」"
+                                  : "「" + r.file + "」の " + std::to_string(r.line) + " 行目";
+    return Format(words, {where, r.problem == Problem::areaList ? r.detailJa : r.detail});
+}
+
 std::string DescribeEn(const Refusal& r) {
+    const char* words = WordsOf(r.problem).en;
+    if (words == nullptr) return {};
     const std::string where =
         r.line == 0 ? "'" + r.file + "'" : "'" + r.file + "' line " + std::to_string(r.line);
-    switch (r.problem) {
-        case Problem::none:
-            return {};
-        case Problem::unreadable:
-            return Format("%s cannot be read: %s", {where, r.detail});
-        case Problem::notRegularFile:
-            return Format("%s is not a regular file", {where});
-        case Problem::corruptZip:
-            return Format("%s is not a readable zip file (%s)", {where, r.detail});
-        case Problem::noCsvMember:
-            return Format("%s holds no .csv file", {where});
-        case Problem::severalCsvMembers:
-            return Format("%s holds several .csv files (%s)", {where, r.detail});
-        case Problem::tooLarge:
-            return Format("%s is too large (%s bytes; at most 64 MiB)", {where, r.detail});
-        case Problem::byteOrderMark:
-            return Format("%s: starts with a byte-order mark; the list must be Shift-JIS", {where});
-        case Problem::badShiftJis:
-            return Format("%s: bytes that are not valid Shift-JIS", {where});
-        case Problem::tooFewFields:
-            return Format("%s: only %s fields, at least 8 are needed", {where, r.detail});
-        case Problem::badCode:
-            return Format("%s: postal code '%s' is not seven ASCII digits", {where, r.detail});
-        case Problem::emptyPrefecture:
-            return Format("%s: the prefecture field is empty", {where});
-        case Problem::badPrefectureName:
-            return Format("%s: prefecture '%s' cannot name a file", {where, r.detail});
-        case Problem::emptyList:
-            return Format("%s holds no records", {where});
-        case Problem::areaList:
-            return Format("%s: %s", {where, r.detail});
-        case Problem::fieldTooLong:
-            return Format("%s: a field is longer than %s bytes", {where, r.detail});
-        case Problem::duplicateRecord:
-            return Format("%s: the record is already in the list or earlier in its file", {where});
-        case Problem::wrongOrder:
-            return Format(
-                "the files are the wrong way round: no record of %s (given as removed) is "
-                "in the list, and every record of '%s' (given as added) already is; give "
-                "the added records first",
-                {where, r.detail});
-    }
-    return {};
+    return Format(words, {where, r.detail});
 }
 
 bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
@@ -455,40 +437,67 @@ Applied ApplyChanges(const std::vector<std::string_view>& list,
     return applied;
 }
 
-Summary Compare(const std::vector<std::string_view>& before,
-                const std::vector<std::string_view>& after) {
-    Summary summary;
-    summary.before = before.size();
-    summary.after = after.size();
-
+Differences Differ(const std::vector<std::string_view>& before,
+                   const std::vector<std::string_view>& after) {
+    Differences differences;
     std::unordered_map<std::string_view, std::size_t> left;
     for (const std::string_view record : before) ++left[record];
-    std::vector<std::string_view> addedRecords;
     for (const std::string_view record : after) {
         auto found = left.find(record);
         if (found != left.end() && found->second > 0) {
             --found->second;
         } else {
-            addedRecords.push_back(record);
+            differences.added.push_back(record);
         }
     }
-    std::vector<std::string_view> removedRecords;
     for (const std::string_view record : before) {
         auto found = left.find(record);
         if (found->second > 0) {
             --found->second;
-            removedRecords.push_back(record);
+            differences.removed.push_back(record);
         }
     }
+    return differences;
+}
+
+std::vector<std::string> TouchedPrefectures(
+    const Differences& differences, const std::vector<std::string_view>& before,
+    const std::vector<std::string_view>& after,
+    const std::function<std::string_view(std::string_view record)>& prefectureOf) {
+    // Copies: a field read from a record may live in the reader's buffer only until the next.
+    std::unordered_set<std::string> touched;
+    for (const auto* group : {&differences.added, &differences.removed}) {
+        for (const std::string_view record : *group) touched.emplace(prefectureOf(record));
+    }
+    std::vector<std::string> prefectures;
+    for (const auto* list : {&after, &before}) {
+        std::string last;
+        for (const std::string_view record : *list) {
+            if (touched.empty()) break;
+            const std::string_view prefecture = prefectureOf(record);
+            // Records come in runs of one prefecture.
+            if (prefecture == last) continue;
+            last = prefecture;
+            if (touched.erase(last) != 0) prefectures.push_back(last);
+        }
+    }
+    return prefectures;
+}
+
+Summary Compare(const std::vector<std::string_view>& before,
+                const std::vector<std::string_view>& after) {
+    Summary summary;
+    summary.before = before.size();
+    summary.after = after.size();
+    const Differences differences = Differ(before, after);
+    summary.added = differences.added.size();
+    summary.removed = differences.removed.size();
 
     // A removed and an added office of the same name and address is one office whose code
     // changed.
     std::unordered_map<std::string, std::size_t> removedOffices;
-    for (const std::string_view record : removedRecords) ++removedOffices[OfficeKey(record)];
-    summary.added = addedRecords.size();
-    summary.removed = removedRecords.size();
-    LineFields fields;
-    for (const std::string_view record : addedRecords) {
+    for (const std::string_view record : differences.removed) ++removedOffices[OfficeKey(record)];
+    for (const std::string_view record : differences.added) {
         auto found = removedOffices.find(OfficeKey(record));
         if (found != removedOffices.end() && found->second > 0) {
             --found->second;
@@ -498,24 +507,11 @@ Summary Compare(const std::vector<std::string_view>& before,
         }
     }
 
-    std::unordered_map<std::string_view, bool> touched;
-    for (const auto* group : {&addedRecords, &removedRecords}) {
-        for (const std::string_view record : *group) {
-            touched[Field(fields, record, kPrefecture)] = true;
-        }
-    }
-    // In list order: the new list first, then prefectures only the old one had.
-    for (const auto* list : {&after, &before}) {
-        for (const std::string_view record : *list) {
-            if (touched.empty()) break;
-            const std::string_view prefecture = Field(fields, record, kPrefecture);
-            auto found = touched.find(prefecture);
-            if (found != touched.end()) {
-                summary.prefectures.emplace_back(prefecture);
-                touched.erase(found);
-            }
-        }
-    }
+    LineFields fields;
+    summary.prefectures =
+        TouchedPrefectures(differences, before, after, [&fields](std::string_view record) {
+            return Field(fields, record, kPrefecture);
+        });
     return summary;
 }
 
@@ -566,15 +562,11 @@ std::string SummaryEn(const Summary& s) {
 }
 
 std::string JoinRecords(const std::vector<std::string_view>& records) {
-    std::size_t size = 0;
-    for (const std::string_view r : records) size += r.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const std::string_view r : records) {
-        text += r;
-        text += "\r\n";
-    }
-    return text;
+    return bytescan::JoinLines(records);
+}
+
+std::string Named(const ListInput& input) {
+    return input.name == BaseName(input.path) ? input.path : input.path + "!" + input.name;
 }
 
 namespace {
@@ -583,12 +575,8 @@ namespace {
 bool CheckChanges(const ListInput& input, std::vector<std::string_view>& records,
                   Refusal& refusal) {
     if (CheckRecords(input.bytes, records, refusal)) return true;
-    refusal.file = input.name == BaseName(input.path) ? input.path : input.path + "!" + input.name;
+    refusal.file = Named(input);
     return false;
-}
-
-std::string Named(const ListInput& input) {
-    return input.name == BaseName(input.path) ? input.path : input.path + "!" + input.name;
 }
 
 void Finish(const std::vector<std::string_view>& before, const std::vector<std::string_view>& after,
@@ -681,18 +669,22 @@ bool PlanUpdate(const std::string& added, const std::string& removed,
     return PlanUpdate(addedInput, removedInput, &currentInput, plan, refusal);
 }
 
+int AddedIndexOf(ChangeKind a, ChangeKind b) {
+    using enum ChangeKind;
+    if (a == added && b != added) return 0;
+    if (b == added && a != added) return 1;
+    if (a == removed && b != removed) return 1;
+    if (b == removed && a != removed) return 0;
+    return -1;
+}
+
 int AddedIndex(const std::string& first, const std::string& second) {
     const auto kind = [](const std::string& name) {
-        if (StartsWithNoCase(name, "JADD")) return 1;
-        if (StartsWithNoCase(name, "JDEL")) return 2;
-        return 0;
+        if (StartsWithNoCase(name, "JADD")) return ChangeKind::added;
+        if (StartsWithNoCase(name, "JDEL")) return ChangeKind::removed;
+        return ChangeKind::unknown;
     };
-    const int a = kind(first), b = kind(second);
-    if (a == 1 && b != 1) return 0;
-    if (b == 1 && a != 1) return 1;
-    if (a == 2 && b != 2) return 1;
-    if (b == 2 && a != 2) return 0;
-    return -1;
+    return AddedIndexOf(kind(first), kind(second));
 }
 
 std::string InputName(const std::string& path) {

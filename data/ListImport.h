@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,9 @@ struct ListInput {
     std::string bytes;
 };
 
+// The input as a message names it: with its zip member after "!" when there is one.
+std::string Named(const ListInput& input);
+
 // A zip is told by its name ending in ".zip" (any case) or by its first bytes. Refuses a zip
 // with no member ending in ".csv" (any case) or several, anything over `limit` bytes, and
 // anything but a regular file (never waiting on a FIFO).
@@ -101,6 +105,21 @@ struct Summary {
 Summary Compare(const std::vector<std::string_view>& before,
                 const std::vector<std::string_view>& after);
 
+// The records a new list adds and those it removes, each record counted as often as it stands.
+struct Differences {
+    std::vector<std::string_view> added;    // in the new list's order
+    std::vector<std::string_view> removed;  // in the old list's order
+};
+Differences Differ(const std::vector<std::string_view>& before,
+                   const std::vector<std::string_view>& after);
+
+// The prefectures the differences touch, as `prefectureOf` reads them from a record, in list
+// order: the new list's first, then those only the old one had.
+std::vector<std::string> TouchedPrefectures(
+    const Differences& differences, const std::vector<std::string_view>& before,
+    const std::vector<std::string_view>& after,
+    const std::function<std::string_view(std::string_view record)>& prefectureOf);
+
 std::string SummaryJa(const Summary& summary);
 // A count as the Japanese texts write it, with a comma every three digits: 22,245.
 std::string Grouped(std::uint64_t count);
@@ -132,6 +151,12 @@ bool PlanUpdate(const ListInput& added, const ListInput& removed, const ListInpu
 // Which of two change files holds the added records: by a name (the zip member's, else the
 // file's) starting with JADD or JDEL, any case. 0 or 1, or -1 when the names do not tell.
 int AddedIndex(const std::string& first, const std::string& second);
+
+// What a change file's name says it holds.
+enum class ChangeKind { unknown, added, removed };
+// Which of two change files holds the added records, from what their names say: 0 or 1, or -1
+// when they do not tell (both alike, or neither says).
+int AddedIndexOf(ChangeKind first, ChangeKind second);
 // The name ReadInput would give a change file (the member's for a zip), or the file's name
 // when it cannot be read.
 std::string InputName(const std::string& path);

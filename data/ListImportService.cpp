@@ -1,7 +1,10 @@
 #include "data/ListImportService.h"
 
+#include <optional>
 #include <utility>
 
+#include "data/AboutFile.h"
+#include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
@@ -25,7 +28,8 @@ std::string FileName(const std::string& path) {
 }  // namespace
 
 ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileName,
-                          const Planner& planner, ImportDialog& dialog) {
+                          const Planner& planner, ImportDialog& dialog,
+                          const AfterReplaced& afterReplaced) {
     ImportOutcome outcome;
     const platform::ProgramPlaces places =
         platform::ResolvePlaces(request.programFolder, request.portableOnly);
@@ -99,11 +103,44 @@ ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileN
                                &outcome.backup)) {
         return With(ImportStatus::writeFailed, std::move(outcome));
     }
+    if (afterReplaced) afterReplaced(outcome);
     return With(ImportStatus::replaced, std::move(outcome));
+}
+
+std::string ListDescription(std::size_t offices, const platform::LocalDate& imported) {
+    return "事業所の個別郵便番号データ（" + Grouped(offices) + "件、" +
+           std::to_string(imported.year) + "年" + std::to_string(imported.month) + "月" +
+           std::to_string(imported.day) + "日に読み込み）";
+}
+
+std::string DescribeListInAbout(const std::string& folder, const std::string& programAbout,
+                                const std::string& description) {
+    // An about file is a few lines; one larger than this is no about file of ours to rewrite.
+    constexpr std::size_t kMaxAboutBytes = std::size_t{1} << 20;
+    const std::string own = folder + "/about.dat";
+    const bool haveOwn = platform::PathExists(own);
+    const std::optional<std::string> bytes =
+        platform::ReadFileHead(haveOwn ? own : programAbout, kMaxAboutBytes + 1);
+    if (!bytes) {
+        // Without an about file the About box has nothing to show either.
+        return haveOwn ? own + " is no regular file that can be read" : std::string();
+    }
+    if (bytes->size() > kMaxAboutBytes) return own + " is too large to be an about file";
+    const std::optional<std::string> rewritten =
+        about_file::WithComments(*bytes, platform::Utf8ToCp932(description));
+    if (!rewritten) return {};  // no version line: the About box shows neither line
+    std::string problem;
+    if (!platform::ReplaceFile(own, *rewritten, problem)) return problem;
+    return {};
 }
 
 ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialog) {
     const std::vector<std::string>& files = request.files;
+    const AfterReplaced describe = [&request](ImportOutcome& outcome) {
+        outcome.aboutProblem = DescribeListInAbout(
+            outcome.folder, request.programFolder + "/data/about.dat",
+            ListDescription(outcome.summary.after, platform::Today()));
+    };
     if (files.size() == 1) {
         ListInput input;
         Refusal refusal;
@@ -114,7 +151,7 @@ ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialo
                 if (!ReadInput(files[0], input, refused)) return false;
                 return PlanImport(input, current, plan, refused);
             },
-            dialog);
+            dialog, describe);
     }
     if (files.size() != 2) return With(ImportStatus::wrongUse);
     const std::optional<int> added = dialog.ChooseAdded(
@@ -130,7 +167,7 @@ ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialo
             if (!ReadInput(removedFile, removedInput, refused)) return false;
             return PlanUpdate(addedInput, removedInput, current, plan, refused);
         },
-        dialog);
+        dialog, describe);
 }
 
 std::string BusyJa(const ImportOutcome& o) {

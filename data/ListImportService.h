@@ -7,6 +7,7 @@
 
 #include "data/ListImport.h"
 #include "platform/SafeReplace.h"
+#include "platform/System.h"
 
 // Replacing a list of the program, the same way for the window and the query tool: read the
 // user's files, check them, work out what changes against the list as it is at that moment,
@@ -50,6 +51,9 @@ struct ImportOutcome {
     std::string list;    // the list file written, or that would have been
     Summary summary;
     platform::ReplaceReport backup;
+    // Why the about file beside a replaced office list still describes the one before (UTF-8);
+    // empty when it describes the new one, or there is no about file to keep up to date.
+    std::string aboutProblem;
 };
 
 // What a run is asked to do, and by whom.
@@ -71,12 +75,28 @@ struct ImportRequest {
 // when there is none (or it is no regular file).
 using Planner = std::function<bool(const ListInput* current, Plan& plan, Refusal& refusal)>;
 
+// Called once the list is replaced, while the run still holds it.
+using AfterReplaced = std::function<void(ImportOutcome& outcome)>;
+
 // The safe road for any list kept beside the office list: `fileName` in the list's folder.
 ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileName,
-                          const Planner& planner, ImportDialog& dialog);
+                          const Planner& planner, ImportDialog& dialog,
+                          const AfterReplaced& afterReplaced = {});
 
-// The office list (JIGYOSYO.CSV): a whole new list, or a month's changes.
+// The office list (JIGYOSYO.CSV): a whole new list, or a month's changes. The about file
+// beside the list it writes (the user's own copy of the program's, for an installed copy) then
+// describes the new list.
 ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialog);
+
+// The database description of an imported office list (UTF-8):
+// 事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）.
+std::string ListDescription(std::size_t offices, const platform::LocalDate& imported);
+
+// Makes the about file in `folder` describe the office list there with `description` (UTF-8),
+// starting from that file, else from the program's own (`programAbout`). Returns why it could
+// not (UTF-8), or nothing.
+std::string DescribeListInAbout(const std::string& folder, const std::string& programAbout,
+                                const std::string& description);
 
 // The parts of an outcome that are the same wherever it is shown: why the list could not be
 // held or written, and what became of the previous list.

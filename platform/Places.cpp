@@ -131,10 +131,15 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly)
     return places;
 }
 
-std::string AreaListOf(const ProgramPlaces& places) {
+std::string OwnFolderOf(const ProgramPlaces& places) {
     // Nothing is read from a folder others may have planted it in.
     if (places.ownList.empty() || places.ownListFolderError != 0) return {};
-    return FolderOf(places.ownList) + "/utf_ken_all.csv";
+    return FolderOf(places.ownList);
+}
+
+std::string AreaListOf(const ProgramPlaces& places) {
+    const std::string folder = OwnFolderOf(places);
+    return folder.empty() ? folder : folder + "/utf_ken_all.csv";
 }
 
 }  // namespace platform

@@ -36,8 +36,12 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly 
 // True when both paths lead to the same folder.
 bool SameFolder(const std::string& a, const std::string& b);
 
-// The area list (utf_ken_all.csv) beside the list a new one is written to: data/ of a portable
-// folder, $XDG_DATA_HOME/sorvinda/ of an installed one. Empty when there is no such place.
+// The folder a new list is written to, which holds what else the user keeps of the program's:
+// data/ of a portable folder, $XDG_DATA_HOME/sorvinda/ of an installed one. Empty when there is
+// no such place (no home, or a folder others may have planted).
+std::string OwnFolderOf(const ProgramPlaces& places);
+
+// The area list (utf_ken_all.csv) in OwnFolderOf. Empty when there is no such place.
 std::string AreaListOf(const ProgramPlaces& places);
 
 // $XDG_DATA_HOME and $XDG_CACHE_HOME as the desktop defines them: the variable when it holds an

@@ -132,6 +132,14 @@ std::intptr_t ShellExecute(const std::string& file, pid_t* child = nullptr);
 // at least 1.
 unsigned UsableProcessors();
 
+// A day of the calendar where the user is (the local time zone).
+struct LocalDate {
+    int year = 0;
+    int month = 0;  // 1 to 12
+    int day = 0;    // 1 to 31
+};
+LocalDate Today();
+
 // Reaps `child` when it has ended, without waiting. True once it has ended (or is not ours).
 bool ChildHasEnded(pid_t child);
 

@@ -102,6 +102,10 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
         case ImportStatus::replaced:
             std::cout << "replaced " << outcome.list << " (" << listimport::BackupEn(outcome)
                       << ")\n";
+            if (!outcome.aboutProblem.empty()) {
+                std::cerr << "sorvinda-query: the About box still describes the previous list: "
+                          << outcome.aboutProblem << "\n";
+            }
             return kDone;
         case ImportStatus::unchanged:
             std::cout << listimport::SummaryEn(outcome.summary)

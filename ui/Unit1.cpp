@@ -41,6 +41,7 @@
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
+#include "ui/ImportFolder.h"
 #include "ui/ListPopupStyle.h"
 #include "ui/AddressCheckForm.h"
 #include "ui/OfficeSearchForm.h"
@@ -636,10 +637,13 @@ void TForm1::CheckAddresses1Click(QObject*) {
 }
 
 void TForm1::Import1Click(QObject*) {
+    const std::string programFolder = platform::ProgramFolder();
     const QStringList files = QFileDialog::getOpenFileNames(
-        this, QString::fromUtf8("郵便番号データの読み込み"), QString(),
+        this, QString::fromUtf8("郵便番号データの読み込み"), import_folder::Initial(programFolder),
         QString::fromUtf8("郵便番号データ (*.zip *.csv *.ZIP *.CSV)"));
-    if (!files.isEmpty()) ImportFiles(files);
+    if (files.isEmpty()) return;
+    import_folder::Remember(programFolder, files.first());
+    ImportFiles(files);
 }
 
 namespace {
@@ -735,8 +739,13 @@ bool TForm1::ImportFiles(const QStringList& files) {
         ReloadList(outcome.list);
     }
     const std::string backup = listimport::BackupJa(outcome);
+    const std::string about =
+        outcome.aboutProblem.empty()
+            ? std::string()
+            : "\n「本アプリケーションについて」のデータベースの説明は更新できませんでした（" +
+                  outcome.aboutProblem + "）。";
     show(std::string(areas ? "地域の" : "") + "郵便番号データを読み込みました。" +
-             (backup.empty() ? "" : "\n" + backup),
+             (backup.empty() ? "" : "\n" + backup) + about,
          false);
     return true;
 }

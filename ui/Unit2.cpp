@@ -8,6 +8,7 @@
 #include "data/AboutFile.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
 #include "ui/Resources.h"
 
 TAboutBox* AboutBox = nullptr;
@@ -27,7 +28,11 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
     const std::string folder = platform::Application != nullptr
                                    ? platform::FolderOf(platform::Application->ExeName())
                                    : std::string(".");
-    const about_file::AboutText text = about_file::Read(folder + "/data/about.dat");
+    // An installed copy reading a list of the user's own describes it from the user's own about
+    // file, which an import wrote; the version is always the program's.
+    const std::string listFolder = platform::FolderOf(platform::ResolvePlaces(folder).sourceList);
+    const about_file::AboutText text =
+        about_file::Read(folder + "/data/about.dat", listFolder + "/about.dat");
     Version->setText(QString::fromStdString(text.version));
     Version->adjustSize();
     Comments->setText(QString::fromStdString(text.comments));

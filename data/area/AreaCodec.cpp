@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "data/ByteScan.h"
 #include "data/Utf8.h"
 #include "platform/CodePage.h"
 
@@ -313,15 +314,7 @@ std::string WriteRecord(const FieldViews& fields) {
 }
 
 std::string WriteList(const std::vector<std::string_view>& records) {
-    std::size_t size = 0;
-    for (const std::string_view r : records) size += r.size() + 2;
-    std::string text;
-    text.reserve(size);
-    for (const std::string_view r : records) {
-        text += r;
-        text += "\r\n";
-    }
-    return text;
+    return bytescan::JoinLines(records);
 }
 
 bool Read(std::string_view bytes, std::vector<std::string>& records, Error& error,

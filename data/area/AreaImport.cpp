@@ -11,14 +11,8 @@ namespace areaimport {
 namespace {
 
 using listimport::ListInput;
+using listimport::Named;
 using listimport::Refusal;
-
-// The file as named in a message: with its zip member when there is one.
-std::string Named(const ListInput& input) {
-    const std::size_t slash = input.path.find_last_of('/');
-    const std::string base = slash == std::string::npos ? input.path : input.path.substr(slash + 1);
-    return base == input.name ? input.path : input.path + "!" + input.name;
-}
 
 bool Refuse(Refusal& refusal, std::string file, const areacodec::Error& error) {
     areacodec::Error words = error;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "data/ListImport.h"
 
@@ -18,12 +17,6 @@ std::string_view PrefectureOf(LineSplitter& splitter, std::string_view record) {
     return count > kPrefecture ? fields[kPrefecture] : std::string_view{};
 }
 
-std::string Counts(const Summary& s, const char* first, const char* arrow, const char* added,
-                   const char* removed) {
-    return first + std::to_string(s.before) + arrow + std::to_string(s.after) + added +
-           std::to_string(s.added) + removed + std::to_string(s.removed);
-}
-
 }  // namespace
 
 Summary Compare(const std::vector<std::string_view>& before,
@@ -31,77 +24,14 @@ Summary Compare(const std::vector<std::string_view>& before,
     Summary summary;
     summary.before = before.size();
     summary.after = after.size();
-    std::unordered_map<std::string_view, std::size_t> left;
-    for (const std::string_view record : before) ++left[record];
-    std::vector<std::string_view> changed;
-    for (const std::string_view record : after) {
-        auto found = left.find(record);
-        if (found != left.end() && found->second > 0) {
-            --found->second;
-        } else {
-            changed.push_back(record);
-            ++summary.added;
-        }
-    }
-    for (const std::string_view record : before) {
-        auto found = left.find(record);
-        if (found->second > 0) {
-            --found->second;
-            changed.push_back(record);
-            ++summary.removed;
-        }
-    }
-    std::unordered_set<std::string> touched;
+    const listimport::Differences differences = listimport::Differ(before, after);
+    summary.added = differences.added.size();
+    summary.removed = differences.removed.size();
     LineSplitter splitter;
-    for (const std::string_view record : changed) {
-        touched.emplace(PrefectureOf(splitter, record));
-    }
-    // In list order: the new list first, then prefectures only the old one had.
-    for (const auto* list : {&after, &before}) {
-        std::string_view last;
-        for (const std::string_view record : *list) {
-            if (touched.empty()) break;
-            const std::string_view prefecture = PrefectureOf(splitter, record);
-            if (prefecture == last) continue;
-            last = prefecture;
-            if (touched.erase(std::string(prefecture)) != 0) {
-                summary.prefectures.emplace_back(prefecture);
-            }
-        }
-    }
+    summary.prefectures = listimport::TouchedPrefectures(
+        differences, before, after,
+        [&splitter](std::string_view record) { return PrefectureOf(splitter, record); });
     return summary;
-}
-
-std::string SummaryJa(const Summary& s) {
-    std::string text =
-        Counts(s, "地域の数：", " → ", "\n追加：", "\n削除：") + "\n変更のある都道府県：";
-    if (s.prefectures.empty()) text += "なし";
-    for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
-        text += (i ? "、" : "") + s.prefectures[i];
-    }
-    if (!s.notInList.empty()) {
-        text += "\n一覧にない削除データ：" + std::to_string(s.notInList.size()) + " 件（行 ";
-        for (std::size_t i = 0; i < s.notInList.size() && i < 10; ++i) {
-            text += (i ? ", " : "") + std::to_string(s.notInList[i]);
-        }
-        text += s.notInList.size() > 10 ? ", …）" : "）";
-    }
-    return text;
-}
-
-std::string SummaryEn(const Summary& s) {
-    std::string text =
-        Counts(s, "areas: ", " -> ", "\nadded: ", "\nremoved: ") + "\nprefectures touched:";
-    if (s.prefectures.empty()) text += " none";
-    for (const std::string& p : s.prefectures) text += " " + p;
-    text += "\n";
-    if (!s.notInList.empty()) {
-        text +=
-            "removed records not in the list: " + std::to_string(s.notInList.size()) + " (lines";
-        for (const std::size_t line : s.notInList) text += " " + std::to_string(line);
-        text += ")\n";
-    }
-    return text;
 }
 
 bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<std::string>& added,
@@ -185,16 +115,11 @@ int AddedIndex(const std::string& first, const std::string& second) {
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (name.starts_with("utf_")) name.erase(0, 4);
-        if (name.starts_with("add_")) return 1;
-        if (name.starts_with("del_")) return 2;
-        return 0;
+        if (name.starts_with("add_")) return listimport::ChangeKind::added;
+        if (name.starts_with("del_")) return listimport::ChangeKind::removed;
+        return listimport::ChangeKind::unknown;
     };
-    const int a = kind(first), b = kind(second);
-    if (a == 1 && b != 1) return 0;
-    if (b == 1 && a != 1) return 1;
-    if (a == 2 && b != 2) return 1;
-    if (b == 2 && a != 2) return 0;
-    return -1;
+    return listimport::AddedIndexOf(kind(first), kind(second));
 }
 
 }  // namespace areacodec

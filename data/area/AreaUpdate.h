@@ -22,9 +22,6 @@ struct Summary {
 Summary Compare(const std::vector<std::string_view>& before,
                 const std::vector<std::string_view>& after);
 
-std::string SummaryJa(const Summary& summary);
-std::string SummaryEn(const Summary& summary);
-
 // A month's changes, each file read by Read with its records' first lines. Removes each removed
 // record (one matching record each), then puts each added one after the last record whose local
 // government code is not greater, as the office list's changes go. The result's views point

@@ -20,6 +20,7 @@
 #include "TestZip.h"
 #include "data/ListImportService.h"
 #include "data/SearchProgram.h"
+#include "office_lists.h"
 #include "platform/Places.h"
 #include "platform/System.h"
 #include "sample_tool.h"
@@ -27,6 +28,7 @@
 
 using listimport::ImportStatus;
 using listimport::Problem;
+using namespace office_lists;
 using testfiles::ListBytes;
 using testfiles::Office;
 using testing_support::Draws;
@@ -40,12 +42,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-const std::string kA =
-    Office("01101", "北の銀行　本店", "北海道", "札幌市中央区", "北一条西", "１－１", "0608601");
-const std::string kB =
-    Office("01101", "北の商事", "北海道", "札幌市中央区", "大通西", "２－２", "0608602");
-const std::string kD = Office("13101", "見本銀行", "東京都", "千代田区", "大手町", "１", "1008604");
-const std::string kF = Office("27205", "見本鉄道", "大阪府", "吹田市", "江坂町", "１", "5648790");
 const std::vector<std::string> kList = {kA, kB, kD};
 
 // Answers as the tool does with --yes, and counts the questions.
@@ -60,11 +56,6 @@ class YesDialog final : public listimport::ImportDialog {
     }
     std::vector<listimport::Summary> shown;
 };
-
-std::string Csv(const TempDir& d, const std::string& name, const std::string& bytes) {
-    WriteFile(d / name, bytes);
-    return d / name;
-}
 
 std::string Field(size_t bytes) {
     return std::string(bytes, 'x');
@@ -176,22 +167,9 @@ TEST(ImportChecks, AnyListImportTakesIsOneTheProgramLoads) {
 
 // ---- the query tool on a folder of its own ----
 
-class ListServiceToolTest : public ::testing::Test {
+class ListServiceToolTest : public office_lists::ListFolderTest {
   protected:
-    void SetUp() override {
-        ::mkdir((dir / "data").c_str(), 0755);
-        WriteFile(List(), ListBytes(kList));
-    }
-    std::string List() const { return dir / "data/JIGYOSYO.CSV"; }
-    ToolRun Tool(const std::string& args) {
-        return RunTool(dir.path(), args, "/dev/null", dir / "stderr");
-    }
-    std::vector<std::string> DataFiles() {
-        std::vector<std::string> names = ListDir(dir / "data");
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    TempDir dir;
+    void SetUp() override { WriteList(kList); }
 };
 
 struct ChangeCase {
@@ -203,7 +181,6 @@ struct ChangeCase {
 };
 
 TEST_F(ListServiceToolTest, MonthlyChangesAreRefusedWhenTheyWouldDoubleOrUndo) {
-    const std::string kE = Office("13103", "港の会社", "東京都", "港区", "芝", "５", "1058605");
     const ChangeCase cases[] = {
         {"an added record already in the list",
          {kF, kA},
@@ -312,6 +289,66 @@ TEST_F(ListServiceToolTest, AFolderGivenByHandMustHoldTheProgramOrItsList) {
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("kept as " + (empty / "data/JIGYOSYO.CSV.bak")), std::string::npos)
         << again.out;
+}
+
+// ---- the About box's description of the list ----
+
+TEST(ListDescription, CountWithSeparatorsAndTheDayOfTheImport) {
+    const struct {
+        std::size_t offices;
+        platform::LocalDate day;
+        const char* text;
+    } cases[] = {
+        {22245, {2026, 6, 5}, "事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）"},
+        {1, {2027, 12, 31}, "事業所の個別郵便番号データ（1件、2027年12月31日に読み込み）"},
+        {1234567, {2026, 1, 1}, "事業所の個別郵便番号データ（1,234,567件、2026年1月1日に読み込み）"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(listimport::ListDescription(c.offices, c.day), c.text);
+    }
+}
+
+// The description the About box shows for an import of `offices` offices today, Shift-JIS.
+std::string DescribedToday(std::size_t offices) {
+    return Sjis(listimport::ListDescription(offices, platform::Today()));
+}
+
+TEST_F(ListServiceToolTest, AnImportDescribesTheNewListInTheAboutFile) {
+    const std::string about = dir / "data/about.dat";
+    const std::string version = Sjis("バージョン 5.0.0\r\n");
+    const std::string rest = Sjis("\r\n三行目は読まれない\r\n");
+    WriteFile(about, version + Sjis("事業所の個別郵便番号データ（見本）\r\n") + rest);
+
+    const std::string whole = Csv(dir, "whole.csv", ListBytes({kA, kB, kD, kF}));
+    ToolRun run = Tool("import '" + whole + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(about), version + DescribedToday(4) + "\r\n" + rest);
+
+    // A month's changes describe the list they leave.
+    const std::string added = Csv(dir, "JADD.CSV", "");
+    const std::string removed = Csv(dir, "JDEL.CSV", ListBytes({kB, kF}));
+    run = Tool("update '" + added + "' '" + removed + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(about), version + DescribedToday(2) + "\r\n" + rest);
+    EXPECT_EQ(ReadFile(about + ".bak"), version + DescribedToday(4) + "\r\n" + rest);
+    EXPECT_TRUE(run.err.empty()) << run.err;
+
+    // An about file that cannot be rewritten costs only its description: the list is replaced,
+    // and the tool says what the About box will still show.
+    ASSERT_EQ(::unlink(about.c_str()), 0);
+    ASSERT_EQ(::mkdir(about.c_str(), 0755), 0);
+    run = Tool("import '" + whole + "' --yes");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(List()), ListBytes({kA, kB, kD, kF}));
+    EXPECT_NE(run.err.find("still describes the previous list"), std::string::npos) << run.err;
+    EXPECT_TRUE(ListDir(about).empty());
+}
+
+TEST_F(ListServiceToolTest, WithoutAnAboutFileNoneIsMade) {
+    const ToolRun run = Tool("import '" + Csv(dir, "new.csv", ListBytes({kF})) + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
 }
 
 // Holds a folder's lock, and a replacement's temporary when `importing`, in a child until the
@@ -497,6 +534,8 @@ class InstalledCopyTest : public ::testing::Test {
 };
 
 TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
+    const std::string installedAbout = Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n");
+    WriteFile(root / "app/data/about.dat", installedAbout);
     const std::string added = Csv(root, "JADD.CSV", ListBytes({kF}));
     const std::string removed = Csv(root, "JDEL.CSV", ListBytes({kB}));
     const std::string whole = Csv(root, "whole.csv", ListBytes(kList));
@@ -526,6 +565,10 @@ TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
     EXPECT_EQ(ReadFile(own), ListBytes({kA, kD, kF}));
     EXPECT_EQ(ReadFile(own + ".bak"), ListBytes(kList));
     EXPECT_EQ(ReadFile(root / "app/data/JIGYOSYO.CSV"), ListBytes({kA}));
+    // The user's own copy of the about file describes the user's own list.
+    EXPECT_EQ(ReadFile(root / "home/.local/share/sorvinda/about.dat"),
+              Sjis("バージョン 5.0.0\r\n") + DescribedToday(3) + "\r\n");
+    EXPECT_EQ(ReadFile(root / "app/data/about.dat"), installedAbout);
 }
 
 TEST_F(InstalledCopyTest, AFolderOthersMayWriteToIsNotReadAndNoHomeIsRefused) {

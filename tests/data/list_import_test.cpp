@@ -11,11 +11,13 @@
 
 #include "TestZip.h"
 #include "data/ListImport.h"
+#include "office_lists.h"
 #include "platform/System.h"
 #include "sample_tool.h"
 #include "test_support.h"
 
 using listimport::Problem;
+using namespace office_lists;
 using testfiles::ListBytes;
 using testfiles::Office;
 using testfiles::WriteZip;
@@ -28,14 +30,6 @@ using testing_support::WriteFile;
 
 namespace {
 
-// A small list in the national order.
-const std::string kA =
-    Office("01101", "北の銀行　本店", "北海道", "札幌市中央区", "北一条西", "１－１", "0608601");
-const std::string kB =
-    Office("01101", "北の商事", "北海道", "札幌市中央区", "大通西", "２－２", "0608602");
-const std::string kC = Office("01202", "函館港湾", "北海道", "函館市", "海岸町", "３", "0408603");
-const std::string kD = Office("13101", "見本銀行", "東京都", "千代田区", "大手町", "１", "1008604");
-const std::string kE = Office("13103", "港の会社", "東京都", "港区", "芝", "５", "1058605");
 const std::vector<std::string> kList = {kA, kB, kC, kD, kE};
 
 std::vector<std::string_view> Views(const std::vector<std::string>& records) {
@@ -46,30 +40,17 @@ std::vector<std::string> Strings(const std::vector<std::string_view>& records) {
     return {records.begin(), records.end()};
 }
 
-class ListImportTest : public ::testing::Test {
+class ListImportTest : public office_lists::ListFolderTest {
   protected:
-    void SetUp() override {
-        ::mkdir((dir / "data").c_str(), 0755);
-        WriteFile(List(), Original());
-    }
-    std::string List() const { return dir / "data/JIGYOSYO.CSV"; }
+    void SetUp() override { WriteList(kList); }
     static std::string Original() { return ListBytes(kList); }
-
-    // The query tool on this folder.
-    ToolRun Tool(const std::string& args) {
-        return RunTool(dir.path(), args, "/dev/null", dir / "stderr");
-    }
 
     // Only the list and, after a replacement, its backup: no temporary file is left.
     void ExpectOnlyListFiles(bool backup) {
-        std::vector<std::string> names = ListDir(dir / "data");
-        std::sort(names.begin(), names.end());
         std::vector<std::string> expected{"JIGYOSYO.CSV"};
         if (backup) expected.push_back("JIGYOSYO.CSV.bak");
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(DataFiles(), expected);
     }
-
-    TempDir dir;
 };
 
 // ---- reading and checking ----
@@ -82,18 +63,12 @@ struct InputCase {
     std::string expectedList;  // when accepted
 };
 
-std::string Csv(const TempDir& d, const std::string& name, const std::string& bytes) {
-    WriteFile(d / name, bytes);
-    return d / name;
-}
-
 std::string Zip(const TempDir& d, const std::string& name,
                 const std::vector<std::pair<std::string, std::string>>& members) {
     EXPECT_TRUE(WriteZip(d / name, members));
     return d / name;
 }
 
-const std::string kF = Office("27205", "見本鉄道", "大阪府", "吹田市", "江坂町", "１", "5648790");
 const std::vector<std::string> kNew = {kA, kD, kF};
 
 std::vector<InputCase> InputCases() {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,80 @@ TEST(AboutFileRead, FallbacksAndConversion) {
     const about_file::AboutText longFile = about_file::Read(folder + "/long.dat");
     EXPECT_EQ(longFile.version, "版");
     EXPECT_EQ(longFile.comments, "郵便番号簿");
+}
+
+TEST(AboutFileRead, DescriptionBesideTheUsersListVersionFromTheProgram) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    const std::string program = folder + "/program.dat";
+    ui_test::WriteFile(program, ui_test::Sjis("バージョン 5.1.0\r\n見本\r\n"));
+    ui_test::WriteFile(folder + "/imported.dat",
+                       ui_test::Sjis("バージョン 5.0.0\r\n読み込んだデータ\r\n"));
+    ui_test::WriteFile(folder + "/version-only.dat", ui_test::Sjis("バージョン 5.0.0\r\n"));
+    const struct {
+        const char* list;
+        const char* version;
+        const char* comments;
+    } cases[] = {
+        {"program.dat", "バージョン 5.1.0", "見本"},
+        {"imported.dat", "バージョン 5.1.0", "読み込んだデータ"},
+        {"version-only.dat", "バージョン 5.1.0", "見本"},
+        {"missing.dat", "バージョン 5.1.0", "見本"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const about_file::AboutText text = about_file::Read(program, folder + "/" + c.list);
+        EXPECT_EQ(text.version, c.version);
+        EXPECT_EQ(text.comments, c.comments);
+    }
+    // Without the program's own file there is no version to show a description under.
+    const about_file::AboutText none =
+        about_file::Read(folder + "/missing.dat", folder + "/imported.dat");
+    EXPECT_EQ(none.version, about_file::kUnknownVersion);
+    EXPECT_EQ(none.comments, about_file::kUnknownComments);
+}
+
+struct RewriteCase {
+    const char* name;
+    std::string before;
+    std::optional<std::string> after;  // with "D" as the new description
+};
+
+TEST(AboutFileRewrite, DescriptionReplacedOrAddedEverythingElseKept) {
+    const std::string nul(1, '\0');
+    const RewriteCase cases[] = {
+        {"cr_lf, later lines kept", "v\r\nold\r\nthird\r\n", "v\r\nD\r\nthird\r\n"},
+        {"lf", "v\nold\n", "v\nD\n"},
+        {"empty lines kept", "\n\nv\n\n\nold\nx", "\n\nv\n\n\nD\nx"},
+        {"no final break", "v\nold", "v\nD"},
+        {"a line of spaces is the description", "v\n  \nold\n", "v\nD\nold\n"},
+        {"a line that starts with a zero byte is empty", "v\n" + nul + "x\nold\n",
+         "v\n" + nul + "x\nD\n"},
+        {"version only, cr_lf", "v\r\n", "v\r\nD\r\n"},
+        {"version only, lf, empty lines after", "v\n\n", "v\nD\n\n"},
+        {"version only, no break", "v", "v\r\nD"},
+        {"text after the end mark kept", "v\nold\r\n\x1A" "tail", "v\nD\r\n\x1A" "tail"},
+        {"description added before the end mark", "v\x1A" "old\n", "v\r\nD\x1A" "old\n"},
+        {"no version line", "\r\n\n", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"only after the end mark", "\x1A" "v\nold\n", std::nullopt},
+    };
+    for (const RewriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> after = about_file::WithComments(c.before, "D");
+        EXPECT_EQ(after, c.after);
+        if (!after) continue;
+        // Read back: the same version line, and the new description.
+        const std::vector<AnsiString> before = about_file::FirstTwoLines(c.before);
+        EXPECT_EQ(about_file::FirstTwoLines(*after),
+                  (std::vector<AnsiString>{before.at(0), AnsiString("D")}));
+    }
+    // A description reading would not show whole is refused.
+    for (const std::string& bad : {std::string(), std::string("a\nb"), std::string("a\rb"),
+                                   std::string("a\0b", 3), std::string(512, 'x')}) {
+        EXPECT_FALSE(about_file::WithComments("v\nold\n", bad)) << bad.size();
+    }
 }
 
 TEST(AboutFileRead, BundledFileHasBothLines) {

@@ -2,12 +2,15 @@
 // Japan Post's area list, found at once in the search window.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
@@ -16,9 +19,11 @@
 #include "TestZip.h"
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
+#include "platform/System.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Unit1.h"
+#include "ui/Unit2.h"
 #include "window_driver.h"
 
 using namespace ui_test;
@@ -86,6 +91,8 @@ class ListImportWindowTest : public QObject {
     void nationalList_importedAndSearchedWithoutRestart();
     void sameList_writesNothingAndSaysSo();
     void backup_namedOnlyWhenMade();
+    void aboutBox_describesTheImportedListAfterARestart();
+    void fileDialog_opensInTheDownloadFolderThenWhereTheUserLastWas();
     void areaList_importedWithCtrlOAndFoundInTheSearch();
 };
 
@@ -267,6 +274,7 @@ void ListImportWindowTest::nationalList_importedAndSearchedWithoutRestart() {
     if (!std::filesystem::exists(source)) QSKIP("national list not found");
     Fixture f;
     QVERIFY(f.active);
+    f.folder.WriteAbout(Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n"));
     const std::string zip = f.folder.path() + "/jigyosyo.zip";
     QVERIFY(WriteZip(zip, {{"JIGYOSYO.CSV", ReadFile(source)}}));
     f.presenter->answers = {platform::IDYES};
@@ -282,6 +290,11 @@ void ListImportWindowTest::nationalList_importedAndSearchedWithoutRestart() {
     QTest::mouseClick(f.form->Button1, Qt::LeftButton);
     QVERIFY(f.form->Memo1->toPlainText().startsWith(QStringLiteral("東京都千代田区")));
     QVERIFY(!f.folder.app().Terminated());
+    // At the next start the About box gives the count as Japanese texts write it.
+    f.form.reset();
+    const TAboutBox about(nullptr);
+    QVERIFY2(about.Comments->text().contains(QStringLiteral("（22,245件、")),
+             qPrintable(about.Comments->text()));
 }
 
 void ListImportWindowTest::sameList_writesNothingAndSaysSo() {
@@ -327,6 +340,131 @@ void ListImportWindowTest::backup_namedOnlyWhenMade() {
     QVERIFY(!std::filesystem::exists(f.List() + ".bak"));
     QVERIFY(!std::filesystem::is_symlink(f.List()));
     QCOMPARE(ReadFile(elsewhere), ListBytes({kFukuoka}));
+}
+
+void ListImportWindowTest::aboutBox_describesTheImportedListAfterARestart() {
+    Fixture f;
+    QVERIFY(f.active);
+    f.folder.WriteAbout(Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n"));
+    const std::string csv = f.folder.path() + "/new.csv";
+    WriteFile(csv, ListBytes({kOsaka, kFukuoka}));
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(csv)}));
+    const platform::LocalDate today = platform::Today();
+    QVERIFY(f.presenter->boxes.back().text.find("説明") == std::string::npos);
+
+    // The program ends and starts again.
+    f.form.reset();
+    f.form = OpenWindow();
+    QVERIFY(f.form);
+    const TAboutBox about(nullptr);
+    QCOMPARE(about.Version->text(), QStringLiteral("バージョン 5.0.0"));
+    QCOMPARE(about.Comments->text(),
+             QStringLiteral("事業所の個別郵便番号データ（2件、%1年%2月%3日に読み込み）")
+                 .arg(today.year)
+                 .arg(today.month)
+                 .arg(today.day));
+
+    // An area list is no office list: the description stays.
+    const std::string before = ReadFile(f.folder.DataPath("about.dat"));
+    const std::string area = f.folder.path() + "/utf_ken_all.csv";
+    WriteFile(area,
+              "01101,\"060  \",\"0600000\",\"ホッカイドウ\",\"サッポロシチュウオウク\","
+              "\"イカニケイサイガナイバアイ\",\"北海道\",\"札幌市中央区\","
+              "\"以下に掲載がない場合\",0,0,0,0,0,0\r\n");
+    f.presenter->boxes.clear();
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY2(f.form->ImportFiles({QString::fromStdString(area)}),
+             f.presenter->boxes.empty() ? "" : f.presenter->boxes.back().text.c_str());
+    QCOMPARE(ReadFile(f.folder.DataPath("about.dat")), before);
+}
+
+namespace {
+
+// An environment variable set for a test's span.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value.isNull()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Opens the import dialog from the menu, gives the folder it opened in, and then chooses
+// `choose` (an existing file) or cancels.
+QString OpenImportDialog(TForm1& form, const QString& choose = {}) {
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        opened = QFileInfo(dialog->directory().absolutePath()).canonicalFilePath();
+        if (choose.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->setDirectory(QFileInfo(choose).absolutePath());
+        dialog->selectFile(QFileInfo(choose).fileName());
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the choice
+    });
+    form.Import1->trigger();
+    return opened;
+}
+
+QString Canonical(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+}
+
+}  // namespace
+
+void ListImportWindowTest::fileDialog_opensInTheDownloadFolderThenWhereTheUserLastWas() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const ScopedEnv homeVariable("HOME", QFile::encodeName(home.path()));
+    const ScopedEnv config("XDG_CONFIG_HOME", QByteArray());
+    Fixture f;
+    QVERIFY(f.active);
+
+    // The first time: the download folder, or the home folder while there is none.
+    QCOMPARE(OpenImportDialog(*f.form), Canonical(home.path().toStdString()));
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Downloads")));
+    const QString downloads = Canonical(home.path().toStdString() + "/Downloads");
+    QCOMPARE(OpenImportDialog(*f.form), downloads);
+
+    // A file chosen elsewhere is imported, and its folder is where the dialog opens next,
+    // after a restart too.
+    const std::string elsewhere = f.folder.path() + "/received";
+    std::filesystem::create_directory(elsewhere);
+    WriteFile(elsewhere + "/new.csv", ListBytes({kOsaka}));
+    f.presenter->answers = {platform::IDYES};
+    QCOMPARE(OpenImportDialog(*f.form, QString::fromStdString(elsewhere + "/new.csv")), downloads);
+    QCOMPARE(ReadFile(f.List()), ListBytes({kOsaka}));
+    // Kept with the program's own files, not in the home folder.
+    QVERIFY(std::filesystem::exists(f.folder.DataPath("sorvinda.ini")));
+    f.form.reset();
+    f.form = OpenWindow();
+    QVERIFY(f.form);
+    QCOMPARE(OpenImportDialog(*f.form), Canonical(elsewhere));
+
+    // A folder that is gone is no place to open in.
+    std::filesystem::remove_all(elsewhere);
+    QCOMPARE(OpenImportDialog(*f.form), downloads);
 }
 
 void ListImportWindowTest::areaList_importedWithCtrlOAndFoundInTheSearch() {
