@@ -301,7 +301,9 @@ TEST(ListDescription, CountWithSeparatorsAndTheDayOfTheImport) {
     } cases[] = {
         {22245, {2026, 6, 5}, "事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）"},
         {1, {2027, 12, 31}, "事業所の個別郵便番号データ（1件、2027年12月31日に読み込み）"},
-        {1234567, {2026, 1, 1}, "事業所の個別郵便番号データ（1,234,567件、2026年1月1日に読み込み）"},
+        {1234567,
+         {2026, 1, 1},
+         "事業所の個別郵便番号データ（1,234,567件、2026年1月1日に読み込み）"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(listimport::ListDescription(c.offices, c.day), c.text);
@@ -534,7 +536,8 @@ class InstalledCopyTest : public ::testing::Test {
 };
 
 TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
-    const std::string installedAbout = Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n");
+    const std::string installedAbout =
+        Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n");
     WriteFile(root / "app/data/about.dat", installedAbout);
     const std::string added = Csv(root, "JADD.CSV", ListBytes({kF}));
     const std::string removed = Csv(root, "JDEL.CSV", ListBytes({kB}));

@@ -17,8 +17,8 @@ namespace office_lists {
 // Offices in the national order: three prefectures, five cities.
 inline const std::string kA = testfiles::Office("01101", "北の銀行　本店", "北海道", "札幌市中央区",
                                                 "北一条西", "１－１", "0608601");
-inline const std::string kB = testfiles::Office("01101", "北の商事", "北海道", "札幌市中央区",
-                                                "大通西", "２－２", "0608602");
+inline const std::string kB =
+    testfiles::Office("01101", "北の商事", "北海道", "札幌市中央区", "大通西", "２－２", "0608602");
 inline const std::string kC =
     testfiles::Office("01202", "函館港湾", "北海道", "函館市", "海岸町", "３", "0408603");
 inline const std::string kD =
