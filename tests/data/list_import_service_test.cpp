@@ -353,49 +353,6 @@ TEST_F(ListServiceToolTest, WithoutAnAboutFileNoneIsMade) {
     EXPECT_EQ(DataFiles(), (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
 }
 
-// Holds a folder's lock, and a replacement's temporary when `importing`, in a child until the
-// returned descriptor is closed.
-struct Holder {
-    pid_t child = -1;
-    int release = -1;
-};
-
-Holder HoldFolder(const std::string& folder, const std::string& temporary) {
-    int ready[2], release[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    EXPECT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        const platform::FolderLock lock(folder);
-        int temp = -1;
-        if (!temporary.empty()) {
-            temp = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ::flock(temp, LOCK_SH);
-        }
-        const char owned = lock.Owned() ? 'y' : 'n';
-        (void)!::write(ready[1], &owned, 1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        if (temp >= 0) ::unlink(temporary.c_str());
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char owned = 0;
-    EXPECT_EQ(::read(ready[0], &owned, 1), 1);
-    EXPECT_EQ(owned, 'y');
-    ::close(ready[0]);
-    return {child, release[1]};
-}
-
-void Release(Holder& h) {
-    ::close(h.release);
-    int status = 0;
-    ::waitpid(h.child, &status, 0);
-}
-
 TEST_F(ListServiceToolTest, ASecondWriterIsToldWhatHoldsTheList) {
     const std::string input = Csv(dir, "new.csv", ListBytes({kF}));
     const struct {
