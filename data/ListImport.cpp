@@ -264,14 +264,17 @@ Words WordsOf(Problem problem) {
         case Problem::fieldTooLong:
             return {"%s：%s バイトを超える項目があります。", "%s: a field is longer than %s bytes"};
         case Problem::duplicateRecord:
-            return {"%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
-                    "%s: the record is already in the list or earlier in its file"};
+            return {
+                "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
+                "%s: the record is already in the list or earlier in its file"};
         case Problem::wrongOrder:
-            return {"追加分と削除分が逆です。削除分として選ばれた%sのデータはどれも郵便番号データになく、"
-                    "追加分として選ばれた「%s」のデータはどれもすでにあります。",
-                    "the files are the wrong way round: no record of %s (given as removed) is "
-                    "in the list, and every record of '%s' (given as added) already is; give "
-                    "the added records first"};
+            return {
+                "追加分と削除分が逆です。削除分として選ばれた%"
+                "sのデータはどれも郵便番号データになく、"
+                "追加分として選ばれた「%s」のデータはどれもすでにあります。",
+                "the files are the wrong way round: no record of %s (given as removed) is "
+                "in the list, and every record of '%s' (given as added) already is; give "
+                "the added records first"};
     }
     return {};
 }
@@ -508,10 +511,9 @@ Summary Compare(const std::vector<std::string_view>& before,
     }
 
     LineFields fields;
-    summary.prefectures =
-        TouchedPrefectures(differences, before, after, [&fields](std::string_view record) {
-            return Field(fields, record, kPrefecture);
-        });
+    summary.prefectures = TouchedPrefectures(
+        differences, before, after,
+        [&fields](std::string_view record) { return Field(fields, record, kPrefecture); });
     return summary;
 }
 

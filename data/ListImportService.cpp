@@ -137,9 +137,9 @@ std::string DescribeListInAbout(const std::string& folder, const std::string& pr
 ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialog) {
     const std::vector<std::string>& files = request.files;
     const AfterReplaced describe = [&request](ImportOutcome& outcome) {
-        outcome.aboutProblem = DescribeListInAbout(
-            outcome.folder, request.programFolder + "/data/about.dat",
-            ListDescription(outcome.summary.after, platform::Today()));
+        outcome.aboutProblem =
+            DescribeListInAbout(outcome.folder, request.programFolder + "/data/about.dat",
+                                ListDescription(outcome.summary.after, platform::Today()));
     };
     if (files.size() == 1) {
         ListInput input;

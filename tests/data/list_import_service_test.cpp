@@ -301,7 +301,9 @@ TEST(ListDescription, CountWithSeparatorsAndTheDayOfTheImport) {
     } cases[] = {
         {22245, {2026, 6, 5}, "事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）"},
         {1, {2027, 12, 31}, "事業所の個別郵便番号データ（1件、2027年12月31日に読み込み）"},
-        {1234567, {2026, 1, 1}, "事業所の個別郵便番号データ（1,234,567件、2026年1月1日に読み込み）"},
+        {1234567,
+         {2026, 1, 1},
+         "事業所の個別郵便番号データ（1,234,567件、2026年1月1日に読み込み）"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(listimport::ListDescription(c.offices, c.day), c.text);
@@ -349,49 +351,6 @@ TEST_F(ListServiceToolTest, WithoutAnAboutFileNoneIsMade) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
     EXPECT_EQ(DataFiles(), (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
-}
-
-// Holds a folder's lock, and a replacement's temporary when `importing`, in a child until the
-// returned descriptor is closed.
-struct Holder {
-    pid_t child = -1;
-    int release = -1;
-};
-
-Holder HoldFolder(const std::string& folder, const std::string& temporary) {
-    int ready[2], release[2];
-    EXPECT_EQ(::pipe(ready), 0);
-    EXPECT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        const platform::FolderLock lock(folder);
-        int temp = -1;
-        if (!temporary.empty()) {
-            temp = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-            ::flock(temp, LOCK_SH);
-        }
-        const char owned = lock.Owned() ? 'y' : 'n';
-        (void)!::write(ready[1], &owned, 1);
-        char c;
-        (void)!::read(release[0], &c, 1);
-        if (temp >= 0) ::unlink(temporary.c_str());
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char owned = 0;
-    EXPECT_EQ(::read(ready[0], &owned, 1), 1);
-    EXPECT_EQ(owned, 'y');
-    ::close(ready[0]);
-    return {child, release[1]};
-}
-
-void Release(Holder& h) {
-    ::close(h.release);
-    int status = 0;
-    ::waitpid(h.child, &status, 0);
 }
 
 TEST_F(ListServiceToolTest, ASecondWriterIsToldWhatHoldsTheList) {
@@ -534,7 +493,8 @@ class InstalledCopyTest : public ::testing::Test {
 };
 
 TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
-    const std::string installedAbout = Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n");
+    const std::string installedAbout =
+        Sjis("バージョン 5.0.0\r\n事業所の個別郵便番号データ（見本）\r\n");
     WriteFile(root / "app/data/about.dat", installedAbout);
     const std::string added = Csv(root, "JADD.CSV", ListBytes({kF}));
     const std::string removed = Csv(root, "JDEL.CSV", ListBytes({kB}));

@@ -540,36 +540,13 @@ TEST_F(ListImportTest, ToolAppliesChangesAndReportsRemovedRecordsNotInTheList) {
 
 TEST_F(ListImportTest, ToolRefusesWhileAWindowHoldsTheFolder) {
     const std::string input = Csv(dir, "new.csv", ListBytes(kNew));
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
-        const platform::FolderLock lock(dir / "data");
-        const char owned = lock.Owned() ? 'y' : 'n';
-        (void)!::write(ready[1], &owned, 1);
-        char c;
-        (void)!::read(release[0], &c, 1);  // until the test closes its end
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char owned = 0;
-    ASSERT_EQ(::read(ready[0], &owned, 1), 1);
-    EXPECT_EQ(owned, 'y');
-
+    Holder held = HoldFolder(dir / "data", "");
     const ToolRun run = Tool("import '" + input + "' --yes");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("window is running"), std::string::npos) << run.err;
     EXPECT_EQ(ReadFile(List()), Original());
 
-    ::close(release[1]);
-    ::close(ready[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    Release(held);
     const ToolRun after = Tool("import '" + input + "' --yes");
     EXPECT_EQ(after.status, 0) << after.err;
     EXPECT_EQ(ReadFile(List()), ListBytes(kNew));

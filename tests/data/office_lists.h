@@ -1,14 +1,19 @@
 #pragma once
 
-// The small office list the import tests share, and a program folder whose list the query tool
-// replaces.
+// The small office list the import tests share, a program folder whose list the query tool
+// replaces, and another process holding that list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/System.h"
 #include "sample_tool.h"
 #include "test_support.h"
 
@@ -17,8 +22,8 @@ namespace office_lists {
 // Offices in the national order: three prefectures, five cities.
 inline const std::string kA = testfiles::Office("01101", "北の銀行　本店", "北海道", "札幌市中央区",
                                                 "北一条西", "１－１", "0608601");
-inline const std::string kB = testfiles::Office("01101", "北の商事", "北海道", "札幌市中央区",
-                                                "大通西", "２－２", "0608602");
+inline const std::string kB =
+    testfiles::Office("01101", "北の商事", "北海道", "札幌市中央区", "大通西", "２－２", "0608602");
 inline const std::string kC =
     testfiles::Office("01202", "函館港湾", "北海道", "函館市", "海岸町", "３", "0408603");
 inline const std::string kD =
@@ -55,5 +60,48 @@ class ListFolderTest : public ::testing::Test {
 
     testing_support::TempDir dir;
 };
+
+// Holds a folder's lock as a running window does, and a replacement's temporary (when one is
+// named) as another import does, in a child until Release.
+struct Holder {
+    pid_t child = -1;
+    int release = -1;
+};
+
+inline Holder HoldFolder(const std::string& folder, const std::string& temporary) {
+    int ready[2], release[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    EXPECT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const platform::FolderLock lock(folder);
+        int temp = -1;
+        if (!temporary.empty()) {
+            temp = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ::flock(temp, LOCK_SH);
+        }
+        const char owned = lock.Owned() ? 'y' : 'n';
+        (void)!::write(ready[1], &owned, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        if (temp >= 0) ::unlink(temporary.c_str());
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char owned = 0;
+    EXPECT_EQ(::read(ready[0], &owned, 1), 1);
+    EXPECT_EQ(owned, 'y');
+    ::close(ready[0]);
+    return {child, release[1]};
+}
+
+inline void Release(Holder& h) {
+    ::close(h.release);
+    int status = 0;
+    ::waitpid(h.child, &status, 0);
+}
 
 }  // namespace office_lists

@@ -153,11 +153,22 @@ TEST(AboutFileRewrite, DescriptionReplacedOrAddedEverythingElseKept) {
         {"version only, cr_lf", "v\r\n", "v\r\nD\r\n"},
         {"version only, lf, empty lines after", "v\n\n", "v\nD\n\n"},
         {"version only, no break", "v", "v\r\nD"},
-        {"text after the end mark kept", "v\nold\r\n\x1A" "tail", "v\nD\r\n\x1A" "tail"},
-        {"description added before the end mark", "v\x1A" "old\n", "v\r\nD\x1A" "old\n"},
+        {"text after the end mark kept",
+         "v\nold\r\n\x1A"
+         "tail",
+         "v\nD\r\n\x1A"
+         "tail"},
+        {"description added before the end mark",
+         "v\x1A"
+         "old\n",
+         "v\r\nD\x1A"
+         "old\n"},
         {"no version line", "\r\n\n", std::nullopt},
         {"empty", "", std::nullopt},
-        {"only after the end mark", "\x1A" "v\nold\n", std::nullopt},
+        {"only after the end mark",
+         "\x1A"
+         "v\nold\n",
+         std::nullopt},
     };
     for (const RewriteCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,25 +1,25 @@
 // The window's list import: a new list or a month's changes, read again without a restart, and
 // Japan Post's area list, found at once in the search window.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <filesystem>
 #include <memory>
 
 #include "TestZip.h"
+#include "platform/System.h"
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
-#include "platform/System.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Unit1.h"
@@ -377,6 +377,21 @@ void ListImportWindowTest::aboutBox_describesTheImportedListAfterARestart() {
     QVERIFY2(f.form->ImportFiles({QString::fromStdString(area)}),
              f.presenter->boxes.empty() ? "" : f.presenter->boxes.back().text.c_str());
     QCOMPARE(ReadFile(f.folder.DataPath("about.dat")), before);
+
+    // An about file that cannot be rewritten: the list is replaced all the same, and the user
+    // is told what the About box will still show.
+    std::filesystem::remove(f.folder.DataPath("about.dat"));
+    std::filesystem::create_directory(f.folder.DataPath("about.dat"));
+    WriteFile(csv, ListBytes({kOsaka}));
+    f.presenter->boxes.clear();
+    f.presenter->answers = {platform::IDYES};
+    QVERIFY(f.form->ImportFiles({QString::fromStdString(csv)}));
+    QCOMPARE(ReadFile(f.List()), ListBytes({kOsaka}));
+    const std::string told = f.presenter->boxes.back().text;
+    QVERIFY2(
+        told.find("「本アプリケーションについて」のデータベースの説明は更新できませんでした") !=
+            std::string::npos,
+        told.c_str());
 }
 
 namespace {
