@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/AboutFile.h"
@@ -111,21 +112,18 @@ TEST(AboutFileRead, DescriptionBesideTheUsersListVersionFromTheProgram) {
     ui_test::WriteFile(folder + "/imported.dat",
                        ui_test::Sjis("バージョン 5.0.0\r\n読み込んだデータ\r\n"));
     ui_test::WriteFile(folder + "/version-only.dat", ui_test::Sjis("バージョン 5.0.0\r\n"));
-    const struct {
-        const char* list;
-        const char* version;
-        const char* comments;
-    } cases[] = {
-        {"program.dat", "バージョン 5.1.0", "見本"},
-        {"imported.dat", "バージョン 5.1.0", "読み込んだデータ"},
-        {"version-only.dat", "バージョン 5.1.0", "見本"},
-        {"missing.dat", "バージョン 5.1.0", "見本"},
+    // The list's about file, and the description shown; the version is always the program's.
+    const std::pair<const char*, const char*> cases[] = {
+        {"program.dat", "見本"},
+        {"imported.dat", "読み込んだデータ"},
+        {"version-only.dat", "見本"},
+        {"missing.dat", "見本"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.list);
-        const about_file::AboutText text = about_file::Read(program, folder + "/" + c.list);
-        EXPECT_EQ(text.version, c.version);
-        EXPECT_EQ(text.comments, c.comments);
+    for (const auto& [list, comments] : cases) {
+        SCOPED_TRACE(list);
+        const about_file::AboutText text = about_file::Read(program, folder + "/" + list);
+        EXPECT_EQ(text.version, "バージョン 5.1.0");
+        EXPECT_EQ(text.comments, comments);
     }
     // Without the program's own file there is no version to show a description under.
     const about_file::AboutText none =
