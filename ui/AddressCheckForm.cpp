@@ -20,6 +20,7 @@
 
 #include "data/AddressPlaces.h"
 #include "data/search/PlaceIndex.h"
+#include "platform/qt/QtApplication.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
@@ -198,7 +199,8 @@ void TAddressCheckForm::ConnectEvents() {
     connect(AddressColumns, &QListWidget::itemChanged, this, [this] { UpdateButtons(); });
     connect(StartButton, &QPushButton::clicked, this, &TAddressCheckForm::Start);
     connect(StopButton, &QPushButton::clicked, this, &TAddressCheckForm::Stop);
-    connect(main_.places.get(), &PlaceIndexHolder::Ready, this, [this] { TakeIndex(); });
+    connect(main_.places.get(), &PlaceIndexHolder::Ready, this,
+            [this] { platform::Guarded([this] { TakeIndex(); }); });
     connect(VerdictFilter, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
     connect(Results, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { OpenSearchOn(row); });

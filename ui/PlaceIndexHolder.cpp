@@ -7,6 +7,7 @@
 
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
+#include "platform/qt/QtApplication.h"
 
 PlaceIndexHolder::PlaceIndexHolder(std::function<Sources()> sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)) {}
@@ -58,7 +59,7 @@ void PlaceIndexHolder::Start() {
             built_ = std::move(built);
         }
         QMetaObject::invokeMethod(
-            this, [this] { TakeBuilt(); }, Qt::QueuedConnection);
+            this, [this] { platform::Guarded([this] { TakeBuilt(); }); }, Qt::QueuedConnection);
     });
 }
 

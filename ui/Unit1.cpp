@@ -246,8 +246,10 @@ void TForm1::AddOfficeSearch() {
                                          AreaListPath()};
     });
     // A new list makes the index, and the hits of an open search, stale.
-    connect(this, &TForm1::AreaListReplaced, places.get(), &PlaceIndexHolder::ListsChanged);
-    connect(this, &TForm1::ListReloaded, places.get(), &PlaceIndexHolder::ListsChanged);
+    for (auto replaced : {&TForm1::AreaListReplaced, &TForm1::ListReloaded}) {
+        connect(this, replaced, places.get(),
+                [this] { platform::Guarded([this] { places->ListsChanged(); }); });
+    }
 }
 
 void TForm1::FindOffice1Click(QObject*) {
