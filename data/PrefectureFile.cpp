@@ -152,8 +152,15 @@ void PrefectureFile::AppendOffices(std::string_view code, std::string_view prefe
         const size_t end = std::min(firstWithoutCode_, rows_.size());
         byCode_.resize(end);
         for (size_t r = 0; r < end; ++r) byCode_[r] = static_cast<uint32_t>(r);
-        std::ranges::stable_sort(byCode_, {}, codeOf);
+        std::stable_sort(byCode_.begin(), byCode_.end(),
+                         [&](uint32_t a, uint32_t b) { return codeOf(a) < codeOf(b); });
     });
-    for (const uint32_t r : std::ranges::equal_range(byCode_, code, {}, codeOf)) append(rows_[r]);
+    struct ByCode {
+        decltype(codeOf) of;
+        bool operator()(uint32_t r, std::string_view c) const { return of(r) < c; }
+        bool operator()(std::string_view c, uint32_t r) const { return c < of(r); }
+    };
+    const auto [from, to] = std::equal_range(byCode_.begin(), byCode_.end(), code, ByCode{codeOf});
+    for (auto r = from; r != to; ++r) append(rows_[*r]);
     if (firstWithoutCode_ != kNone) ThrowListIndexError(0, 0);
 }
