@@ -19,6 +19,7 @@
 #include "platform/SafeReplace.h"
 #include "platform/System.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/ImportFolder.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -110,6 +111,7 @@ int Project1(int argc, char** argv) {
     QCoreApplication::setApplicationName(QString::fromUtf8(kProductName));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVINDA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorvinda"));
+    import_folder::KeepDialogHistoryWith(programFolder);
 
     // A session logout or kill ends us like the Exit command, so the windows clean up after
     // themselves.

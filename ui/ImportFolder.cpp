@@ -44,4 +44,11 @@ void Remember(const std::string& programFolder, const QString& file) {
     QSettings(settings, QSettings::IniFormat).setValue(kKey, QFileInfo(file).absolutePath());
 }
 
+void KeepDialogHistoryWith(const std::string& programFolder) {
+    const std::string folder = platform::OwnFolderOf(platform::ResolvePlaces(programFolder));
+    if (folder.empty()) return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QFile::decodeName(folder.c_str()));
+}
+
 }  // namespace import_folder

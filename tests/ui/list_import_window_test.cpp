@@ -20,6 +20,7 @@
 #include "platform/System.h"
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
+#include "ui/ImportFolder.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Unit1.h"
@@ -455,6 +456,7 @@ void ListImportWindowTest::fileDialog_opensInTheDownloadFolderThenWhereTheUserLa
     const ScopedEnv config("XDG_CONFIG_HOME", QByteArray());
     Fixture f;
     QVERIFY(f.active);
+    import_folder::KeepDialogHistoryWith(f.folder.path());
 
     // The first time: the download folder, or the home folder while there is none.
     QCOMPARE(OpenImportDialog(*f.form), Canonical(home.path().toStdString()));
@@ -470,8 +472,10 @@ void ListImportWindowTest::fileDialog_opensInTheDownloadFolderThenWhereTheUserLa
     f.presenter->answers = {platform::IDYES};
     QCOMPARE(OpenImportDialog(*f.form, QString::fromStdString(elsewhere + "/new.csv")), downloads);
     QCOMPARE(ReadFile(f.List()), ListBytes({kOsaka}));
-    // Kept with the program's own files, not in the home folder.
+    // Kept with the program's own files, not in the home folder; Qt's dialog history too.
     QVERIFY(std::filesystem::exists(f.folder.DataPath("sorvinda.ini")));
+    QVERIFY(std::filesystem::exists(f.folder.DataPath("QtProject.conf")));
+    QVERIFY(!std::filesystem::exists(home.path().toStdString() + "/.config"));
     f.form.reset();
     f.form = OpenWindow();
     QVERIFY(f.form);
