@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The search over both lists done the plain way: every place's text normalised once, then each
-query's terms looked for with `in`. The reference the search benchmark measures against.
+"""The search over both lists done the plain way: every place's text normalised once (NFKC, the
+bracketed company forms spelt out), then each query's terms looked for with `in`. The reference the search benchmark measures against.
 
 usage: search_reference.py OFFICE_LIST AREA_LIST ROUNDS < queries
 
@@ -17,8 +17,14 @@ SMALL = str.maketrans("ぁぃぅぇぉっゃゅょゎゕゖ", "あいうえお�
 PLACEHOLDER_NEXT = "の次に番地がくる場合"
 
 
+COMPANY_FORMS = {"(株)": "株式会社", "(有)": "有限会社", "(名)": "合名会社", "(資)": "合資会社",
+                 "(同)": "合同会社", "(財)": "財団法人", "(社)": "社団法人"}
+
+
 def normalise(s):
     s = unicodedata.normalize("NFKC", s)
+    for short, word in COMPANY_FORMS.items():
+        s = s.replace(short, word)
     s = "".join(chr(ord(c) - 0x60) if "\u30a1" <= c <= "\u30f6" else c
                 for c in s if not c.isspace())
     return s.translate(SMALL).lower()
