@@ -133,12 +133,18 @@ size_t Check(const Lists& lists, const std::string& csv, std::array<size_t, 5>& 
     return written;
 }
 
-void BM_CheckList(benchmark::State& state) {
+// The lists, or null once the benchmark is told why they could not be loaded.
+const Lists* LoadedFor(benchmark::State& state) {
     const Lists& lists = Loaded();
-    if (!lists.error.empty()) {
-        state.SkipWithError(lists.error.c_str());
-        return;
-    }
+    if (lists.error.empty()) return &lists;
+    state.SkipWithError(lists.error.c_str());
+    return nullptr;
+}
+
+void BM_CheckList(benchmark::State& state) {
+    const Lists* loaded = LoadedFor(state);
+    if (loaded == nullptr) return;
+    const Lists& lists = *loaded;
     const size_t rows = static_cast<size_t>(state.range(0));
     const std::string csv = MakeList(lists, rows);
     std::array<size_t, 5> verdicts{};
@@ -162,11 +168,9 @@ BENCHMARK(BM_CheckList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The heap a run takes above what the lists already hold, for a list 10 times longer.
 void BM_CheckListHeap(benchmark::State& state) {
-    const Lists& lists = Loaded();
-    if (!lists.error.empty()) {
-        state.SkipWithError(lists.error.c_str());
-        return;
-    }
+    const Lists* loaded = LoadedFor(state);
+    if (loaded == nullptr) return;
+    const Lists& lists = *loaded;
     const size_t rows = static_cast<size_t>(state.range(0));
     const std::string csv = MakeList(lists, rows);
     std::array<size_t, 5> verdicts{};

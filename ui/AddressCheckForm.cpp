@@ -69,14 +69,22 @@ void TAddressCheckForm::BuildWidgets() {
     Missing->setObjectName(QStringLiteral("Missing"));
     Missing->setWordWrap(true);
 
-    auto* listLabel = new QLabel(QStringLiteral("住所録(&L)："), this);
-    ListEdit = new QLineEdit(this);
-    ListEdit->setObjectName(QStringLiteral("ListEdit"));
-    ListEdit->setReadOnly(true);
-    ListEdit->setAccessibleName(QStringLiteral("住所録"));
-    listLabel->setBuddy(ListEdit);
-    ListButton = new QPushButton(QStringLiteral("選ぶ(&O)..."), this);
-    ListButton->setObjectName(QStringLiteral("ListButton"));
+    // A file's place: its label, the path shown read-only, and the button that picks it.
+    const auto fileRow = [this](const QString& label, const QString& what, const QString& name,
+                                QLineEdit*& edit, const QString& button, QPushButton*& picker) {
+        auto* caption = new QLabel(label, this);
+        edit = new QLineEdit(this);
+        edit->setObjectName(name + QStringLiteral("Edit"));
+        edit->setReadOnly(true);
+        edit->setAccessibleName(what);
+        caption->setBuddy(edit);
+        picker = new QPushButton(button, this);
+        picker->setObjectName(name + QStringLiteral("Button"));
+        return caption;
+    };
+    auto* listLabel =
+        fileRow(QStringLiteral("住所録(&L)："), QStringLiteral("住所録"), QStringLiteral("List"),
+                ListEdit, QStringLiteral("選ぶ(&O)..."), ListButton);
 
     Preview = new QTableWidget(this);
     Preview->setObjectName(QStringLiteral("Preview"));
@@ -104,14 +112,9 @@ void TAddressCheckForm::BuildWidgets() {
     NameColumn->setAccessibleName(QStringLiteral("会社名の列"));
     nameLabel->setBuddy(NameColumn);
 
-    auto* outputLabel = new QLabel(QStringLiteral("保存先(&S)："), this);
-    OutputEdit = new QLineEdit(this);
-    OutputEdit->setObjectName(QStringLiteral("OutputEdit"));
-    OutputEdit->setReadOnly(true);
-    OutputEdit->setAccessibleName(QStringLiteral("保存先"));
-    outputLabel->setBuddy(OutputEdit);
-    OutputButton = new QPushButton(QStringLiteral("選ぶ(&V)..."), this);
-    OutputButton->setObjectName(QStringLiteral("OutputButton"));
+    auto* outputLabel =
+        fileRow(QStringLiteral("保存先(&S)："), QStringLiteral("保存先"), QStringLiteral("Output"),
+                OutputEdit, QStringLiteral("選ぶ(&V)..."), OutputButton);
 
     StartButton = new QPushButton(QStringLiteral("確かめる(&R)"), this);
     StartButton->setObjectName(QStringLiteral("StartButton"));
