@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "HeapCount.h"
-#include "data/AddressCheck.h"
-#include "data/AddressCsv.h"
-#include "data/AddressPlaces.h"
-#include "data/AddressText.h"
-#include "data/ListImport.h"
-#include "data/TStringList.h"
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressCsv.h"
+#include "data/address/AddressPlaces.h"
+#include "data/address/AddressText.h"
+#include "data/import/ListImport.h"
+#include "data/office/TStringList.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"

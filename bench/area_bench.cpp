@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "HeapCount.h"
-#include "data/ListImport.h"
-#include "data/TStringList.h"
+#include "data/import/ListImport.h"
+#include "data/office/TStringList.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"

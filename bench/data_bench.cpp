@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "data/ByteScan.h"
-#include "data/ExceptionDialog.h"
-#include "data/NameList.h"
-#include "data/SearchProgram.h"
-#include "data/SourceRecords.h"
+#include "data/office/ByteScan.h"
+#include "data/office/ExceptionDialog.h"
+#include "data/office/NameList.h"
+#include "data/office/SearchProgram.h"
+#include "data/office/SourceRecords.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"

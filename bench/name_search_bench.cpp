@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "HeapCount.h"
-#include "data/NameSearch.h"
-#include "data/TStringList.h"
+#include "data/search/NameSearch.h"
+#include "data/office/TStringList.h"
 #include "platform/Files.h"
 
 namespace {

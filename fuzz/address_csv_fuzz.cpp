@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/AddressCsv.h"
+#include "data/address/AddressCsv.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/CommaText.h"
-#include "data/ListImport.h"
+#include "data/office/CommaText.h"
+#include "data/import/ListImport.h"
 
 namespace {
 

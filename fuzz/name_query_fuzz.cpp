@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/NameSearch.h"
-#include "data/TStringList.h"
+#include "data/search/NameSearch.h"
+#include "data/office/TStringList.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "data/SearchProgram.h"
+#include "data/office/SearchProgram.h"
 
 namespace {
 

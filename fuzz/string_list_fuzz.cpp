@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "data/ByteScan.h"
-#include "data/CommaText.h"
-#include "data/TStringList.h"
+#include "data/office/ByteScan.h"
+#include "data/office/CommaText.h"
+#include "data/office/TStringList.h"
 #include "platform/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes data/KanjiFolds.inc: the kanji of Windows Shift-JIS (code page 932) outside JIS X 0208,
+"""Writes data/search/KanjiFolds.inc: the kanji of Windows Shift-JIS (code page 932) outside JIS X 0208,
 each with the JIS X 0208 kanji that is its common form, for the name search to fold.
 
 Reads Debian's Unicode data (package unicode-data). A kanji of the extension rows (NEC's
@@ -20,7 +20,7 @@ import sys
 import unicodedata
 
 UNIHAN = os.environ.get("UNIHAN_DIR", "/usr/share/unicode")
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "KanjiFolds.inc")
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "search", "KanjiFolds.inc")
 LINKS = {"kZVariant", "kSemanticVariant", "kSpecializedSemanticVariant", "kCompatibilityVariant"}
 
 

@@ -5,11 +5,11 @@
 #include <iostream>
 #include <memory>
 
-#include "data/AddressCheck.h"
-#include "data/AddressCsv.h"
-#include "data/AddressListFile.h"
-#include "data/AddressPlaces.h"
-#include "data/TStringList.h"
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressCsv.h"
+#include "data/address/AddressListFile.h"
+#include "data/address/AddressPlaces.h"
+#include "data/office/TStringList.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/Places.h"

@@ -5,8 +5,8 @@
 #include <iostream>
 #include <optional>
 
-#include "data/ListImport.h"
-#include "data/ListImportService.h"
+#include "data/import/ListImport.h"
+#include "data/import/ListImportService.h"
 #include "data/area/AreaImport.h"
 #include "platform/Module.h"
 #include "platform/Places.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/NameSearch.h"
-#include "data/TStringList.h"
+#include "data/search/NameSearch.h"
+#include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
 #include "tools/AddressCheckCommand.h"
 #include "tools/ListCommands.h"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/AnsiText.h"
-#include "data/TStringList.h"
+#include "data/office/AnsiText.h"
+#include "data/office/TStringList.h"
 #include "platform/Module.h"
 #include "tools/QueryModule.h"
 

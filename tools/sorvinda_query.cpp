@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/NameList.h"
-#include "data/PostalCode.h"
-#include "data/SearchProgram.h"
+#include "data/office/NameList.h"
+#include "data/office/PostalCode.h"
+#include "data/office/SearchProgram.h"
 #include "data/area/AreaList.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"

@@ -18,7 +18,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "data/AddressPlaces.h"
+#include "data/address/AddressPlaces.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/OfficeSearchForm.h"

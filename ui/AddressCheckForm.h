@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "data/AddressCsv.h"
-#include "data/AddressListFile.h"
+#include "data/address/AddressCsv.h"
+#include "data/address/AddressListFile.h"
 
 class PlaceIndex;
 class QCheckBox;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <string_view>
 
-#include "data/AnsiText.h"
+#include "data/office/AnsiText.h"
 #include "platform/CodePage.h"
 
 // Ansi text at the window's edge: Shift-JIS bytes in the data, Unicode in the controls.

@@ -8,7 +8,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
-#include "data/NameSearch.h"
+#include "data/search/NameSearch.h"
 
 CodePaste::CodePaste(QLineEdit* field, QObject* owner) : QObject(owner), field_(field) {
     field_->installEventFilter(this);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/NameSearch.h"
+#include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
 
 // The hits of a search as a table: kind (地域 or 事業所), code (shown 100-8321), prefecture,

@@ -20,8 +20,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "data/NameSearch.h"
-#include "data/SearchProgram.h"
+#include "data/search/NameSearch.h"
+#include "data/office/SearchProgram.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/OfficeHitModel.h"

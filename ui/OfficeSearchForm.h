@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "data/NameSearch.h"
+#include "data/search/NameSearch.h"
 
 class OfficeHitModel;
 class PlaceIndex;

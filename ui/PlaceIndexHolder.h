@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "data/TStringList.h"
+#include "data/office/TStringList.h"
 
 class PlaceIndex;
 

@@ -22,12 +22,12 @@
 #include <string_view>
 #include <utility>
 
-#include "data/ListImport.h"
-#include "data/ListImportService.h"
-#include "data/NameList.h"
-#include "data/NameSearch.h"
-#include "data/PostalCode.h"
-#include "data/SearchProgram.h"
+#include "data/import/ListImport.h"
+#include "data/import/ListImportService.h"
+#include "data/office/NameList.h"
+#include "data/search/NameSearch.h"
+#include "data/office/PostalCode.h"
+#include "data/office/SearchProgram.h"
 #include "data/area/AreaImport.h"
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"

@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "data/AnsiText.h"
-#include "data/ExceptionDialog.h"
+#include "data/office/AnsiText.h"
+#include "data/office/ExceptionDialog.h"
 #include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "data/AboutFile.h"
+#include "data/import/AboutFile.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/Places.h"

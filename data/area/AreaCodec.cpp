@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "data/ByteScan.h"
-#include "data/Utf8.h"
+#include "data/office/ByteScan.h"
+#include "data/office/Utf8.h"
 #include "platform/CodePage.h"
 
 namespace areacodec {

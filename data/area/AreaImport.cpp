@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "data/ListImport.h"
+#include "data/import/ListImport.h"
 #include "data/area/AreaUpdate.h"
 #include "platform/CodePage.h"
 

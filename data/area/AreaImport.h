@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ListImportService.h"
+#include "data/import/ListImportService.h"
 
 // Bringing in Japan Post's area list, or a month's changes to it, from the files a user gives:
 // zipped or plain, either form, by the same road and with the same safety as the office list.

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <unordered_map>
 
-#include "data/ListImport.h"
+#include "data/import/ListImport.h"
 
 namespace areacodec {
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "data/CommaText.h"
-#include "data/OfficeList.h"
-#include "data/SearchProgram.h"
+#include "data/office/CommaText.h"
+#include "data/office/OfficeList.h"
+#include "data/office/SearchProgram.h"
 #include "data/area/AreaCodec.h"
 #include "platform/CodePage.h"
 

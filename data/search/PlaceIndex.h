@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/NameSearch.h"
-#include "data/TStringList.h"
+#include "data/search/NameSearch.h"
+#include "data/office/TStringList.h"
 #include "data/area/AreaList.h"
 
 // Both of Japan Post's lists in one search: every area and every office, matched on what the

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "data/AboutFile.h"
+#include "data/import/AboutFile.h"
 #include "test_support.h"
 
 using testing_support::Sjis;

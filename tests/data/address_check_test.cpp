@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "TestZip.h"
-#include "data/AddressCheck.h"
-#include "data/AddressPlaces.h"
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressPlaces.h"
 #include "data/search/PlaceIndex.h"
 
 using addresscheck::AddressPlacer;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "data/AddressCsv.h"
+#include "data/address/AddressCsv.h"
 
 using addresscsv::Added;
 using addresscsv::AddressRow;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "data/AddressListFile.h"
+#include "data/address/AddressListFile.h"
 
 using addresslist::Outcome;
 using testfiles::Exists;

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "data/AddressCheck.h"
-#include "data/AddressPlaces.h"
-#include "data/AddressText.h"
-#include "data/CommaText.h"
-#include "data/ListImport.h"
-#include "data/TStringList.h"
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressPlaces.h"
+#include "data/address/AddressText.h"
+#include "data/office/CommaText.h"
+#include "data/import/ListImport.h"
+#include "data/office/TStringList.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"

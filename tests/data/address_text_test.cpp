@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/AddressText.h"
+#include "data/address/AddressText.h"
 
 using addresstext::Floor;
 using addresstext::Note;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/ListImport.h"
+#include "data/import/ListImport.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaUpdate.h"
 #include "test_support.h"

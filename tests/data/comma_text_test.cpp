@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "data/ByteScan.h"
-#include "data/CommaText.h"
-#include "data/TStringList.h"
+#include "data/office/ByteScan.h"
+#include "data/office/CommaText.h"
+#include "data/office/TStringList.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/SearchProgram.h"
+#include "data/office/SearchProgram.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "TestZip.h"
-#include "data/ListImportService.h"
-#include "data/SearchProgram.h"
+#include "data/import/ListImportService.h"
+#include "data/office/SearchProgram.h"
 #include "office_lists.h"
 #include "platform/Places.h"
 #include "platform/System.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestZip.h"
-#include "data/ListImport.h"
+#include "data/import/ListImport.h"
 #include "office_lists.h"
 #include "platform/System.h"
 #include "sample_tool.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "data/CommaText.h"
-#include "data/NameSearch.h"
-#include "data/SearchProgram.h"
-#include "data/TStringList.h"
+#include "data/office/CommaText.h"
+#include "data/search/NameSearch.h"
+#include "data/office/SearchProgram.h"
+#include "data/office/TStringList.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;

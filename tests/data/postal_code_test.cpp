@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "data/PostalCode.h"
+#include "data/office/PostalCode.h"
 #include "test_support.h"
 
 using testing_support::Sjis;

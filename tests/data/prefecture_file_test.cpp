@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "data/ByteScan.h"
-#include "data/CommaText.h"
-#include "data/PrefectureFile.h"
+#include "data/office/ByteScan.h"
+#include "data/office/CommaText.h"
+#include "data/office/PrefectureFile.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/ByteScan.h"
-#include "data/TStringList.h"
+#include "data/office/ByteScan.h"
+#include "data/office/TStringList.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
 

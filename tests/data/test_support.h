@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "data/ExceptionDialog.h"
-#include "data/TStringList.h"
+#include "data/office/ExceptionDialog.h"
+#include "data/office/TStringList.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
 

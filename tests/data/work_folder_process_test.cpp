@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "data/SearchProgram.h"
+#include "data/office/SearchProgram.h"
 #include "platform/Exceptions.h"
 #include "test_support.h"
 #include "tool_process.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/AboutFile.h"
+#include "data/import/AboutFile.h"
 #include "platform/CodePage.h"
 #include "test_support.h"
 

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/address/AddressCsv.h"
+#include "data/address/AddressText.h"
+
+// Places a written address among the area list's towns (and, given a name, the offices) and
+// says whether the postal code given with it is right.
+namespace addresscheck {
+
+// One record of the area list, as UTF-8: the code's seven digits, and the town as shown
+// (placeholders already made empty).
+struct AreaEntry {
+    std::string_view code;
+    std::string_view prefecture;
+    std::string_view city;
+    std::string_view town;
+};
+
+// One office of the office list, as UTF-8. Its town may be followed by its block.
+struct OfficeEntry {
+    std::string_view code;
+    std::string_view prefecture;
+    std::string_view city;
+    std::string_view town;
+    std::string_view name;
+};
+
+enum class Verdict { match, assigned, mismatch, several, none };
+inline constexpr int kVerdicts = 5;
+// 一致, 付与, 不一致, 候補複数, 該当なし
+const char* VerdictName(Verdict verdict);
+
+enum class Kind { none, area, office };
+
+struct Result {
+    Verdict verdict = Verdict::none;
+    std::string code;  // seven digits, or empty
+    Kind kind = Kind::none;
+    std::vector<std::string> candidates;  // seven digits each, when there is more than one
+};
+
+// The columns a result adds to its row.
+addresscsv::Added Columns(const Result& result);
+
+class AddressPlacer {
+  public:
+    // Takes what it needs from the entries; they need not outlive it.
+    AddressPlacer(const std::vector<AreaEntry>& areas, const std::vector<OfficeEntry>& offices);
+    // The same one entry at a time: every area, then every office, then Finish.
+    AddressPlacer() = default;
+    void AddArea(const AreaEntry& area);
+    void AddOffice(const OfficeEntry& office);
+    void Finish();
+
+    // The codes an address (UTF-8) has: area codes in list order, or the office codes of the
+    // offices of that name at that place.
+    struct Placed {
+        std::vector<uint32_t> codes;
+        Kind kind = Kind::none;
+        std::vector<uint32_t> areaCodes;  // the address's area codes, whatever the kind
+        uint32_t city = UINT32_MAX;       // where the address was placed
+        std::string town;                 // the town found there, normalised; may be empty
+    };
+    Placed Place(std::string_view address, std::string_view name = {}) const;
+
+    Result Check(std::string_view address, std::string_view code, std::string_view name) const;
+
+  private:
+    struct TownRecord {
+        addresstext::Town town;
+        uint32_t code;
+    };
+    struct City {
+        std::string name;
+        std::string shortName;  // without its 郡 part, when that leaves it unique; else empty
+        uint32_t prefecture;
+        std::vector<TownRecord> towns;
+    };
+    struct Office {
+        uint32_t city;
+        std::string town;  // normalised, with the block when the list joins them
+        uint32_t code;
+    };
+
+    // The prefecture and city an address starts with; false when it cannot be told.
+    bool FindCity(std::string_view address, uint32_t& city, size_t& used) const;
+    // Whether an office is where an address was placed: in its city, and in its town when one
+    // was found.
+    static bool At(const Office& office, const Placed& placed);
+    // Whether an office at the placed address carries the code.
+    bool OfficeAt(const Placed& placed, uint32_t code) const;
+    std::vector<uint32_t> AreaCodes(const City& city, std::string_view rest,
+                                    std::string& townBase) const;
+
+    uint32_t CityOf(std::string_view prefecture, std::string_view city, bool add);
+
+    std::unordered_map<std::string, uint32_t> prefectureIndex_;
+    std::unordered_map<std::string, uint32_t> cityIndex_;  // prefecture index, LF, city
+    std::string lastPrefecture_, lastCity_;
+    uint32_t lastCityIndex_ = UINT32_MAX;
+    std::vector<std::string> prefectures_;
+    std::vector<City> cities_;
+    std::unordered_map<std::string, std::vector<uint32_t>> officesByName_;  // index into offices_
+    std::vector<Office> offices_;
+    // Office codes, for a given code: the offices carrying it.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> officesByCode_;
+};
+
+}  // namespace addresscheck

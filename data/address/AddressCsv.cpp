@@ -1,0 +1,262 @@
+#include "data/address/AddressCsv.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/CodePage.h"
+
+namespace addresscsv {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Where a byte leaves the reading of a CSV row.
+enum class State { fieldStart, unquoted, quoted, quoteSeen };
+
+State Step(State state, char c) {
+    switch (state) {
+        case State::fieldStart:
+            return c == '"' ? State::quoted : c == ',' ? State::fieldStart : State::unquoted;
+        case State::unquoted:
+            return c == ',' ? State::fieldStart : State::unquoted;
+        case State::quoted:
+            return c == '"' ? State::quoteSeen : State::quoted;
+        case State::quoteSeen:
+            // A doubled quote goes on quoting; anything after a closing quote is taken as it is.
+            return c == '"' ? State::quoted : c == ',' ? State::fieldStart : State::unquoted;
+    }
+    return state;
+}
+
+bool NeedsQuotes(std::string_view value) {
+    return value.find_first_of(",\"\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+const char* const kAddedNames[4] = {"判定", "郵便番号", "種別", "候補"};
+
+void EncodingSniffer::Feed(std::string_view bytes) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (seen_ < 3) head_[seen_] = c;
+        ++seen_;
+        if (seen_ == 2 &&
+            ((head_[0] == 0xFF && head_[1] == 0xFE) || (head_[0] == 0xFE && head_[1] == 0xFF))) {
+            utf16_ = true;
+        }
+        if (!valid_) continue;
+        if (need_ > 0) {
+            if (c < low_ || c > high_) {
+                valid_ = false;
+                continue;
+            }
+            --need_;
+            low_ = 0x80;
+            high_ = 0xBF;
+            continue;
+        }
+        if (c < 0x80) continue;
+        // The lead byte sets how many continuation bytes follow and what the first may be, so
+        // that overlong forms, surrogates and code points past U+10FFFF are refused.
+        if (c >= 0xC2 && c <= 0xDF) {
+            need_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need_ = 2;
+            if (c == 0xE0) low_ = 0xA0;
+            if (c == 0xED) high_ = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need_ = 3;
+            if (c == 0xF0) low_ = 0x90;
+            if (c == 0xF4) high_ = 0x8F;
+        } else {
+            valid_ = false;
+        }
+    }
+}
+
+Encoding EncodingSniffer::Result() const {
+    if (seen_ >= 3 && std::string_view(reinterpret_cast<const char*>(head_), 3) == kByteOrderMark) {
+        return Encoding::utf8WithBom;
+    }
+    return valid_ ? Encoding::utf8 : Encoding::shiftJis;
+}
+
+RowReader::RowReader(Source source, size_t chunk)
+    : source_(std::move(source)), chunk_(chunk == 0 ? 1 : chunk) {}
+
+bool RowReader::Fill() {
+    if (ended_) return false;
+    if (start_ > 0) {
+        buffer_.erase(0, start_);
+        start_ = 0;
+    }
+    // Read into a block of its own: growing the buffer to read into it would clear a whole
+    // block for every read, however little it brings.
+    if (piece_.size() != chunk_) piece_.resize(chunk_);
+    const size_t got = std::min(source_(piece_.data(), chunk_), chunk_);
+    buffer_.append(piece_.data(), got);
+    bytesRead_ += got;
+    if (got == 0) ended_ = true;
+    return got > 0;
+}
+
+bool RowReader::Next(Row& row) {
+    if (first_) {
+        first_ = false;
+        while (buffer_.size() < kByteOrderMark.size() && Fill()) {
+        }
+        if (std::string_view(buffer_).starts_with(kByteOrderMark)) {
+            bom_ = true;
+            start_ = kByteOrderMark.size();
+        }
+    }
+    // Offsets from start_, which Fill may move.
+    size_t i = 0;
+    size_t breaks = 0;
+    State state = State::fieldStart;
+    for (;;) {
+        if (start_ + i == buffer_.size()) {
+            if (!Fill()) break;
+            continue;
+        }
+        const char c = buffer_[start_ + i];
+        if (state != State::quoted && (c == '\n' || c == '\r')) {
+            size_t endLength = 1;
+            if (c == '\r') {
+                if (start_ + i + 1 == buffer_.size()) Fill();
+                if (start_ + i + 1 < buffer_.size() && buffer_[start_ + i + 1] == '\n') {
+                    endLength = 2;
+                }
+            }
+            const std::string_view all(buffer_);
+            row.raw = all.substr(start_, i);
+            row.lineEnd = all.substr(start_ + i, endLength);
+            row.openQuote = false;
+            row.line = line_;
+            line_ += breaks + 1;
+            start_ += i + endLength;
+            return true;
+        }
+        if (state == State::quoted && c == '\n') ++breaks;
+        if (state == State::quoted && c == '\r') {
+            if (start_ + i + 1 == buffer_.size()) Fill();
+            if (start_ + i + 1 == buffer_.size() || buffer_[start_ + i + 1] != '\n') ++breaks;
+        }
+        state = Step(state, c);
+        ++i;
+    }
+    if (i == 0) return false;
+    const std::string_view all(buffer_);
+    row.raw = all.substr(start_, i);
+    row.lineEnd = {};
+    row.openQuote = state == State::quoted;
+    row.line = line_;
+    line_ += breaks;
+    start_ += i;
+    return true;
+}
+
+void SplitFields(std::string_view raw, std::vector<std::string>& fields) {
+    fields.clear();
+    fields.emplace_back();
+    State state = State::fieldStart;
+    for (const char c : raw) {
+        const State next = Step(state, c);
+        if (next == State::fieldStart) {
+            fields.emplace_back();
+        } else if (!(state == State::fieldStart && next == State::quoted) &&
+                   !(state == State::quoted && next == State::quoteSeen)) {
+            // Every byte but the quotes that open and close a field, and the first of a
+            // doubled pair, is part of the value.
+            fields.back().push_back(c);
+        }
+        state = next;
+    }
+}
+
+bool AllQuoted(std::string_view raw) {
+    if (raw.empty()) return false;
+    State state = State::fieldStart;
+    for (const char c : raw) {
+        const State next = Step(state, c);
+        if (state == State::fieldStart && next != State::quoted) return false;
+        if (state == State::quoteSeen && next == State::unquoted) return false;
+        state = next;
+    }
+    return state == State::quoteSeen;
+}
+
+void AppendFields(std::string& out, const std::vector<std::string>& values, bool quote) {
+    for (const std::string& value : values) {
+        out.push_back(',');
+        if (!quote && !NeedsQuotes(value)) {
+            out.append(value);
+            continue;
+        }
+        out.push_back('"');
+        for (const char c : value) {
+            if (c == '"') out.push_back('"');
+            out.push_back(c);
+        }
+        out.push_back('"');
+    }
+}
+
+bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const Columns& columns,
+               const Checker& check, const Progress& progress) {
+    const auto text = [&](std::string_view bytes) {
+        return encoding == Encoding::shiftJis ? platform::Cp932ToUtf8(bytes) : std::string(bytes);
+    };
+    const auto field = [](const std::vector<std::string>& fields, size_t column) {
+        return column >= 1 && column <= fields.size() ? std::string_view(fields[column - 1])
+                                                      : std::string_view();
+    };
+    RowReader reader(source);
+    Row row;
+    bool first = true;
+    bool quote = false;
+    std::vector<std::string> fields;
+    std::vector<std::string> added(4);
+    std::string out;
+    while (reader.Next(row)) {
+        out.clear();
+        if (row.line == 1 && reader.ByteOrderMark()) out.append(kByteOrderMark);
+        if (row.raw.empty()) {
+            out.append(row.lineEnd);
+            sink(out);
+            continue;
+        }
+        out.append(row.raw);
+        if (row.openQuote) out.push_back('"');
+        if (first) quote = AllQuoted(row.raw);
+        if (first && columns.header) {
+            for (size_t k = 0; k < 4; ++k) added[k] = kAddedNames[k];
+        } else {
+            SplitFields(row.raw, fields);
+            AddressRow address;
+            for (const size_t column : columns.address)
+                address.address += text(field(fields, column));
+            address.code = text(field(fields, columns.code));
+            address.name = text(field(fields, columns.name));
+            address.line = row.line;
+            Added result = check(address);
+            added[0] = std::move(result.verdict);
+            added[1] = std::move(result.code);
+            added[2] = std::move(result.kind);
+            added[3] = std::move(result.candidates);
+        }
+        first = false;
+        if (encoding == Encoding::shiftJis) {
+            for (std::string& value : added) value = platform::Utf8ToCp932(value);
+        }
+        AppendFields(out, added, quote);
+        out.append(row.lineEnd);
+        sink(out);
+        if (progress && !progress(reader.BytesRead())) return false;
+    }
+    if (reader.ByteOrderMark() && first && row.line == 0) sink(kByteOrderMark);
+    return true;
+}
+
+}  // namespace addresscsv

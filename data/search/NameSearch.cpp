@@ -1,0 +1,525 @@
+#include "data/search/NameSearch.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+#include "data/office/CommaText.h"
+#include "data/office/NameList.h"
+#include "data/office/OfficeList.h"
+#include "platform/CodePage.h"
+
+namespace {
+
+constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
+constexpr std::string_view kPostalMark = "\xE3\x80\x92";        // U+3012 〒
+using namespace office_list;
+
+const icu::Normalizer2& Nfkc() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_FAILURE(status) || nfkc == nullptr) {
+        throw std::runtime_error(std::string("Unicode normalisation unavailable: ") +
+                                 u_errorName(status));
+    }
+    return *nfkc;
+}
+
+// Ill-formed sequences become U+FFFD, so the normaliser only ever sees well-formed text.
+std::string WellFormed(std::string_view utf8) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    bool clean = true;
+    while (i < n && clean) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        clean = c >= 0;
+    }
+    if (clean) return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size() + 8);
+    i = 0;
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) c = 0xFFFD;
+        char buf[U8_MAX_LENGTH];
+        int32_t len = 0;
+        U8_APPEND_UNSAFE(buf, len, c);
+        out.append(buf, static_cast<size_t>(len));
+    }
+    return out;
+}
+
+UChar32 FullSizeKana(UChar32 c) {
+    switch (c) {
+        case 0x3041:  // ぁ
+        case 0x3043:  // ぃ
+        case 0x3045:  // ぅ
+        case 0x3047:  // ぇ
+        case 0x3049:  // ぉ
+        case 0x3063:  // っ
+        case 0x3083:  // ゃ
+        case 0x3085:  // ゅ
+        case 0x3087:  // ょ
+        case 0x308E:  // ゎ
+            return c + 1;
+        case 0x3095:        // ゕ
+            return 0x304B;  // か
+        case 0x3096:        // ゖ
+            return 0x3051;  // け
+        default:
+            return c;
+    }
+}
+
+// Kanji of Windows Shift-JIS outside JIS X 0208 and the common form each folds to, by code.
+struct KanjiFold {
+    char32_t from;
+    char32_t to;
+};
+constexpr KanjiFold kKanjiFolds[] = {
+#include "data/search/KanjiFolds.inc"
+};
+
+UChar32 CommonKanji(UChar32 c) {
+    const auto* end = std::end(kKanjiFolds);
+    const auto* at =
+        std::lower_bound(std::begin(kKanjiFolds), end, static_cast<char32_t>(c),
+                         [](const KanjiFold& fold, char32_t code) { return fold.from < code; });
+    return at != end && at->from == static_cast<char32_t>(c) ? static_cast<UChar32>(at->to) : c;
+}
+
+// The company forms written short in brackets, as NFKC leaves ㈱ and （株）, and the words they
+// stand for. Each word is also a query term of its own.
+struct CompanyForm {
+    std::string_view shortForm;
+    std::string_view word;
+};
+constexpr CompanyForm kCompanyForms[] = {
+    {"(株)", "株式会社"}, {"(有)", "有限会社"}, {"(名)", "合名会社"}, {"(資)", "合資会社"},
+    {"(同)", "合同会社"}, {"(財)", "財団法人"}, {"(社)", "社団法人"},
+};
+
+std::string SpellOutCompanyForms(std::string text) {
+    if (text.find('(') == std::string::npos) return text;
+    for (const CompanyForm& form : kCompanyForms) {
+        for (size_t at = text.find(form.shortForm); at != std::string::npos;
+             at = text.find(form.shortForm, at + form.word.size())) {
+            text.replace(at, form.shortForm.size(), form.word);
+        }
+    }
+    return text;
+}
+
+// With keepLineBreaks, LF survives as the end of a field of the index.
+std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
+    const std::string input = WellFormed(utf8);
+    std::string nfkc;
+    nfkc.reserve(input.size());
+    {
+        icu::StringByteSink<std::string> sink(&nfkc);
+        UErrorCode status = U_ZERO_ERROR;
+        Nfkc().normalizeUTF8(0, icu::StringPiece(input.data(), static_cast<int32_t>(input.size())),
+                             sink, nullptr, status);
+        if (U_FAILURE(status)) {
+            throw std::runtime_error(std::string("Unicode normalisation failed: ") +
+                                     u_errorName(status));
+        }
+    }
+    // Nothing below makes a character longer, so the result is written over its own input.
+    const auto* s = reinterpret_cast<const uint8_t*>(nfkc.data());
+    const auto n = static_cast<int32_t>(nfkc.size());
+    auto* out = reinterpret_cast<uint8_t*>(nfkc.data());
+    int32_t read = 0;
+    int32_t written = 0;
+    while (read < n) {
+        UChar32 c;
+        U8_NEXT_UNSAFE(s, read, c);
+        if (c == '\n' && keepLineBreaks) {
+            out[written++] = '\n';
+            continue;
+        }
+        if (u_isUWhiteSpace(c)) continue;
+        if (IsDashLike(static_cast<char32_t>(c))) {
+            c = '-';
+        } else if (c >= 0x30A1 && c <= 0x30F6) {
+            c -= 0x60;  // katakana to hiragana
+        } else if (c >= 0x4E00) {
+            c = CommonKanji(c);  // both forms are three bytes in UTF-8
+        }
+        c = FullSizeKana(c);
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        U8_APPEND_UNSAFE(out, written, c);
+    }
+    nfkc.resize(static_cast<size_t>(written));
+    return SpellOutCompanyForms(std::move(nfkc));
+}
+
+// A text term split at the company words it holds: the words and the pieces between them,
+// each a term of its own, so "株式会社伊藤忠商事" finds 「伊藤忠商事　株式会社」.
+void AddTextTerms(std::string text, std::vector<std::string>& terms) {
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t first = std::string::npos;
+        std::string_view word;
+        for (const CompanyForm& form : kCompanyForms) {
+            const size_t at = text.find(form.word, from);
+            if (at < first) {
+                first = at;
+                word = form.word;
+            }
+        }
+        if (first == std::string::npos) break;
+        if (first > from) terms.push_back(text.substr(from, first - from));
+        terms.emplace_back(word);
+        from = first + word.size();
+    }
+    if (from == 0) {
+        terms.push_back(std::move(text));
+    } else if (from < text.size()) {
+        terms.push_back(text.substr(from));
+    }
+}
+
+bool HoldsInShiftJis(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c & 0x80) == 0; })) return true;
+    return platform::Cp932ToUtf8(platform::Utf8ToCp932(utf8)) == utf8;
+}
+
+// Every dash-like character as "-"; ill-formed bytes are left for the normaliser.
+std::string WithHyphens(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto n = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    while (i < n) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c > 0 && IsDashLike(static_cast<char32_t>(c))) {
+            out.push_back('-');
+        } else {
+            out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+        }
+    }
+    return out;
+}
+
+std::string WithoutCodeMarks(std::string_view term) {
+    std::string out;
+    for (size_t i = 0; i < term.size();) {
+        if (term[i] == '-') {
+            ++i;
+        } else if (term.substr(i, kPostalMark.size()) == kPostalMark) {
+            i += kPostalMark.size();
+        } else {
+            out.push_back(term[i++]);
+        }
+    }
+    return out;
+}
+
+bool AllAsciiDigits(std::string_view s) {
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The first place at or after `from` where the needle starts, or npos. Two bytes of the needle
+// are tested sixteen places at a time, the rest only where both agree. Japanese text in UTF-8
+// repeats a few lead bytes everywhere, so the two are the last bytes of the needle's first and
+// last characters, which vary far more.
+size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
+    const size_t m = needle.size();
+    const size_t n = hay.size();
+    if (m == 0) return from <= n ? from : std::string_view::npos;
+    if (m > n || from > n - m) return std::string_view::npos;
+    const char* h = hay.data();
+    const char* nd = needle.data();
+    const size_t b = m - 1;
+    size_t a = 1;
+    while (a < m && (static_cast<unsigned char>(nd[a]) & 0xC0) == 0x80) ++a;
+    a = a - 1;  // the last byte of the first character
+    if (a == b && m > 1) a = b - 1;
+    size_t i = from;
+#if SORVINDA_SSE2
+    const __m128i first = _mm_set1_epi8(nd[a]);
+    const __m128i last = _mm_set1_epi8(nd[b]);
+    while (i + 16 + b <= n) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + a));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + b));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(va, first), _mm_cmpeq_epi8(vb, last))));
+        while (mask != 0) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (std::memcmp(h + at, nd, m) == 0) return at;
+            mask &= mask - 1;
+        }
+        i += 16;
+    }
+#endif
+    for (; i + m <= n; ++i) {
+        if (h[i + a] == nd[a] && h[i + b] == nd[b] && std::memcmp(h + i, nd, m) == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The fields of a list line that an office needs; false for a line with too few fields.
+class OfficeLine {
+  public:
+    bool Read(std::string_view line) {
+        if (SplitSimpleFields(line, kColumnsRead, fields_.data())) return true;
+        full_.Reset(line);
+        if (full_.Count() < kColumnsRead) return false;
+        for (size_t i = 0; i < kColumnsRead; ++i) fields_[i] = full_[i];
+        return true;
+    }
+    std::string_view operator[](size_t i) const { return fields_[i]; }
+
+  private:
+    std::array<std::string_view, kColumnsRead> fields_;
+    LineFields full_;
+};
+
+// The size of Shift-JIS text in UTF-8 before normalising, which only rarely makes it longer:
+// ASCII stays one byte, a half-width kana or a double-byte character becomes three.
+size_t Utf8Size(std::string_view ansi) {
+    size_t size = 0;
+    for (size_t i = 0; i < ansi.size(); ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            size += 1;
+        } else {
+            size += 3;
+            if (platform::IsCp932LeadByte(b)) ++i;  // a lead byte and its trail
+        }
+    }
+    return size;
+}
+
+}  // namespace
+
+bool IsDashLike(char32_t c) {
+    return c == '-' || c == 0x30FC || c == 0xFF70 || (c >= 0x2010 && c <= 0x2015) || c == 0x2212 ||
+           c == 0xFF0D;
+}
+
+std::string NormaliseSearchText(std::string_view utf8) {
+    return Normalise(utf8, false);
+}
+
+std::string NormaliseSearchLines(std::string_view utf8) {
+    return Normalise(utf8, true);
+}
+
+size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from) {
+    return FindBytes(hay, needle, from);
+}
+
+std::vector<uint32_t> FindEveryText(const SearchTexts& records,
+                                    const std::vector<std::string>& texts,
+                                    std::optional<std::vector<uint32_t>> within) {
+    const std::string_view hay = records.haystack;
+    const std::vector<uint32_t>& starts = records.starts;
+    // Appends the records `first` to `last` whose text holds the text, looking at their texts in
+    // one pass. No text runs over the end of its record: texts hold no LF.
+    const auto holders = [&](uint32_t first, uint32_t last, std::string_view text,
+                             std::vector<uint32_t>& hits) {
+        const std::string_view run = hay.substr(0, starts[last + 1]);
+        uint32_t record = first;
+        size_t at = FindBytes(run, text, starts[first]);
+        while (at != std::string_view::npos) {
+            // Hits are dense for broad terms: a step at a time costs least over the whole walk.
+            while (starts[record + 1] <= at) ++record;
+            hits.push_back(record);
+            at = FindBytes(run, text, starts[record + 1]);
+        }
+    };
+    // The longest text first: it usually leaves the fewest records to look at for the others.
+    std::vector<std::string_view> longestFirst(texts.begin(), texts.end());
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    for (const std::string_view text : longestFirst) {
+        std::vector<uint32_t> hits;
+        if (!within) {
+            if (starts.size() > 1) holders(0, static_cast<uint32_t>(starts.size() - 2), text, hits);
+        } else {
+            // Only the records left, each run of records that follow each other in one pass.
+            for (size_t k = 0; k < within->size();) {
+                size_t j = k;
+                while (j + 1 < within->size() && (*within)[j + 1] == (*within)[j] + 1) ++j;
+                holders((*within)[k], (*within)[j], text, hits);
+                k = j + 1;
+            }
+        }
+        within = std::move(hits);
+        if (within->empty()) break;
+    }
+    return within ? std::move(*within) : std::vector<uint32_t>();
+}
+
+BadNameQuery::BadNameQuery(const std::string& text)
+    : std::runtime_error("'" + text + "' cannot be written in Shift-JIS"), text_(text) {}
+
+NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
+    NameQuery query;
+    // Dashes Shift-JIS lacks (−, –) ask for what "-" asks for.
+    const std::string folded = WithHyphens(typed);
+    const std::string_view utf8 = folded;
+    // One look at the whole query; its terms are looked at alone only to name the bad one.
+    const bool holds = anyText || HoldsInShiftJis(utf8);
+    size_t i = 0;
+    while (i <= utf8.size()) {
+        // Terms end at a blank, a tab or U+3000.
+        size_t end = i;
+        size_t gap = 0;
+        while (end < utf8.size()) {
+            if (utf8[end] == ' ' || utf8[end] == '\t') {
+                gap = 1;
+                break;
+            }
+            if (utf8.substr(end, kIdeographicSpace.size()) == kIdeographicSpace) {
+                gap = kIdeographicSpace.size();
+                break;
+            }
+            ++end;
+        }
+        const std::string_view term = utf8.substr(i, end - i);
+        if (!term.empty()) {
+            if (!holds && !HoldsInShiftJis(term)) throw BadNameQuery(std::string(term));
+            std::string normal = NormaliseSearchText(term);
+            if (!normal.empty()) {
+                std::string digits = WithoutCodeMarks(normal);
+                if (AllAsciiDigits(digits)) {
+                    query.codePrefixes.push_back(std::move(digits));
+                } else {
+                    AddTextTerms(std::move(normal), query.texts);
+                }
+            }
+        }
+        if (gap == 0) break;
+        i = end + gap;
+    }
+    if (!holds) throw BadNameQuery(std::string(utf8));  // no term alone, but not the whole
+    return query;
+}
+
+AnsiString OfficeFields::Entry() const {
+    AnsiString entry;
+    AppendEntry(entry, townBlock, {}, name);
+    return entry;
+}
+
+OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
+    const auto count = static_cast<size_t>(source_.Count());
+    lines_.reserve(count);
+    codeStarts_.reserve(count + 1);
+    // Converted and normalised a piece at a time, so the build never holds the whole text in
+    // more than its final form.
+    constexpr size_t kPiece = 1 << 16;
+    std::string ansi;
+    ansi.reserve(kPiece + 1024);
+    const auto flush = [&] {
+        if (ansi.empty()) return;
+        haystack_ += Normalise(platform::Cp932ToUtf8(ansi), true);
+        ansi.clear();
+    };
+    OfficeLine fields;
+    // Room for the whole text at once: growing by doubling would hold it twice at the end.
+    size_t room = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!fields.Read(source_[i])) continue;
+        for (const size_t f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
+            room += Utf8Size(fields[f]);
+        }
+        room += 3;
+    }
+    haystack_.reserve(room);
+    for (size_t i = 0; i < count; ++i) {
+        if (!fields.Read(source_[i])) continue;
+        lines_.push_back(static_cast<uint32_t>(i));
+        ansi += fields[kName];
+        ansi += '\n';
+        ansi += fields[kReading];
+        ansi += '\n';
+        for (const size_t f : {kPrefecture, kCity, kTown, kBlock}) ansi += fields[f];
+        ansi += '\n';
+        codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
+        codes_ += fields[kCode];
+        codes_ += '\n';
+        if (ansi.size() >= kPiece) flush();
+    }
+    flush();
+    codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
+
+    starts_.reserve(lines_.size() + 1);
+    starts_.push_back(0);
+    size_t breaks = 0;
+    for (size_t p = 0; p < haystack_.size(); ++p) {
+        if (haystack_[p] == '\n' && ++breaks % 3 == 0) {
+            starts_.push_back(static_cast<uint32_t>(p + 1));
+        }
+    }
+    if (starts_.size() != lines_.size() + 1) {
+        throw std::logic_error("office index: fields and offices out of step");
+    }
+    codes_.shrink_to_fit();
+}
+
+OfficeFields OfficeIndex::At(size_t office) const {
+    OfficeLine fields;
+    fields.Read(source_[lines_[office]]);
+    OfficeFields out;
+    out.code = fields[kCode];
+    out.prefecture = fields[kPrefecture];
+    out.city = fields[kCity];
+    out.townBlock = AnsiString(fields[kTown]) + AnsiString(fields[kBlock]);
+    out.name = fields[kName];
+    out.reading = fields[kReading];
+    return out;
+}
+
+std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
+    if (query.Empty()) return {};
+    std::optional<std::vector<uint32_t>> within;
+    if (!query.codePrefixes.empty()) {
+        within.emplace();
+        const std::string_view codes(codes_);
+        for (size_t o = 0; o < Size(); ++o) {
+            const std::string_view code =
+                codes.substr(codeStarts_[o], codeStarts_[o + 1] - codeStarts_[o] - 1);
+            if (std::all_of(query.codePrefixes.begin(), query.codePrefixes.end(),
+                            [code](const std::string& p) { return code.starts_with(p); })) {
+                within->push_back(static_cast<uint32_t>(o));
+            }
+        }
+    }
+    return FindEveryText({haystack_, starts_}, query.texts, std::move(within));
+}
+
+AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query) {
+    const std::vector<uint32_t> hits = index.Find(ParseNameQuery(utf8Query));
+    if (hits.empty()) return AnsiString(kNoMatchText);
+    AnsiString out;
+    for (const uint32_t office : hits) {
+        if (!out.empty()) out += "\r\n";
+        const OfficeFields f = index.At(office);
+        out += f.code;
+        out += '\t';
+        out += f.prefecture;
+        out += '\t';
+        out += f.city;
+        out += '\t';
+        out += f.Entry();
+    }
+    return out;
+}

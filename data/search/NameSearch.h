@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/office/AnsiText.h"
+#include "data/office/TStringList.h"
+
+// Finding offices by what the user knows: a piece of the name, of the reading or of the
+// address, or the first digits of the code. Queries come as UTF-8; what is shown comes back as
+// Ansi text, as from the other lookups.
+
+// The form every text is compared in: NFKC, katakana as hiragana, small kana at full size,
+// ASCII letters in lower case, no white space; the long-vowel mark and every dash and minus
+// as "-"; the extension kanji of Windows Shift-JIS in their common JIS form (髙 as 高); the
+// bracketed company forms spelt out ((株) and ㈱ as 株式会社). UTF-8 in and out; ill-formed
+// input becomes U+FFFD.
+std::string NormaliseSearchText(std::string_view utf8);
+// The same for many fields at once: LF survives, so it can end each field.
+std::string NormaliseSearchLines(std::string_view utf8);
+
+// The first place at or after `from` where `needle` starts in `hay`, or npos; made for
+// normalised Japanese text.
+size_t FindSearchText(std::string_view hay, std::string_view needle, size_t from);
+
+// The characters typed for "-" in a code or for the long vowel of a reading: "-", ー, ｰ,
+// U+2010 to U+2015, − and －.
+bool IsDashLike(char32_t c);
+
+// A query Shift-JIS cannot hold: the list cannot contain what it asks for.
+class BadNameQuery : public std::runtime_error {
+  public:
+    explicit BadNameQuery(const std::string& text);
+    // The UTF-8 text that cannot be written in Shift-JIS.
+    const std::string& Text() const { return text_; }
+
+  private:
+    std::string text_;
+};
+
+struct NameQuery {
+    std::vector<std::string> codePrefixes;  // ASCII digits
+    std::vector<std::string> texts;         // normalised UTF-8
+    bool Empty() const { return codePrefixes.empty() && texts.empty(); }
+};
+
+// The normalised texts of many records end to end: record i spans starts[i] to starts[i + 1].
+struct SearchTexts {
+    std::string_view haystack;
+    const std::vector<uint32_t>& starts;
+};
+
+// The records, ascending, whose text holds every one of `texts`; only those of `within` when it
+// is given (ascending as well). No texts: `within` itself.
+std::vector<uint32_t> FindEveryText(const SearchTexts& records,
+                                    const std::vector<std::string>& texts,
+                                    std::optional<std::vector<uint32_t>> within);
+
+// Splits a query at blanks, U+3000 and tabs and normalises each term. A term that is only
+// ASCII digits once "〒" and "-" are gone asks for a code prefix. A term holding a company
+// word (株式会社, 有限会社, ...) is split into that word and the rest. Terms that normalise to
+// nothing are dropped. Throws BadNameQuery, unless `anyText` allows terms Shift-JIS cannot hold
+// (lists in UTF-8 may hold them).
+NameQuery ParseNameQuery(std::string_view utf8, bool anyText = false);
+
+// The fields of one office, as Ansi text.
+struct OfficeFields {
+    AnsiString code;
+    AnsiString prefecture;
+    AnsiString city;
+    AnsiString townBlock;  // town and block joined
+    AnsiString name;
+    AnsiString reading;  // the name's reading, as the list writes it
+    // What the entries list shows: town and block, U+3000, name.
+    AnsiString Entry() const;
+};
+
+// Every office of a list in one normalised text, so that a term is looked for in one pass.
+// Built once per list; holds its own copy of the lines, so it stays valid whatever happens to
+// the list it was made from. Not copyable: hold it by pointer.
+class OfficeIndex {
+  public:
+    // Lines with fewer than eight fields cannot be offices and are left out.
+    explicit OfficeIndex(TStringList source);
+    OfficeIndex(const OfficeIndex&) = delete;
+    OfficeIndex& operator=(const OfficeIndex&) = delete;
+
+    size_t Size() const { return lines_.size(); }
+    OfficeFields At(size_t office) const;
+    // The line of the list an office came from.
+    int LineOf(size_t office) const { return static_cast<int>(lines_[office]); }
+
+    // The offices every term matches, in list order. An empty query has no hits.
+    std::vector<uint32_t> Find(const NameQuery& query) const;
+
+  private:
+    TStringList source_;
+    std::vector<uint32_t> lines_;  // line of each office
+    // Per office: name, reading and address, each followed by LF (white space never survives
+    // normalising, so LF only ever ends a field). Office i spans starts_[i] to starts_[i + 1].
+    std::string haystack_;
+    std::vector<uint32_t> starts_;
+    // Per office: the code followed by LF; office i's code starts at codeStarts_[i].
+    std::string codes_;
+    std::vector<uint32_t> codeStarts_;
+};
+
+// The hits of a query, one per line as code, prefecture, city and entry separated by tabs,
+// CR LF between lines; the no-match text when there is none. Throws BadNameQuery.
+AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query);
