@@ -91,6 +91,10 @@ int Project1(int argc, char** argv) {
             argc, argv,
             OwnFolderProblem(platform::FolderOf(places.ownList), places.ownListFolderError));
     }
+    if (places.installed && places.ownFileError != 0) {
+        return RefuseToStart(argc, argv,
+                             platform::OwnFileProblemJa(places.badOwnFile, places.ownFileError));
+    }
     platform::FolderLock folderLock(places.lockFolder);
     if (folderLock.HeldElsewhere()) {
         return RefuseToStart(argc, argv, kAlreadyRunning);

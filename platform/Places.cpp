@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/Exceptions.h"
 #include "platform/Files.h"
 
 namespace platform {
 namespace {
+
+constexpr const char* kAreaListName = "utf_ken_all.csv";
 
 std::string AbsoluteVariable(const char* name) {
     const char* value = std::getenv(name);
@@ -74,6 +77,17 @@ int OwnFolderError(const std::string& path) {
     return 0;
 }
 
+// 0 for a missing file or a regular one of this user's that nobody else may write to.
+int OwnFileError(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) return ELOOP;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    if (st.st_uid != ::geteuid()) return EPERM;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EACCES;
+    return 0;
+}
+
 std::string RealPath(const std::string& path) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                            &std::free);
@@ -117,10 +131,21 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly)
     places.ownList = dataHome.empty() ? std::string() : dataHome + "/sorvinda/JIGYOSYO.CSV";
     // A list planted in a folder others may write to is nobody's own list.
     if (!places.ownList.empty()) places.ownListFolderError = OwnFolderError(dataHome + "/sorvinda");
-    places.sourceList =
-        !places.ownList.empty() && places.ownListFolderError == 0 && IsRegularFile(places.ownList)
-            ? places.ownList
-            : installedList;
+    // A list of another user's, or one others may change, is no list of the user's own either.
+    if (!places.ownList.empty() && places.ownListFolderError == 0) {
+        for (const char* name : {"JIGYOSYO.CSV", kAreaListName}) {
+            const std::string file = dataHome + "/sorvinda/" + name;
+            if (const int error = OwnFileError(file); error != 0) {
+                places.badOwnFile = file;
+                places.ownFileError = error;
+                break;
+            }
+        }
+    }
+    places.sourceList = !places.ownList.empty() && places.ownListFolderError == 0 &&
+                                places.ownFileError == 0 && IsRegularFile(places.ownList)
+                            ? places.ownList
+                            : installedList;
     if (cacheHome.empty()) {
         places.lockFolderError = ENOENT;
         return places;
@@ -132,14 +157,48 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly)
 }
 
 std::string OwnFolderOf(const ProgramPlaces& places) {
-    // Nothing is read from a folder others may have planted it in.
-    if (places.ownList.empty() || places.ownListFolderError != 0) return {};
+    // Nothing is read from a folder others may have planted it in, or planted a list in.
+    if (places.ownList.empty() || places.ownListFolderError != 0 || places.ownFileError != 0) {
+        return {};
+    }
     return FolderOf(places.ownList);
 }
 
 std::string AreaListOf(const ProgramPlaces& places) {
     const std::string folder = OwnFolderOf(places);
-    return folder.empty() ? folder : folder + "/utf_ken_all.csv";
+    return folder.empty() ? folder : folder + "/" + kAreaListName;
+}
+
+std::string OwnFileProblemJa(const std::string& file, int error) {
+    const std::string named = "ファイル \"" + file + "\" は";
+    switch (error) {
+        case ELOOP:
+            return named + "シンボリックリンクなので使用できません。";
+        case EPERM:
+            return named + "ほかのユーザーのものなので使用できません。";
+        case EACCES:
+            return named + "ほかのユーザーも書き込めるため使用できません。";
+        case EINVAL:
+            return named + "通常のファイルではないため使用できません。";
+        default:
+            return "ファイル \"" + file + "\" を使用できません。" + SystemErrorText(error);
+    }
+}
+
+std::string OwnFileProblemEn(const std::string& file, int error) {
+    const std::string named = "cannot use the file '" + file + "': ";
+    switch (error) {
+        case ELOOP:
+            return named + "it is a symbolic link";
+        case EPERM:
+            return named + "it belongs to another user";
+        case EACCES:
+            return named + "others may write to it";
+        case EINVAL:
+            return named + "it is not a regular file";
+        default:
+            return named + SystemErrorText(error);
+    }
 }
 
 }  // namespace platform

@@ -22,6 +22,12 @@ struct ProgramPlaces {
     // 0, or why the folder of an installed program's own list is not one of this user's that
     // nobody else may write to (an errno value): a list there is then not read.
     int ownListFolderError = 0;
+    // For an installed program: the first of the lists in that folder (the office list, then the
+    // area list) that is not a regular file of this user's that nobody else may write to, and
+    // why (ELOOP: a symbolic link; EPERM: another user's; EACCES: others may write to it;
+    // EINVAL: no regular file). Nothing in the folder is then read, as for the folder itself.
+    std::string badOwnFile;
+    int ownFileError = 0;
 };
 
 // The places for a program folder (the folder of the executable, no trailing "/").
@@ -32,6 +38,11 @@ struct ProgramPlaces {
 // cache folder is made (0700) when missing. With `portableOnly` the folder is taken as portable
 // whoever may write to it (a folder named by hand that does not hold the running program).
 ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly = false);
+
+// Why a list of the user's own (badOwnFile) cannot be used, in words: for the window and for
+// the query tool.
+std::string OwnFileProblemJa(const std::string& file, int error);
+std::string OwnFileProblemEn(const std::string& file, int error);
 
 // True when both paths lead to the same folder.
 bool SameFolder(const std::string& a, const std::string& b);

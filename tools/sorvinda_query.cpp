@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/area/AreaList.h"
 #include "data/office/NameList.h"
 #include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
-#include "data/area/AreaList.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -230,7 +230,9 @@ class Session {
             if (!more_) more_ = std::make_unique<QueryModuleClient>();
             QueryModuleClient::NameAnswer name =
                 more_->Name(program.SourceLines(), JoinedTerms(query));
-            if (name.kind == QueryModuleClient::NameAnswer::badQuery) return Fail(name.text);
+            if (name.kind == QueryModuleClient::NameAnswer::badQuery) {
+                return Fail(shown_text::Message(name.text));
+            }
             if (name.kind == QueryModuleClient::NameAnswer::failed) {
                 WriteError("sorvinda-query: " + name.text + "\n");
                 return {Answer::failed, {}, std::move(name.text)};
@@ -361,7 +363,10 @@ void PrintLines(const AnsiString& result, bool utf8 = false) {
     std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
-void AppendJsonString(std::string& out, std::string_view s) {
+void AppendJsonString(std::string& out, std::string_view bytes) {
+    // JSON is UTF-8: bytes that are not are shown as their escapes, as messages show them.
+    const std::string text = shown_text::Utf8(bytes);
+    const std::string_view s = text;
     out.push_back('"');
     size_t plain = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < s.size(); ++i) {
@@ -583,7 +588,7 @@ int main(int argc, char** argv) {
             !(std::filesystem::exists(folder + "/data/JIGYOSYO.CSV", ignored) ||
               std::filesystem::exists(folder + "/Sorvinda", ignored))) {
             WriteError("sorvinda-query: '" + shown_text::Message(folder, 160) +
-                 "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
+                       "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
             return kBadUse;
         }
     }
@@ -612,8 +617,15 @@ int main(int argc, char** argv) {
         programFolder, !platform::SameFolder(programFolder, platform::ExecutableFolder()));
     if (places.installed && places.ownListFolderError != 0) {
         WriteError("sorvinda-query: cannot use the folder '" +
-             shown_text::Message(platform::FolderOf(places.ownList), 160) +
-             "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
+                   shown_text::Message(platform::FolderOf(places.ownList), 160) +
+                   "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
+        return kBadUse;
+    }
+    if (places.installed && places.ownFileError != 0) {
+        WriteError("sorvinda-query: " +
+                   shown_text::Message(
+                       platform::OwnFileProblemEn(places.badOwnFile, places.ownFileError)) +
+                   "\n");
         return kBadUse;
     }
     SharedAreas areas(platform::AreaListOf(places));

@@ -1,9 +1,9 @@
 #include "data/area/AreaImport.h"
 
-#include <optional>
+#include <algorithm>
 
-#include "data/import/ListImport.h"
 #include "data/area/AreaUpdate.h"
+#include "data/import/ListImport.h"
 #include "platform/CodePage.h"
 
 namespace areaimport {
@@ -35,6 +35,7 @@ listimport::Summary Told(const areacodec::Plan& plan) {
     }
     s.notInList = plan.summary.notInList;
     s.unchanged = plan.unchanged;
+    s.reordered = plan.summary.reordered;
     return s;
 }
 
@@ -51,10 +52,13 @@ bool IsAreaInput(const std::vector<std::string>& paths) {
         ListInput input;
         Refusal ignored;
         if (!listimport::ReadInput(path, input, ignored)) continue;
-        if (input.bytes.find_first_not_of("\r\n\xEF\xBB\xBF") == std::string::npos) continue;
+        if (!listimport::HoldsRecords(input.bytes)) continue;
         return areacodec::LooksLikeAreaList(input.bytes);
     }
-    return false;
+    // No record tells: Japan Post's names for the area list's files do.
+    return std::any_of(paths.begin(), paths.end(), [](const std::string& path) {
+        return areacodec::IsAreaFileName(listimport::InputName(path));
+    });
 }
 
 listimport::ImportOutcome Import(const listimport::ImportRequest& request,
@@ -77,25 +81,10 @@ listimport::ImportOutcome Import(const listimport::ImportRequest& request,
             },
             dialog);
     }
-    listimport::ImportOutcome wrong;
-    if (files.size() != 2) {
-        wrong.status = listimport::ImportStatus::wrongUse;
-        return wrong;
-    }
-    const std::optional<int> added =
-        dialog.ChooseAdded(files[0], files[1], AddedIndex(files[0], files[1]));
-    if (!added || (*added != 0 && *added != 1)) {
-        wrong.status = listimport::ImportStatus::stopped;
-        return wrong;
-    }
-    const std::string& addedFile = files[static_cast<std::size_t>(*added)];
-    const std::string& removedFile = files[static_cast<std::size_t>(1 - *added)];
-    ListInput addedInput, removedInput;
-    return listimport::ReplaceList(
-        request, kFileName,
-        [&](const ListInput* current, listimport::Plan& plan, Refusal& refused) {
-            if (!listimport::ReadInput(addedFile, addedInput, refused)) return false;
-            if (!listimport::ReadInput(removedFile, removedInput, refused)) return false;
+    return listimport::ReplaceWithChanges(
+        request, kFileName, areacodec::ChangeKindOf,
+        [](const ListInput& addedInput, const ListInput& removedInput, const ListInput* current,
+           listimport::Plan& plan, Refusal& refused) {
             if (current == nullptr) {
                 refused = Refusal{listimport::Problem::areaList, kFileName, 0,
                                   "there is no area list yet; import the whole list "
@@ -118,10 +107,6 @@ listimport::ImportOutcome Import(const listimport::ImportRequest& request,
             return Planned(area, plan);
         },
         dialog);
-}
-
-int AddedIndex(const std::string& first, const std::string& second) {
-    return areacodec::AddedIndex(listimport::InputName(first), listimport::InputName(second));
 }
 
 }  // namespace areaimport

@@ -13,17 +13,14 @@ namespace areaimport {
 // The area list's file, beside the user's own office list.
 inline constexpr const char* kFileName = "utf_ken_all.csv";
 
-// True when the first of the files that holds a record is a record of the area list. Files
-// that cannot be read tell nothing.
+// True when the first of the files that holds a record is a record of the area list; when none
+// does, when one is named as Japan Post names the area list's files. Files that cannot be read
+// tell nothing but their names.
 bool IsAreaInput(const std::vector<std::string>& paths);
 
 // One file: a whole new list. Two: a month's added and removed records, applied to the stored
 // list. The summary counts areas.
 listimport::ImportOutcome Import(const listimport::ImportRequest& request,
                                  listimport::ImportDialog& dialog);
-
-// Which of two change files holds the added records, by their names (the zip member's, else the
-// file's): 0 or 1, or -1 when the names do not tell.
-int AddedIndex(const std::string& first, const std::string& second);
 
 }  // namespace areaimport

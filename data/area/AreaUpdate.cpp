@@ -27,6 +27,7 @@ Summary Compare(const std::vector<std::string_view>& before,
     const listimport::Differences differences = listimport::Differ(before, after);
     summary.added = differences.added.size();
     summary.removed = differences.removed.size();
+    summary.reordered = listimport::OnlyReordered(differences, before, after);
     LineSplitter splitter;
     summary.prefectures = listimport::TouchedPrefectures(
         differences, before, after,
@@ -67,7 +68,8 @@ bool ApplyChanges(const std::vector<std::string_view>& list, const std::vector<s
 
 bool PlanImport(std::string_view input, std::string_view current, Plan& plan, Error& error) {
     std::vector<std::string> records;
-    if (!Read(input, records, error)) return false;
+    // Line breaks alone are no list, rather than a first record of no fields.
+    if (listimport::HoldsRecords(input) && !Read(input, records, error)) return false;
     if (records.empty()) {
         error = Error{Problem::emptyList, 0, {}};
         return false;
@@ -110,16 +112,28 @@ bool PlanUpdate(std::string_view added, std::string_view removed, std::string_vi
     return true;
 }
 
-int AddedIndex(const std::string& first, const std::string& second) {
-    const auto kind = [](std::string name) {
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (name.starts_with("utf_")) name.erase(0, 4);
-        if (name.starts_with("add_")) return listimport::ChangeKind::added;
-        if (name.starts_with("del_")) return listimport::ChangeKind::removed;
-        return listimport::ChangeKind::unknown;
-    };
-    return listimport::AddedIndexOf(kind(first), kind(second));
+namespace {
+
+// The name in lower case without its "utf_" (the UTF-8 form's files).
+std::string FormlessName(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (name.starts_with("utf_")) name.erase(0, 4);
+    return name;
+}
+
+}  // namespace
+
+listimport::ChangeKind ChangeKindOf(const std::string& name) {
+    const std::string formless = FormlessName(name);
+    if (formless.starts_with("add_")) return listimport::ChangeKind::added;
+    if (formless.starts_with("del_")) return listimport::ChangeKind::removed;
+    return listimport::ChangeKind::unknown;
+}
+
+bool IsAreaFileName(const std::string& name) {
+    return ChangeKindOf(name) != listimport::ChangeKind::unknown ||
+           FormlessName(name).starts_with("ken_all");
 }
 
 }  // namespace areacodec

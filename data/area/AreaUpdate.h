@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "data/area/AreaCodec.h"
+#include "data/import/ListImport.h"
 
 // What a new area list or a month's changes do to the stored one.
 namespace areacodec {
@@ -17,6 +18,7 @@ struct Summary {
     std::size_t removed = 0;
     std::vector<std::string> prefectures;  // touched, UTF-8, in list order
     std::vector<std::size_t> notInList;    // lines of removed records the list did not hold
+    bool reordered = false;                // the same records, in another order
 };
 
 Summary Compare(const std::vector<std::string_view>& before,
@@ -48,8 +50,11 @@ bool PlanImport(std::string_view input, std::string_view current, Plan& plan, Er
 bool PlanUpdate(std::string_view added, std::string_view removed, std::string_view current,
                 Plan& plan, Error& error, int& refusedInput);
 
-// Which of two change files holds the added records, by their names (ADD_YYMM or utf_add_YYMM
-// against DEL_YYMM or utf_del_YYMM, any case): 0 or 1, or -1 when the names do not tell.
-int AddedIndex(const std::string& first, const std::string& second);
+// What a change file says it holds by its name: ADD_YYMM or utf_add_YYMM, DEL_YYMM or
+// utf_del_YYMM, any case.
+listimport::ChangeKind ChangeKindOf(const std::string& name);
+// Whether a name is one Japan Post gives the area list's files: a change file's, or KEN_ALL
+// (utf_ken_all), any case.
+bool IsAreaFileName(const std::string& name);
 
 }  // namespace areacodec

@@ -101,6 +101,30 @@ bool IsZipHead(std::string_view head) {
            ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6));
 }
 
+std::uint32_t Le(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = width; i-- > 0;) {
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// Whether the zip's directory gives a member the size 0xFFFFFFFF (4 GB, or "see the 64-bit
+// record") that the zip library refuses without telling why when that record is missing.
+bool DeclaresFourGigabytes(std::string_view zip) {
+    constexpr std::size_t kEnd = 22, kEntry = 46;
+    if (zip.size() < kEnd) return false;
+    const std::size_t end = zip.rfind("PK\x05\x06");
+    if (end == std::string_view::npos || end + kEnd > zip.size()) return false;
+    std::size_t at = Le(zip, end + 16, 4);
+    for (std::uint32_t n = Le(zip, end + 10, 2); n > 0; --n) {
+        if (at + kEntry > zip.size() || zip.substr(at, 4) != "PK\x01\x02") return false;
+        if (Le(zip, at + 20, 4) == 0xFFFFFFFF || Le(zip, at + 24, 4) == 0xFFFFFFFF) return true;
+        at += kEntry + Le(zip, at + 28, 2) + Le(zip, at + 30, 2) + Le(zip, at + 32, 2);
+    }
+    return false;
+}
+
 bool ReadZip(const std::string& path, const std::string& zipBytes, ListInput& input,
              Refusal& refusal, std::size_t limit) {
     zip_error_t error;
@@ -112,6 +136,8 @@ bool ReadZip(const std::string& path, const std::string& zipBytes, ListInput& in
         if (source) zip_source_free(source);
         std::string text = zip_error_strerror(&error);
         zip_error_fini(&error);
+        if (DeclaresFourGigabytes(zipBytes))
+            return Refuse(refusal, Problem::declaredTooLarge, path);
         return Refuse(refusal, Problem::corruptZip, path, 0, std::move(text));
     }
     zip_error_fini(&error);
@@ -240,6 +266,9 @@ Words WordsOf(Problem problem) {
         case Problem::tooLarge:
             return {"%sが大きすぎます（%s バイト、64 MiB まで）。",
                     "%s is too large (%s bytes; at most 64 MiB)"};
+        case Problem::declaredTooLarge:
+            return {"%sは 4 GB 以上のファイルを含むと書かれています（64 MiB まで）。",
+                    "%s says it holds a file of 4 GB or more (at most 64 MiB)"};
         case Problem::byteOrderMark:
             return {"%s：バイト順マークがあります。Shift-JIS のファイルではありません。",
                     "%s: starts with a byte-order mark; the list must be Shift-JIS"};
@@ -267,6 +296,22 @@ Words WordsOf(Problem problem) {
             return {
                 "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
                 "%s: the record is already in the list or earlier in its file"};
+        case Problem::sameBytes:
+            return {"%sと「%s」は同じ内容です。追加分と削除分のファイルを 1 つずつ選んでください。",
+                    "%s and '%s' hold the same bytes; a month's changes are one file of added "
+                    "records and one of removed records"};
+        case Problem::bothAdded:
+            return {
+                "%sと「%s」はどちらも名前から追加分のファイルです。追加分と削除分のファイルを "
+                "1 つずつ選んでください。",
+                "%s and '%s' are both named as added records; a month's changes are one "
+                "file of added records and one of removed records"};
+        case Problem::bothRemoved:
+            return {
+                "%sと「%s」はどちらも名前から削除分のファイルです。追加分と削除分のファイルを "
+                "1 つずつ選んでください。",
+                "%s and '%s' are both named as removed records; a month's changes are one "
+                "file of added records and one of removed records"};
         case Problem::wrongOrder:
             return {
                 "追加分と削除分が逆です。削除分として選ばれた%"
@@ -381,6 +426,11 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
 }
 
 bool CheckList(std::string_view bytes, std::vector<std::string_view>& records, Refusal& refusal) {
+    // Line breaks alone are no list, rather than a first record of no fields.
+    if (!HoldsRecords(bytes) && !bytes.starts_with("\xEF\xBB\xBF")) {
+        records.clear();
+        return Refuse(refusal, Problem::emptyList, {});
+    }
     if (!CheckRecords(bytes, records, refusal)) return false;
     if (records.empty()) return Refuse(refusal, Problem::emptyList, {});
     return true;
@@ -463,6 +513,11 @@ Differences Differ(const std::vector<std::string_view>& before,
     return differences;
 }
 
+bool OnlyReordered(const Differences& differences, const std::vector<std::string_view>& before,
+                   const std::vector<std::string_view>& after) {
+    return differences.added.empty() && differences.removed.empty() && before != after;
+}
+
 std::vector<std::string> TouchedPrefectures(
     const Differences& differences, const std::vector<std::string_view>& before,
     const std::vector<std::string_view>& after,
@@ -495,6 +550,7 @@ Summary Compare(const std::vector<std::string_view>& before,
     const Differences differences = Differ(before, after);
     summary.added = differences.added.size();
     summary.removed = differences.removed.size();
+    summary.reordered = OnlyReordered(differences, before, after);
 
     // A removed and an added office of the same name and address is one office whose code
     // changed.
@@ -524,16 +580,16 @@ std::string Grouped(std::uint64_t count) {
 }
 
 std::string SummaryJa(const Summary& s) {
-    std::string text = (s.areas ? "地域の数：" : "事業所の数：") + Grouped(s.before) + " → " +
-                       Grouped(s.after) + "\n追加：" + Grouped(s.added) + "\n削除：" +
-                       Grouped(s.removed) +
-                       (s.areas ? "" : "\n郵便番号の変更：" + Grouped(s.changed)) +
-                       "\n変更のある都道府県：";
+    std::string text =
+        (s.areas ? "地域の数：" : "事業所の数：") + Grouped(s.before) + " → " + Grouped(s.after) +
+        "\n追加：" + Grouped(s.added) + "\n削除：" + Grouped(s.removed) +
+        (s.areas ? "" : "\n郵便番号の変更：" + Grouped(s.changed)) + "\n変更のある都道府県：";
     if (s.prefectures.empty()) text += "なし";
     for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
         text += (i ? "、" : "") + platform::Cp932ToUtf8(s.prefectures[i]);
     }
     if (s.unchanged) text += "\n変更はありません。";
+    if (s.reordered) text += "\n変わるのはデータの並び順だけです。";
     if (!s.notInList.empty()) {
         text += "\n一覧にない削除データ：" + Grouped(s.notInList.size()) + " 件（行 ";
         for (std::size_t i = 0; i < s.notInList.size() && i < 10; ++i) {
@@ -554,6 +610,7 @@ std::string SummaryEn(const Summary& s) {
     for (const std::string& p : s.prefectures) text += " " + platform::Cp932ToUtf8(p);
     text += "\n";
     if (s.unchanged) text += "no change\n";
+    if (s.reordered) text += "only the order of the records changes\n";
     if (!s.notInList.empty()) {
         text +=
             "removed records not in the list: " + std::to_string(s.notInList.size()) + " (lines";
@@ -569,6 +626,11 @@ std::string JoinRecords(const std::vector<std::string_view>& records) {
 
 std::string Named(const ListInput& input) {
     return input.name == BaseName(input.path) ? input.path : input.path + "!" + input.name;
+}
+
+bool HoldsRecords(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    return bytes.find_first_not_of("\r\n") != std::string_view::npos;
 }
 
 namespace {
@@ -680,13 +742,14 @@ int AddedIndexOf(ChangeKind a, ChangeKind b) {
     return -1;
 }
 
+ChangeKind ChangeKindOf(const std::string& name) {
+    if (StartsWithNoCase(name, "JADD")) return ChangeKind::added;
+    if (StartsWithNoCase(name, "JDEL")) return ChangeKind::removed;
+    return ChangeKind::unknown;
+}
+
 int AddedIndex(const std::string& first, const std::string& second) {
-    const auto kind = [](const std::string& name) {
-        if (StartsWithNoCase(name, "JADD")) return ChangeKind::added;
-        if (StartsWithNoCase(name, "JDEL")) return ChangeKind::removed;
-        return ChangeKind::unknown;
-    };
-    return AddedIndexOf(kind(first), kind(second));
+    return AddedIndexOf(ChangeKindOf(first), ChangeKindOf(second));
 }
 
 std::string InputName(const std::string& path) {

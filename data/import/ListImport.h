@@ -22,6 +22,7 @@ enum class Problem {
     noCsvMember,
     severalCsvMembers,  // detail: the member names
     tooLarge,           // detail: the size in bytes
+    declaredTooLarge,   // a zip whose directory gives a member 4 GB or more
     byteOrderMark,
     badShiftJis,
     tooFewFields,  // detail: the number of fields
@@ -32,6 +33,9 @@ enum class Problem {
     fieldTooLong,     // detail: the limit in bytes
     duplicateRecord,  // an added record already in the list or earlier in its file
     wrongOrder,       // detail: the file given as added; `file` the one given as removed
+    sameBytes,        // a month's two files alike: detail the second, `file` the first
+    bothAdded,        // both named as added records: detail the second, `file` the first
+    bothRemoved,      // both named as removed records: detail the second, `file` the first
     areaList,         // the area list's own reasons: detail in English, detailJa in Japanese
 };
 
@@ -57,6 +61,10 @@ struct ListInput {
 
 // The input as a message names it: with its zip member after "!" when there is one.
 std::string Named(const ListInput& input);
+
+// Whether the bytes hold anything but line breaks (after a UTF-8 byte-order mark): a record,
+// good or bad.
+bool HoldsRecords(std::string_view bytes);
 
 // A zip is told by its name ending in ".zip" (any case) or by its first bytes. Refuses a zip
 // with no member ending in ".csv" (any case) or several, anything over `limit` bytes, and
@@ -99,6 +107,7 @@ struct Summary {
     std::vector<std::string> prefectures;  // touched, Shift-JIS, in list order
     std::vector<std::size_t> notInList;    // removed records that were not in the list
     bool unchanged = false;                // the new list is the current one, record by record
+    bool reordered = false;                // the same records, in another order
     bool areas = false;  // of the area list: its records are areas, and no code change is told
 };
 
@@ -111,6 +120,9 @@ struct Differences {
     std::vector<std::string_view> removed;  // in the old list's order
 };
 Differences Differ(const std::vector<std::string_view>& before,
+                   const std::vector<std::string_view>& after);
+// Whether the new list holds the same records as the old, in another order.
+bool OnlyReordered(const Differences& differences, const std::vector<std::string_view>& before,
                    const std::vector<std::string_view>& after);
 
 // The prefectures the differences touch, as `prefectureOf` reads them from a record, in list
@@ -154,6 +166,8 @@ int AddedIndex(const std::string& first, const std::string& second);
 
 // What a change file's name says it holds.
 enum class ChangeKind { unknown, added, removed };
+// What an office list's change file says by its name: JADD or JDEL at its start, any case.
+ChangeKind ChangeKindOf(const std::string& name);
 // Which of two change files holds the added records, from what their names say: 0 or 1, or -1
 // when they do not tell (both alike, or neither says).
 int AddedIndexOf(ChangeKind first, ChangeKind second);

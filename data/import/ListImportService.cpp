@@ -43,6 +43,11 @@ ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileN
         outcome.problem = platform::SystemErrorText(places.ownListFolderError);
         return With(ImportStatus::badPlace, std::move(outcome));
     }
+    if (places.ownFileError != 0) {
+        outcome.badFile = places.badOwnFile;
+        outcome.fileError = places.ownFileError;
+        return With(ImportStatus::badPlace, std::move(outcome));
+    }
     // What a list of this kind reads when the user has none of their own: the installed one.
     const std::string installed = platform::FolderOf(places.sourceList) + "/" + fileName;
 
@@ -107,6 +112,69 @@ ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileN
     return With(ImportStatus::replaced, std::move(outcome));
 }
 
+namespace {
+
+// Two change files that cannot be one month's added and removed records, by the names they go
+// by (a zip's member) and, when both were read, their bytes.
+bool RefusedPair(const std::vector<std::string>& files, const std::string (&names)[2],
+                 const ListInput* inputs, ChangeKindRule kindOf, Refusal& refusal) {
+    const auto refuse = [&](Problem problem) {
+        refusal = Refusal{problem, files[0], 0, files[1], {}};
+        return true;
+    };
+    // Blank files change nothing: the same twice is harmless.
+    if (inputs != nullptr && inputs[0].bytes == inputs[1].bytes && HoldsRecords(inputs[0].bytes)) {
+        return refuse(Problem::sameBytes);
+    }
+    const ChangeKind first = kindOf(names[0]);
+    if (first != ChangeKind::unknown && first == kindOf(names[1])) {
+        return refuse(first == ChangeKind::added ? Problem::bothAdded : Problem::bothRemoved);
+    }
+    return false;
+}
+
+}  // namespace
+
+ImportOutcome ReplaceWithChanges(const ImportRequest& request, const std::string& fileName,
+                                 ChangeKindRule kindOf, const ChangesPlanner& planner,
+                                 ImportDialog& dialog, const AfterReplaced& afterReplaced) {
+    const std::vector<std::string>& files = request.files;
+    if (files.size() != 2) return With(ImportStatus::wrongUse);
+    ImportOutcome outcome;
+    // Read once to tell the two apart before asking; the changes are read again under the lock.
+    std::string names[2];
+    {
+        ListInput inputs[2];
+        Refusal unread;
+        bool read = true;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const bool readThis = ReadInput(files[i], inputs[i], unread);
+            read = read && readThis;
+            names[i] = readThis ? inputs[i].name : InputName(files[i]);
+        }
+        if (RefusedPair(files, names, read ? inputs : nullptr, kindOf, outcome.refusal)) {
+            return With(ImportStatus::refused, std::move(outcome));
+        }
+    }
+    const std::optional<int> added =
+        dialog.ChooseAdded(files[0], files[1], AddedIndexOf(kindOf(names[0]), kindOf(names[1])));
+    if (!added || (*added != 0 && *added != 1)) return With(ImportStatus::stopped);
+    const auto a = static_cast<std::size_t>(*added);
+    ListInput inputs[2];
+    return ReplaceList(
+        request, fileName,
+        [&](const ListInput* current, Plan& plan, Refusal& refused) {
+            for (std::size_t i = 0; i < 2; ++i) {
+                if (!ReadInput(files[i], inputs[i], refused)) return false;
+            }
+            if (RefusedPair(files, {inputs[0].name, inputs[1].name}, inputs, kindOf, refused)) {
+                return false;
+            }
+            return planner(inputs[a], inputs[1 - a], current, plan, refused);
+        },
+        dialog, afterReplaced);
+}
+
 std::string ListDescription(std::size_t offices, const platform::LocalDate& imported) {
     return "事業所の個別郵便番号データ（" + Grouped(offices) + "件、" +
            std::to_string(imported.year) + "年" + std::to_string(imported.month) + "月" +
@@ -153,20 +221,10 @@ ImportOutcome ImportOfficeList(const ImportRequest& request, ImportDialog& dialo
             },
             dialog, describe);
     }
-    if (files.size() != 2) return With(ImportStatus::wrongUse);
-    const std::optional<int> added = dialog.ChooseAdded(
-        files[0], files[1], AddedIndex(InputName(files[0]), InputName(files[1])));
-    if (!added || (*added != 0 && *added != 1)) return With(ImportStatus::stopped);
-    const std::string& addedFile = files[static_cast<std::size_t>(*added)];
-    const std::string& removedFile = files[static_cast<std::size_t>(1 - *added)];
-    ListInput addedInput, removedInput;
-    return ReplaceList(
-        request, "JIGYOSYO.CSV",
-        [&](const ListInput* current, Plan& plan, Refusal& refused) {
-            if (!ReadInput(addedFile, addedInput, refused)) return false;
-            if (!ReadInput(removedFile, removedInput, refused)) return false;
-            return PlanUpdate(addedInput, removedInput, current, plan, refused);
-        },
+    return ReplaceWithChanges(
+        request, "JIGYOSYO.CSV", ChangeKindOf,
+        [](const ListInput& added, const ListInput& removed, const ListInput* current, Plan& plan,
+           Refusal& refused) { return PlanUpdate(added, removed, current, plan, refused); },
         dialog, describe);
 }
 
@@ -187,6 +245,7 @@ std::string BusyEn(const ImportOutcome& o) {
 }
 
 std::string BadPlaceJa(const ImportOutcome& o) {
+    if (!o.badFile.empty()) return platform::OwnFileProblemJa(o.badFile, o.fileError);
     if (o.folder.empty()) {
         return "ホームフォルダーがわからないため、郵便番号データを置く場所がありません。";
     }
@@ -194,6 +253,7 @@ std::string BadPlaceJa(const ImportOutcome& o) {
 }
 
 std::string BadPlaceEn(const ImportOutcome& o) {
+    if (!o.badFile.empty()) return platform::OwnFileProblemEn(o.badFile, o.fileError);
     if (o.folder.empty()) return "no home folder, so no place for a list of the user's own";
     return "cannot use the folder '" + o.folder + "': " + o.problem;
 }

@@ -33,7 +33,8 @@ enum class ImportStatus {
     stopped,      // the user stopped it before anything was read
     declined,     // the user said no to the summary
     wrongUse,     // neither one whole list nor two change files
-    badPlace,     // no folder of the user's own to write the list in: `problem` says why
+    badPlace,     // no folder of the user's own to write the list in: `problem` or `badFile`
+                  // says why
     busy,         // another process holds the list: `holder` says which
     refused,      // bad input: `refusal`
     writeFailed,  // `problem` names the step and the system's reason; the list is unchanged
@@ -48,7 +49,11 @@ struct ImportOutcome {
     std::string problem;  // UTF-8
     Holder holder = Holder::window;
     std::string folder;  // the folder that holds the list (or could not be used)
-    std::string list;    // the list file written, or that would have been
+    // A list in that folder that is not the user's own alone (badPlace), and why: an errno value
+    // as platform::ProgramPlaces::ownFileError gives it.
+    std::string badFile;
+    int fileError = 0;
+    std::string list;  // the list file written, or that would have been
     Summary summary;
     platform::ReplaceReport backup;
     // Why the about file beside a replaced office list still describes the one before (UTF-8);
@@ -82,6 +87,21 @@ using AfterReplaced = std::function<void(ImportOutcome& outcome)>;
 ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileName,
                           const Planner& planner, ImportDialog& dialog,
                           const AfterReplaced& afterReplaced = {});
+
+// What a change file's name says it holds, by the rule of one list.
+using ChangeKindRule = ChangeKind (*)(const std::string& name);
+
+// The new content of a list from a month's changes, read whole, and the list as it is when the
+// run holds it (null when there is none).
+using ChangesPlanner = std::function<bool(const ListInput& added, const ListInput& removed,
+                                          const ListInput* current, Plan& plan, Refusal& refusal)>;
+
+// A month's changes to the list `fileName`: one file of added records and one of removed ones.
+// Two files of the same kind by their names, or holding the same bytes, are refused before
+// anything is asked. Which one holds the added records is told by their names, else asked.
+ImportOutcome ReplaceWithChanges(const ImportRequest& request, const std::string& fileName,
+                                 ChangeKindRule kindOf, const ChangesPlanner& planner,
+                                 ImportDialog& dialog, const AfterReplaced& afterReplaced = {});
 
 // The office list (JIGYOSYO.CSV): a whole new list, or a month's changes. The about file
 // beside the list it writes (the user's own copy of the program's, for an installed copy) then

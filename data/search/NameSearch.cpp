@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "data/office/CommaText.h"
 #include "data/office/NameList.h"
@@ -273,6 +274,60 @@ size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
     return std::string_view::npos;
 }
 
+// Every code must start with each prefix: a prefix that starts another asks nothing more, and
+// two that differ where both have digits leave no code at all.
+void DropImpliedPrefixes(std::vector<std::string>& prefixes) {
+    if (prefixes.size() < 2) return;
+    const auto longest = std::max_element(
+        prefixes.begin(), prefixes.end(),
+        [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
+    std::vector<std::string> kept{*longest};
+    for (const std::string& prefix : prefixes) {
+        if (!kept.front().starts_with(prefix)) {
+            kept.push_back(prefix);  // with the longest, nothing matches: no more are needed
+            break;
+        }
+    }
+    prefixes = std::move(kept);
+}
+
+// A text that another text of the query holds, or that comes again, finds nothing the other does
+// not: looking for it again would only cost a pass over every record left (ten thousand times
+// "あ" took seconds). The order of the rest is kept.
+void DropImpliedTexts(std::vector<std::string>& texts) {
+    if (texts.size() < 2) return;
+    std::vector<size_t> longestFirst;
+    {
+        std::unordered_set<std::string_view> seen;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (seen.insert(texts[i]).second) longestFirst.push_back(i);
+        }
+    }
+    std::stable_sort(longestFirst.begin(), longestFirst.end(),
+                     [&texts](size_t a, size_t b) { return texts[a].size() > texts[b].size(); });
+    // The texts kept so far, each ended by LF, which no text holds. Dropping a text only saves
+    // work, so the look stops once it has read many times the query's own bytes.
+    std::string kept;
+    size_t queryBytes = 0;
+    for (const std::string& text : texts) queryBytes += text.size() + 1;
+    size_t budget = 64 * queryBytes + (size_t{1} << 20);
+    std::vector<bool> keep(texts.size(), false);
+    for (const size_t i : longestFirst) {
+        if (kept.size() <= budget) {
+            budget -= kept.size();
+            if (FindBytes(kept, texts[i], 0) != std::string_view::npos) continue;
+        }
+        kept += texts[i];
+        kept += '\n';
+        keep[i] = true;
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (keep[i]) out.push_back(std::move(texts[i]));
+    }
+    texts = std::move(out);
+}
+
 // The fields of a list line that an office needs; false for a line with too few fields.
 class OfficeLine {
   public:
@@ -377,6 +432,9 @@ NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
     const std::string_view utf8 = folded;
     // One look at the whole query; its terms are looked at alone only to name the bad one.
     const bool holds = anyText || HoldsInShiftJis(utf8);
+    // A term typed again is normalised once (ten thousand times "あ" cost more to normalise than
+    // to find).
+    std::unordered_set<std::string_view> seen;
     size_t i = 0;
     while (i <= utf8.size()) {
         // Terms end at a blank, a tab or U+3000.
@@ -394,7 +452,7 @@ NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
             ++end;
         }
         const std::string_view term = utf8.substr(i, end - i);
-        if (!term.empty()) {
+        if (!term.empty() && seen.insert(term).second) {
             if (!holds && !HoldsInShiftJis(term)) throw BadNameQuery(std::string(term));
             std::string normal = NormaliseSearchText(term);
             if (!normal.empty()) {
@@ -410,6 +468,8 @@ NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
         i = end + gap;
     }
     if (!holds) throw BadNameQuery(std::string(utf8));  // no term alone, but not the whole
+    DropImpliedPrefixes(query.codePrefixes);
+    DropImpliedTexts(query.texts);
     return query;
 }
 

@@ -64,8 +64,9 @@ std::vector<uint32_t> FindEveryText(const SearchTexts& records,
 // Splits a query at blanks, U+3000 and tabs and normalises each term. A term that is only
 // ASCII digits once "〒" and "-" are gone asks for a code prefix. A term holding a company
 // word (株式会社, 有限会社, ...) is split into that word and the rest. Terms that normalise to
-// nothing are dropped. Throws BadNameQuery, unless `anyText` allows terms Shift-JIS cannot hold
-// (lists in UTF-8 may hold them).
+// nothing are dropped, and so are those that find nothing another term does not: a repeated
+// term, a text another text holds, a code prefix another prefix starts with. Throws BadNameQuery,
+// unless `anyText` allows terms Shift-JIS cannot hold (lists in UTF-8 may hold them).
 NameQuery ParseNameQuery(std::string_view utf8, bool anyText = false);
 
 // The fields of one office, as Ansi text.

@@ -191,6 +191,29 @@ TEST(AddressPlacing, PrefectureAndCity) {
     });
 }
 
+TEST(AddressPlacing, AShortNameThatIsAnotherCitysNameLeavesThatCityItsOwn) {
+    // 東郡本町 without its 郡 would be 本町, the name of a city of its own: 本町 stays that city's.
+    const AddressPlacer placer(
+        {{"0990002", "北海道", "東郡本町", "旭"}, {"0990003", "北海道", "本町", "旭"}}, {});
+    Expect({{"the city's own name",
+             "北海道本町旭",
+             "",
+             "",
+             Verdict::assigned,
+             "0990003",
+             Kind::area,
+             {}},
+            {"the 郡 given",
+             "北海道東郡本町旭",
+             "",
+             "",
+             Verdict::assigned,
+             "0990002",
+             Kind::area,
+             {}}},
+           placer);
+}
+
 TEST(AddressPlacing, TownsAndTheirRecords) {
     Expect({
         {"a town the list does not name: the city's default",

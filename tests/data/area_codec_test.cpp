@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "data/import/ListImport.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaUpdate.h"
+#include "data/import/ListImport.h"
 #include "test_support.h"
 
 using areacodec::Problem;
@@ -222,6 +222,22 @@ TEST(AreaForms, QuotedFieldsMayHoldCommasAndDoubledQuotes) {
     std::size_t count = 0;
     ASSERT_TRUE(splitter.Split(records[0], fields, count));
     EXPECT_EQ(fields[areacodec::kTown], "a,\"b\"");
+    // Text after the closing quote, up to the comma, stays part of the field.
+    const struct {
+        const char* town;
+        const char* read;
+    } towns[] = {
+        {R"("ab"c)", "abc"},
+        {R"("a""b"c)", "a\"bc"},
+        {R"("a,b"c)", "a,bc"},
+    };
+    for (const auto& t : towns) {
+        const std::string other =
+            std::string(R"(01101,"060  ","0600041","ア","イ","ウ","北海道","札幌市",)") + t.town +
+            ",0,0,0,0,0,0";
+        ASSERT_TRUE(splitter.Split(other, fields, count)) << t.town << " " << count;
+        EXPECT_EQ(fields[areacodec::kTown], t.read) << t.town;
+    }
 }
 
 TEST(AreaPlaceholders, DisplayedTownAndItsReading) {

@@ -116,6 +116,62 @@ TEST_F(AreaImportToolTest, AMonthsChangesApplyAndBadFilesAreRefusedByTheirLine) 
     }
 }
 
+TEST_F(AreaImportToolTest, AMonthsChangesAreOneFileOfEachKind) {
+    WriteFile(AreaList(), kStored);
+    const std::string record = Line("1050012", "ｼﾊﾞﾀﾞｲﾓﾝ", "芝大門");
+    const std::string added = Zip("utf_add_2603.zip", "UTF_ADD_2603.CSV", record);
+    const std::string alsoAdded = Zip("add_2604.zip", "ADD_2604.CSV", Line("1050013", "ｱ", "芝"));
+    const std::string removed = Zip("del_2603.zip", "DEL_2603.CSV", Line("1050011", "ｱ", "芝"));
+    const std::string alsoRemoved = Zip("x.zip", "utf_del_2604.csv", Line("1050014", "ｱ", "芝"));
+    const std::string copy = Zip("copy.zip", "COPY.CSV", record);
+    const struct {
+        std::string first, second;
+        const char* said;
+    } cases[] = {
+        {added, added, "hold the same bytes"},
+        {copy, added, "hold the same bytes"},
+        {added, alsoAdded, "are both named as added records"},
+        {removed, alsoRemoved, "are both named as removed records"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = Query("update '" + c.first + "' '" + c.second + "' --yes");
+        EXPECT_EQ(run.status, 1) << c.first << " " << c.second;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(AreaList()), kStored);
+    }
+}
+
+TEST_F(AreaImportToolTest, ABlankFileIsToldAsAnAreaFileByItsName) {
+    WriteFile(AreaList(), kStored);
+    for (const char* name : {"utf_ken_all.csv", "KEN_ALL.CSV"}) {
+        for (const char* bytes : {"", "\r\n", "\r\n\r\n"}) {
+            WriteFile(dir.path() + "/" + name, bytes);
+            const ToolRun run = Query("import '" + dir.path() + "/" + name + "' --yes");
+            EXPECT_EQ(run.status, 1) << name;
+            EXPECT_NE(run.err.find("no area records"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("fields"), std::string::npos) << run.err;
+            EXPECT_EQ(ReadFile(AreaList()), kStored);
+        }
+    }
+    // A blank file of no telling name holds no records of either list.
+    WriteFile(dir.path() + "/blank.csv", "\r\n");
+    const ToolRun run = Query("import '" + dir.path() + "/blank.csv' --yes");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("holds no records"), std::string::npos) << run.err;
+}
+
+TEST_F(AreaImportToolTest, TheSameRecordsInAnotherOrderAreSaidToBeJustThat) {
+    const std::string first = Line("1050011", "ｼﾊﾞｺｳｴﾝ", "芝公園");
+    const std::string second = Line("1050012", "ｼﾊﾞﾀﾞｲﾓﾝ", "芝大門");
+    ToolRun run = Query("import '" + Zip("ken_all.zip", "KEN_ALL.CSV", first + second) + "' --yes");
+    ASSERT_EQ(run.status, 0) << run.err;
+    run = Query("import '" + Zip("k2.zip", "KEN_ALL.CSV", second + first) + "' --yes");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("only the order of the records changes"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(AreaList()), Stored("1050012", "シバダイモン", "芝大門") +
+                                        Stored("1050011", "シバコウエン", "芝公園"));
+}
+
 TEST_F(AreaImportToolTest, AnUpdateNeedsAnAreaListAndOfficeFilesStillGoToTheOfficeList) {
     const std::string added = Zip("add.zip", "ADD_2603.CSV", Line("1050012", "ｼﾊﾞﾀﾞｲﾓﾝ", "芝大門"));
     const std::string removed = Zip("del.zip", "DEL_2603.CSV", "");

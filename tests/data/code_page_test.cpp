@@ -42,8 +42,23 @@ TEST(CodePage, EveryTextGivesWhatIconvGives) {
         EXPECT_EQ(platform::Utf8ToCp932(utf8), ansi);
         EXPECT_TRUE(platform::IsValidCp932(ansi));
     }
-    EXPECT_FALSE(platform::IsValidCp932("\x81"));           // a lead byte alone
-    EXPECT_EQ(platform::Utf8ToCp932("\xE2\x82\xAC"), "?");  // the euro sign has no place in 932
+    // Bytes that start no character of code page 932.
+    for (const std::string bad : {"\x81", "\x80", "a\x80", "\x81\x7F"}) {
+        EXPECT_FALSE(platform::IsValidCp932(bad)) << bad.size() << " bytes";
+    }
+    // Each character code page 932 cannot hold becomes one '?', whatever its length in UTF-8.
+    const struct {
+        const char* utf8;
+        const char* ansi;
+    } lacking[] = {
+        {"\xE2\x82\xAC", "?"},      // the euro sign
+        {"\xF0\x9F\x98\x80", "?"},  // 😀
+        {"\xF0\xA0\xAE\xB7", "?"},  // 𠮷
+        {"a\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7"
+         "b",
+         "a??b"},
+    };
+    for (const auto& c : lacking) EXPECT_EQ(platform::Utf8ToCp932(c.utf8), c.ansi) << c.utf8;
 }
 
 // The one lead-byte test agrees with the converter: a lead byte takes the next byte with it, any

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -196,11 +197,11 @@ TEST_F(ListServiceToolTest, MonthlyChangesAreRefusedWhenTheyWouldDoubleOrUndo) {
          kList},
         {"the pair the wrong way round", {kA, kB}, {kF}, 1, "wrong way round", kList},
         {"a record removed and added back in one month",
-         {kB},
+         {kB, kF},
          {kB},
          0,
-         "offices: 3 -> 3",
-         {kA, kB, kD}},
+         "offices: 3 -> 4",
+         {kA, kB, kD, kF}},
         {"new records", {kF}, {kB}, 0, "offices: 3 -> 3", {kA, kD, kF}},
     };
     for (const ChangeCase& c : cases) {
@@ -215,6 +216,89 @@ TEST_F(ListServiceToolTest, MonthlyChangesAreRefusedWhenTheyWouldDoubleOrUndo) {
             << run.out << run.err;
         EXPECT_EQ(ReadFile(List()), ListBytes(c.after));
     }
+}
+
+// Asks nothing, and says whether it was asked.
+class RecordingDialog final : public listimport::ImportDialog {
+  public:
+    std::optional<int> ChooseAdded(const std::string&, const std::string&, int byNames) override {
+        asked = true;
+        return byNames < 0 ? 0 : byNames;
+    }
+    bool Confirm(const listimport::Summary&) override {
+        asked = true;
+        return true;
+    }
+    bool asked = false;
+};
+
+TEST_F(ListServiceToolTest, AMonthsChangesAreOneFileOfEachKind) {
+    const std::string added = Csv(dir, "JADD2012.CSV", ListBytes({kF}));
+    const std::string alsoAdded = Csv(dir, "jadd2101.csv", ListBytes({kE}));
+    const std::string removed = Csv(dir, "JDEL2012.CSV", ListBytes({kB}));
+    const std::string alsoRemoved = Csv(dir, "Jdel2101.csv", ListBytes({kA}));
+    const std::string copy = Csv(dir, "copy.csv", ListBytes({kF}));
+    const std::string zipped = dir / "jadd2012.zip";
+    ASSERT_TRUE(testfiles::WriteZip(zipped, {{"JADD2012.CSV", ListBytes({kF})}}));
+    const struct {
+        std::string first, second;
+        Problem problem;
+        const char* en;
+        const char* ja;
+    } cases[] = {
+        {added, added, Problem::sameBytes, "hold the same bytes", "同じ内容です"},
+        {added, copy, Problem::sameBytes, "hold the same bytes", "同じ内容です"},
+        {copy, zipped, Problem::sameBytes, "hold the same bytes", "同じ内容です"},
+        {added, alsoAdded, Problem::bothAdded, "are both named as added records",
+         "どちらも名前から追加分"},
+        {alsoRemoved, removed, Problem::bothRemoved, "are both named as removed records",
+         "どちらも名前から削除分"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first + " " + c.second);
+        const ToolRun run = Tool("update '" + c.first + "' '" + c.second + "' --yes");
+        EXPECT_EQ(run.status, 1) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.en), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(List()), ListBytes(kList));
+        // The window is told before it is asked anything.
+        listimport::ImportRequest request;
+        request.programFolder = dir.path();
+        request.fromWindow = true;
+        request.files = {c.first, c.second};
+        RecordingDialog dialog;
+        const listimport::ImportOutcome outcome = listimport::ImportOfficeList(request, dialog);
+        EXPECT_EQ(outcome.status, ImportStatus::refused);
+        EXPECT_EQ(outcome.refusal.problem, c.problem);
+        EXPECT_FALSE(dialog.asked);
+        const std::string ja = listimport::DescribeJa(outcome.refusal);
+        EXPECT_NE(ja.find(c.ja), std::string::npos) << ja;
+        EXPECT_NE(ja.find(c.second), std::string::npos) << ja;
+        EXPECT_EQ(ReadFile(List()), ListBytes(kList));
+    }
+    // One of each, in either order, goes.
+    const ToolRun run = Tool("update '" + added + "' '" + removed + "' --yes");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(List()), ListBytes({kA, kD, kF}));
+}
+
+TEST_F(ListServiceToolTest, TheSameRecordsInAnotherOrderAreSaidToBeJustThat) {
+    const std::string reordered = Csv(dir, "whole.csv", ListBytes({kD, kA, kB}));
+    ToolRun run = Tool("import '" + reordered + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("only the order of the records changes"), std::string::npos) << run.out;
+    run = Tool("import '" + reordered + "' --yes");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("only the order of the records changes"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(List()), ListBytes({kD, kA, kB}));
+    // The same list again is no change, not a new order.
+    run = Tool("import '" + reordered + "' --yes");
+    EXPECT_EQ(run.out.find("only the order"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no change"), std::string::npos) << run.out;
+
+    listimport::Summary summary;
+    summary.reordered = true;
+    EXPECT_NE(listimport::SummaryJa(summary).find("並び順だけ"), std::string::npos);
+    EXPECT_EQ(listimport::SummaryEn(listimport::Summary{}).find("order"), std::string::npos);
 }
 
 TEST_F(ListServiceToolTest, NoChangeWritesNothing) {
@@ -529,6 +613,67 @@ TEST_F(InstalledCopyTest, ChangesGoToTheUsersOwnListAsItIsNowAndOthersWait) {
     EXPECT_EQ(ReadFile(root / "home/.local/share/sorvinda/about.dat"),
               Sjis("バージョン 5.0.0\r\n") + DescribedToday(3) + "\r\n");
     EXPECT_EQ(ReadFile(root / "app/data/about.dat"), installedAbout);
+}
+
+TEST_F(InstalledCopyTest, AListOfTheUsersOwnThatIsNotTheirsAloneIsNotRead) {
+    const std::string folder = root / "home/.local/share/sorvinda";
+    const std::string input = Csv(root, "whole.csv", ListBytes(kList));
+    WriteFile(root / "other.csv", "another user's");
+    const struct {
+        const char* name;
+        std::function<void(const std::string& file)> plant;
+        int error;
+        const char* said;
+    } cases[] = {
+        {"a link to another user's file",
+         [&](const std::string& file) { ::symlink((root / "other.csv").c_str(), file.c_str()); },
+         ELOOP, "it is a symbolic link"},
+        {"another user's file",
+         [](const std::string& file) {
+             WriteFile(file, "");
+             ::chmod(file.c_str(), 0644);
+         },
+         EPERM, "it belongs to another user"},
+        {"a file others may write to",
+         [](const std::string& file) {
+             WriteFile(file, "");
+             ::chown(file.c_str(), kUser, kUser);
+             ::chmod(file.c_str(), 0666);
+         },
+         EACCES, "others may write to it"},
+    };
+    for (const char* name : {"utf_ken_all.csv", "JIGYOSYO.CSV"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.name);
+            std::filesystem::remove_all(root / "home/.local");
+            for (const char* made :
+                 {"home/.local", "home/.local/share", "home/.local/share/sorvinda"}) {
+                ::mkdir((root / made).c_str(), 0700);
+                ::chown((root / made).c_str(), kUser, kUser);
+            }
+            const std::string file = folder + "/" + name;
+            c.plant(file);
+            const std::string err = root / "home/err";
+            const std::string said = AsUser([&] {
+                const platform::ProgramPlaces places = platform::ResolvePlaces(root / "app");
+                std::string log = places.badOwnFile + " " + std::to_string(places.ownFileError);
+                log += places.sourceList == root / "app/data/JIGYOSYO.CSV" ? " installed" : " own";
+                log += platform::AreaListOf(places).empty() ? " none" : " areas";
+                const std::string tool = SORVINDA_QUERY_TOOL;
+                log += " " + Run("(" + tool + " area 1050011 2>'" + err + "')");
+                log += " " + Run("(" + tool + " import '" + input + "' --yes 2>>'" + err + "')");
+                return log;
+            });
+            EXPECT_EQ(said, file + " " + std::to_string(c.error) + " installed none 1 1");
+            const std::string told = ReadFile(err);
+            EXPECT_NE(told.find("cannot use the file '" + file + "': " + c.said), std::string::npos)
+                << told;
+            EXPECT_FALSE(Exists(folder + "/JIGYOSYO.CSV.bak"));
+        }
+    }
+    EXPECT_EQ(ReadFile(root / "other.csv"), "another user's");
+    EXPECT_NE(platform::OwnFileProblemJa("/x/utf_ken_all.csv", EPERM).find("ほかのユーザーのもの"),
+              std::string::npos);
 }
 
 TEST_F(InstalledCopyTest, AFolderOthersMayWriteToIsNotReadAndNoHomeIsRefused) {

@@ -116,6 +116,19 @@ std::vector<InputCase> InputCases() {
          Problem::corruptZip, 0, ""},
         {"not a zip at all", [](const TempDir& d) { return Csv(d, "j.zip", "hello"); },
          Problem::corruptZip, 0, ""},
+        {"a zip whose directory says 4 GB",
+         [=](const TempDir& d) {
+             const std::string path = Zip(d, "j.zip", {{"JIGYOSYO.CSV", good}});
+             std::string bytes = ReadFile(path);
+             // The member's size, in its own header and in the directory, without the 64-bit
+             // record that size calls for.
+             for (const size_t at : {size_t{22}, bytes.rfind("PK\x01\x02") + 24}) {
+                 bytes.replace(at, 4, "\xFF\xFF\xFF\xFF");
+             }
+             WriteFile(path, bytes);
+             return path;
+         },
+         Problem::declaredTooLarge, 0, ""},
         {"missing file", [](const TempDir& d) { return d / "nothing.csv"; }, Problem::unreadable, 0,
          ""},
         {"too few fields",
@@ -179,6 +192,8 @@ std::vector<InputCase> InputCases() {
          Problem::badPrefectureName, 2, ""},
         {"empty list", [](const TempDir& d) { return Csv(d, "x.csv", ""); }, Problem::emptyList, 0,
          ""},
+        {"line breaks alone", [](const TempDir& d) { return Csv(d, "x.csv", "\r\n\n\r\n"); },
+         Problem::emptyList, 0, ""},
         {"empty zip member",
          [](const TempDir& d) {
              return Zip(d, "j.zip", {{"JIGYOSYO.CSV", ""}});
@@ -468,8 +483,8 @@ TEST(SummaryTest, NamesTheRemovedRecordsThatWereNotInTheList) {
     const struct {
         std::uint64_t count;
         const char* text;
-    } counts[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {22245, "22,245"},
-                  {100000, "100,000"}, {1234567, "1,234,567"}};
+    } counts[] = {{0, "0"},          {999, "999"},        {1000, "1,000"},
+                  {22245, "22,245"}, {100000, "100,000"}, {1234567, "1,234,567"}};
     for (const auto& c : counts) EXPECT_EQ(listimport::Grouped(c.count), c.text);
     EXPECT_NE(ja.find("変更のある都道府県：北海道"), std::string::npos) << ja;
     EXPECT_NE(ja.find("一覧にない削除データ：2 件（行 2, 5）"), std::string::npos) << ja;

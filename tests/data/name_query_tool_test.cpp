@@ -45,6 +45,10 @@ TEST_F(NameQueryToolTest, PrintsOneLinePerHitInListOrder) {
          "1638790\t東京都\t新宿区\t西新宿２丁目８－１　見本出版株式会社\n"},
         {"name '見本出版(株)'", "1638790\t東京都\t新宿区\t西新宿２丁目８－１　見本出版株式会社\n"},
         {"name 有限会社見本出版", "該当なし！\n"},
+        // Every code prefix must match, not any.
+        {"name '〒060 〒100'", "該当なし！\n"},
+        {"name '10 1008790 100'",
+         "1008790\t東京都\t千代田区\t丸の内１丁目１－１　見本商事株式会社　本社\n"},
         {"name ''", "該当なし！\n"},
     };
     for (const auto& c : cases) {

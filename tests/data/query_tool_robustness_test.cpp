@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,47 @@ TEST_F(QueryToolRobustnessTest, AnExceptionReachingAVerbIsShownNotFatal) {
     EXPECT_EQ(batch.Finish(), 2);
 }
 
+bool IsUtf8(std::string_view text) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    const auto n = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < n;) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0) return false;
+    }
+    return true;
+}
+
+TEST_F(QueryToolRobustnessTest, BatchAnswersAreUtf8WhateverBytesTheQueriesHold) {
+    const std::string beyondAnyField = [] {
+        std::string kana;
+        for (int i = 0; i < 2049; ++i) kana += "ア";
+        return kana;
+    }();
+    const tool_process::Run run = tool_process::Query(dir.path(), {"batch"},
+                                                      "search\t\xed\xa0\x80\n"
+                                                      "find\t\xff\t\xc3\t" +
+                                                          beyondAnyField +
+                                                          "\n"
+                                                          "name\t\xed\xa0\x80\n"
+                                                          "code\t1088790\xfe\n",
+                                                      nullptr, Env());
+    EXPECT_EQ(run.status, 1) << run.err;  // the name query is bad use
+    EXPECT_TRUE(IsUtf8(run.out)) << run.out;
+    EXPECT_TRUE(IsUtf8(run.err)) << run.err;
+    const std::string out = run.out.substr(0, 200);
+    EXPECT_NE(run.out.find("{\"query\": [\"search\", \"\\\\xed\\\\xa0\\\\x80\"], \"result\": "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(run.out.find("{\"query\": [\"find\", \"\\\\xff\", \"\\\\xc3\", \"アア"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(run.err.find("'\\xed\\xa0\\x80' cannot be written in Shift-JIS"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("'1088790\\xfe' cannot be written in Shift-JIS"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValuesCut) {
     const std::string huge(100000, 'x');
     // Long, yet a name a field of the list could hold and a folder could take.
@@ -115,6 +157,7 @@ TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValue
         {{"code", "\x1b]0;title\x07"}, 1, "'\\x1b]0;title\\x07' is not a postal code"},
         {{"cities", std::string("a\nb\rc\td", 7)}, 2, "prefectures/a\\nb\\rc\\td.dat"},
         {{"cities", "\xff"}, 1, "'\\xff' cannot be written in Shift-JIS"},
+        {{"name", "\xed\xa0\x80 x"}, 1, "'\\xed\\xa0\\x80' cannot be written in Shift-JIS"},
         {{"\x1b[2J"}, 1, "arguments: '\\x1b[2J'"},
         {{"cities",
           "\xc2\x9b"
@@ -135,7 +178,7 @@ TEST_F(QueryToolRobustnessTest, MessagesShowControlCharactersEscapedAndLongValue
             EXPECT_TRUE(b >= 0x20 || ch == '\n') << "raw control byte " << int(b);
         }
         // Nothing but the tool's own lines: no raw byte that is not text either.
-        EXPECT_EQ(run.err.find("\xff"), std::string::npos);
+        EXPECT_TRUE(IsUtf8(run.err)) << run.err;
     }
     // The end of a cut message still tells the reason.
     const tool_process::Run cut = tool_process::Query(dir.path(), {"cities", longName});

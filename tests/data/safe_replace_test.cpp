@@ -75,7 +75,13 @@ TEST(SafeReplaceTest, WithoutAPreviousFileMakesTheFolderAndKeepsNoBackup) {
     const std::string list = dir / "share/sorvinda/JIGYOSYO.CSV";
     std::string error;
     platform::ReplaceReport report;
+    // A usual mask, which would let a wider mode through.
+    const mode_t mask = ::umask(022);
     ASSERT_TRUE(platform::ReplaceFile(list, "only\r\n", error, {}, &report)) << error;
+    ::umask(mask);
+    // The folders it makes are the user's alone.
+    EXPECT_EQ(ModeOf(dir / "share"), 0700u);
+    EXPECT_EQ(ModeOf(dir / "share/sorvinda"), 0700u);
     EXPECT_EQ(ReadFile(list), "only\r\n");
     EXPECT_FALSE(report.backupMade);
     EXPECT_TRUE(report.noBackup.empty()) << report.noBackup;
