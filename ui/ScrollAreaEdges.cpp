@@ -70,9 +70,9 @@ namespace ui {
 void NameScrollParts(QAbstractScrollArea* area, const QString& what) {
     area->viewport()->setAccessibleName(what + QStringLiteral("の表示領域"));
     for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
-        const QString name =
-            what + (bar->orientation() == Qt::Horizontal ? QStringLiteral("の横スクロールバー")
-                                                         : QStringLiteral("の縦スクロールバー"));
+        const QString name = what + (bar->orientation() == Qt::Horizontal
+                                         ? QStringLiteral("の横スクロールバー")
+                                         : QStringLiteral("の縦スクロールバー"));
         bar->setAccessibleName(name);
         // Each bar sits in a holder of its own.
         if (QWidget* holder = bar->parentWidget(); holder != nullptr && holder != area) {
