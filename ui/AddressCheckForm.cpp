@@ -93,6 +93,11 @@ QString OutcomeText(addresslist::Outcome outcome, const QString& list, const QSt
                        "確かめられませんでした：保存先に書き込めません。"
                        "何も保存していません：") +
                    output;
+        case addresslist::Outcome::noColumn:
+            return QStringLiteral(
+                       "確かめられませんでした：選んだ列が住所録にありません。"
+                       "列を選び直してください：") +
+                   list;
     }
     return {};
 }
