@@ -9,10 +9,11 @@
 #include "data/address/AddressCsv.h"
 #include "data/address/AddressListFile.h"
 #include "data/address/AddressPlaces.h"
-#include "data/office/TStringList.h"
 #include "data/area/AreaList.h"
+#include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/Places.h"
+#include "tools/ToolWords.h"
 
 namespace {
 
@@ -106,18 +107,13 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     }
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
     const std::string areaPath = platform::AreaListOf(places);
-    if (areaPath.empty() || !std::filesystem::exists(areaPath, ec)) {
-        return Refuse("no area list at '" + areaPath +
-                      "'; bring in Japan Post's ken_all.zip or utf_ken_all.zip first with "
-                      "'sorvinda-query import FILE --yes'");
-    }
-    auto areas = std::make_shared<AreaList>();
-    if (!areas->Load(areaPath, error)) {
-        return Refuse("the area list '" + areaPath + "' cannot be read: " + error);
+    AreaListOpening areas = OpenAreaList(areaPath);
+    if (areas.outcome != AreaListOpening::Outcome::opened) {
+        return Refuse(AreaListWords(areas, areaPath));
     }
     TStringList offices;
     if (std::filesystem::exists(places.sourceList, ec)) offices.LoadFromFile(places.sourceList);
-    const PlaceIndex index(std::move(offices), std::move(areas));
+    const PlaceIndex index(std::move(offices), std::move(areas.list));
     const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
 
     const addresslist::Run run = addresslist::CheckFile(

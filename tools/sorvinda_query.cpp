@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "data/area/AreaList.h"
 #include "data/office/NameList.h"
 #include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
-#include "data/area/AreaList.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -27,6 +27,7 @@
 #include "tools/ListCommands.h"
 #include "tools/QueryModuleClient.h"
 #include "tools/ShownText.h"
+#include "tools/ToolWords.h"
 
 namespace {
 
@@ -62,56 +63,59 @@ void PrintUsage() {
         stderr);
 }
 
-// What this thread's queries told: how many failures, the last one's message, and where the
-// lines go. A thread answering part of a batch keeps its lines for the batch to print in query
-// order.
-struct Told {
-    size_t failures = 0;
-    std::string last;
-    std::string* sink = nullptr;  // instead of stderr
-};
+constexpr std::string_view kTitle = "Sorvinda";
 
-Told& ThreadTold() {
-    thread_local Told told;
-    return told;
-}
-
-// A failure: counted, kept for the answer of a batch, and printed made safe for a terminal.
-void RecordFailure(std::string message, const std::string& line) {
-    Told& told = ThreadTold();
-    ++told.failures;
-    told.last = std::move(message);
-    if (told.sink != nullptr) {
-        told.sink->append(line);
-    } else {
-        WriteError(line);
-        std::fflush(stderr);
-    }
-}
-
-// The engine's failures: the message, and that the program would end, as the window's box says.
-class PrintedFailures final : public EngineReporter {
+// What a session's queries told: the failures the engine handed over, worded as the window's
+// boxes word them, and where the lines go. A session answering part of a batch keeps its lines
+// for the batch to print in query order.
+class QueryLog final : public EngineReporter {
   public:
+    // The engine's failures: the message, and that the program would end, as the window's box
+    // says.
     void Failed(const platform::Exception& failure, platform::WindowHandle) override {
         std::string message = shown_text::Message(failure.Message());
-        const std::string line = "[" +
-                                 shown_text::Value("例外 - " + platform::Application->Title()) +
-                                 "] " + message + "\n\n例外（" + failure.ClassName() +
+        const std::string line = "[" + shown_text::Value("例外 - " + std::string(kTitle)) + "] " +
+                                 message + "\n\n例外（" + failure.ClassName() +
                                  "）が発生したため、アプリケーションを終了します！\n";
-        RecordFailure(std::move(message), line);
+        Record(std::move(message), line);
     }
-};
+    // What reaches a query: as the window's standard exception display shows it.
+    void Reached(const platform::Exception& failure) {
+        std::string message =
+            shown_text::Message(platform::ExceptionDisplayText(failure.Message()));
+        const std::string line =
+            "[" + shown_text::Value(std::string(kTitle)) + "] " + message + "\n";
+        Record(std::move(message), line);
+    }
+    // A line of bad use.
+    void Tell(const std::string& line) {
+        if (sink_ != nullptr) {
+            sink_->append(line);
+        } else {
+            std::fputs(line.c_str(), stderr);
+        }
+    }
 
-// Other boxes (the standard exception display of what reaches a query, as in the window): their
-// text.
-class ShownBoxes final : public platform::MessageBoxPresenter {
-  public:
-    int Show(const platform::MessageBoxRequest& request) override {
-        std::string message = shown_text::Message(request.text);
-        const std::string line = "[" + shown_text::Value(request.caption) + "] " + message + "\n";
-        RecordFailure(std::move(message), line);
-        return platform::IDOK;
+    // Forgets the failures told so far.
+    void Clear() { last_.reset(); }
+    // The message of the last failure told since Clear, if any.
+    const std::optional<std::string>& Last() const { return last_; }
+    void SetSink(std::string* sink) { sink_ = sink; }
+
+  private:
+    // Kept for the answer of a batch, and printed made safe for a terminal.
+    void Record(std::string message, const std::string& line) {
+        last_ = std::move(message);
+        if (sink_ != nullptr) {
+            sink_->append(line);
+        } else {
+            WriteError(line);
+            std::fflush(stderr);
+        }
     }
+
+    std::optional<std::string> last_;
+    std::string* sink_ = nullptr;  // instead of stderr
 };
 
 struct Answer {
@@ -127,54 +131,34 @@ class SharedAreas {
     explicit SharedAreas(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
 
-    // Null when there is no list or it cannot be read; `missing` tells which.
-    const AreaList* Get(bool& missing, std::string& error) {
-        std::call_once(once_, [this] {
-            auto list = std::make_unique<AreaList>();
-            std::error_code ignored;
-            missing_ = !std::filesystem::exists(path_, ignored);
-            if (missing_) {
-                error_ = "no area list at '" + shown_text::Message(path_, 160) +
-                         "'; bring in Japan Post's ken_all.zip or utf_ken_all.zip first with "
-                         "'sorvinda-query import FILE --yes'";
-            } else if (!list->Load(path_, error_)) {
-                error_ = "the area list '" + shown_text::Message(path_, 160) +
-                         "' cannot be read: " + error_;
-            } else {
-                list_ = std::move(list);
-            }
-        });
-        missing = missing_;
-        error = error_;
-        return list_.get();
+    const AreaListOpening& Get() {
+        std::call_once(once_, [this] { opening_ = OpenAreaList(path_); });
+        return opening_;
     }
 
   private:
     std::once_flag once_;
     std::string path_;
-    std::unique_ptr<AreaList> list_;
-    bool missing_ = false;
-    std::string error_;
+    AreaListOpening opening_;
 };
 
 class Session {
   public:
-    Session(SearchProgram* program, SharedAreas& areas) : program_(program), areas_(areas) {}
+    Session(SearchProgram* program, SharedAreas& areas, QueryLog& log)
+        : program_(program), areas_(areas), log_(log) {}
 
     // Runs one query given as UTF-8 words. Bad input is told on stderr (or the thread's sink);
     // a failure of the engine has been printed there.
     Answer Run(const std::vector<std::string>& query) {
-        const size_t failedBefore = ThreadTold().failures;
+        log_.Clear();
         Answer answer{Answer::found, {}, {}};
         try {
             answer = Lookup(query);
         } catch (const platform::Exception& e) {
             // As the window's message loop does with what reaches it.
-            platform::Application->ShowException(e);
+            log_.Reached(e);
         }
-        if (ThreadTold().failures != failedBefore) {
-            return {Answer::failed, {}, ThreadTold().last};
-        }
+        if (log_.Last()) return {Answer::failed, {}, *log_.Last()};
         return answer;
     }
 
@@ -209,8 +193,7 @@ class Session {
             return Fail("no office list for '" + shown_text::Value(verb) + "'");
         SearchProgram& program = *program_;
         // Each step stops the query once the engine has shown a failure.
-        const size_t failedBefore = ThreadTold().failures;
-        const auto failed = [&] { return ThreadTold().failures != failedBefore; };
+        const auto failed = [&] { return log_.Last().has_value(); };
         AnsiString result;
         if (verb == "code" && arity(1)) {
             if (!IsPostalCode(args[0])) {
@@ -260,15 +243,16 @@ class Session {
             return Fail("'" + shown_text::Value(code) +
                         "' is not a postal code of 7 digits without hyphen");
         }
-        bool missing = false;
-        std::string error;
-        const AreaList* list = areas_.Get(missing, error);
-        if (list == nullptr && missing) return Fail(error);
-        if (list == nullptr) {
+        const AreaListOpening& areas = areas_.Get();
+        if (areas.outcome == AreaListOpening::Outcome::missing) {
+            return Fail(AreaListWords(areas, shown_text::Message(areas_.Path(), 160)));
+        }
+        if (areas.outcome == AreaListOpening::Outcome::unreadable) {
+            std::string error = AreaListWords(areas, shown_text::Message(areas_.Path(), 160));
             WriteError("sorvinda-query: " + error + "\n");
             return {Answer::failed, {}, std::move(error)};
         }
-        std::string answer = list->CodeAnswer(code);
+        std::string answer = areas.list->CodeAnswer(code);
         if (answer.empty()) answer = platform::Cp932ToUtf8(SearchProgram::NoMatch());
         return {Answer::found, std::move(answer), {}, true};
     }
@@ -327,13 +311,8 @@ class Session {
         return false;
     }
 
-    static Answer Fail(const std::string& message) {
-        const std::string line = "sorvinda-query: " + message + "\n";
-        if (std::string* sink = ThreadTold().sink) {
-            sink->append(line);
-        } else {
-            std::fputs(line.c_str(), stderr);
-        }
+    Answer Fail(const std::string& message) {
+        log_.Tell("sorvinda-query: " + message + "\n");
         return {Answer::badUse, {}, {}};
     }
     static std::string JoinedTerms(const std::vector<std::string>& query) {
@@ -346,6 +325,7 @@ class Session {
     static constexpr size_t kLongestKeptWord = 256;
     SearchProgram* program_;
     SharedAreas& areas_;
+    QueryLog& log_;
     // Loaded, and its index made, at the first name query.
     std::unique_ptr<QueryModuleClient> more_;
     std::unordered_map<std::string, std::optional<AnsiString>> ansi_;
@@ -460,8 +440,8 @@ bool IsNameQuery(std::string_view line) {
 // session.
 class Batch {
   public:
-    Batch(SearchProgram& program, Session& first, SharedAreas& areas)
-        : program_(program), first_(first), areas_(areas) {}
+    Batch(SearchProgram& program, Session& first, QueryLog& firstLog, SharedAreas& areas)
+        : program_(program), first_(first), firstLog_(firstLog), areas_(areas) {}
 
     int Run() {
         // Read without iostreams, whose start-up alone cost every run of the tool 0.6 ms.
@@ -518,25 +498,27 @@ class Batch {
             return one;
         }
         while (readers_.size() + 1 < workers) {
-            auto reader = SearchProgram::ReaderOf(program_);
-            sessions_.push_back(std::make_unique<Session>(reader.get(), areas_));
+            logs_.push_back(std::make_unique<QueryLog>());
+            auto reader = SearchProgram::ReaderOf(program_, logs_.back().get());
+            sessions_.push_back(std::make_unique<Session>(reader.get(), areas_, *logs_.back()));
             readers_.push_back(std::move(reader));
         }
         for (size_t k = 1; k < workers; ++k) snapshots.emplace_back(*readers_[k - 1]);
         std::vector<Answers> slices(workers);
-        const auto answerSlice = [&](size_t k, Session& session) {
-            ThreadTold().sink = &slices[k].err;
+        const auto answerSlice = [&](size_t k, Session& session, QueryLog& log) {
+            log.SetSink(&slices[k].err);
             const size_t from = lines.size() * k / workers;
             const size_t to = lines.size() * (k + 1) / workers;
             for (size_t i = from; i < to; ++i) slices[k].Add(session, lines[i]);
-            ThreadTold().sink = nullptr;
+            log.SetSink(nullptr);
         };
         {
             std::vector<std::jthread> threads;
             for (size_t k = 1; k < workers; ++k) {
-                threads.emplace_back(answerSlice, k, std::ref(*sessions_[k - 1]));
+                threads.emplace_back(answerSlice, k, std::ref(*sessions_[k - 1]),
+                                     std::ref(*logs_[k - 1]));
             }
-            answerSlice(0, first_);
+            answerSlice(0, first_, firstLog_);
         }
         return slices;
     }
@@ -546,7 +528,9 @@ class Batch {
     static constexpr size_t kFewestPerWorker = 64;
     SearchProgram& program_;
     Session& first_;
+    QueryLog& firstLog_;
     SharedAreas& areas_;
+    std::vector<std::unique_ptr<QueryLog>> logs_;
     std::vector<std::unique_ptr<SearchProgram>> readers_;
     std::vector<std::unique_ptr<Session>> sessions_;
 };
@@ -556,9 +540,8 @@ class Batch {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     platform::TApplication app;
-    app.SetTitle("Sorvinda");
-    app.SetPresenter(std::make_unique<ShownBoxes>());
-    PrintedFailures failures;
+    app.SetTitle(std::string(kTitle));
+    QueryLog log;
     bool folderByHand = false;
     if (!args.empty() && args[0] == "--data") {
         if (args.size() < 2) {
@@ -583,7 +566,7 @@ int main(int argc, char** argv) {
             !(std::filesystem::exists(folder + "/data/JIGYOSYO.CSV", ignored) ||
               std::filesystem::exists(folder + "/Sorvinda", ignored))) {
             WriteError("sorvinda-query: '" + shown_text::Message(folder, 160) +
-                 "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
+                       "' is no folder holding the program or its list (data/JIGYOSYO.CSV)\n");
             return kBadUse;
         }
     }
@@ -612,14 +595,14 @@ int main(int argc, char** argv) {
         programFolder, !platform::SameFolder(programFolder, platform::ExecutableFolder()));
     if (places.installed && places.ownListFolderError != 0) {
         WriteError("sorvinda-query: cannot use the folder '" +
-             shown_text::Message(platform::FolderOf(places.ownList), 160) +
-             "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
+                   shown_text::Message(platform::FolderOf(places.ownList), 160) +
+                   "': " + platform::SystemErrorText(places.ownListFolderError) + "\n");
         return kBadUse;
     }
     SharedAreas areas(platform::AreaListOf(places));
     // A lookup of areas alone needs neither the office list nor its prefecture files.
     if (verb == "area") {
-        Session session(nullptr, areas);
+        Session session(nullptr, areas, log);
         const Answer answer = session.Run(args);
         if (answer.kind == Answer::found) PrintLines(answer.result, answer.utf8);
         std::fflush(stdout);
@@ -638,16 +621,16 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        SearchProgram program(failures, nullptr,
+        SearchProgram program(log, nullptr,
                               DataPlaces{places.sourceList, work.Path() + "/prefectures"});
         const AnsiString names = program.BuildPrefectureFiles();
-        if (ThreadTold().failures != 0) return kEngineFailure;
-        Session session(&program, areas);
+        if (log.Last()) return kEngineFailure;
+        Session session(&program, areas, log);
         if (verb == "prefectures") {
             PrintLines(names);
         } else if (verb == "batch") {
             work.RemoveAtOnceWhenAskedToEnd();
-            status = Batch(program, session, areas).Run();
+            status = Batch(program, session, log, areas).Run();
         } else if (oneShot) {
             const Answer answer = session.Run(args);
             if (answer.kind == Answer::found) PrintLines(answer.result, answer.utf8);

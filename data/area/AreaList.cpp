@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <numeric>
 
@@ -106,4 +107,18 @@ std::string AreaList::CodeAnswer(std::string_view code) const {
         answer += CodeLine(i);
     }
     return answer;
+}
+
+AreaListOpening OpenAreaList(const std::string& path) {
+    AreaListOpening opening;
+    std::error_code ignored;
+    if (path.empty() || !std::filesystem::exists(path, ignored)) return opening;
+    auto list = std::make_shared<AreaList>();
+    if (!list->Load(path, opening.reason)) {
+        opening.outcome = AreaListOpening::Outcome::unreadable;
+        return opening;
+    }
+    opening.outcome = AreaListOpening::Outcome::opened;
+    opening.list = std::move(list);
+    return opening;
 }
