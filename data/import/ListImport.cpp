@@ -19,6 +19,7 @@
 #include "data/office/ByteScan.h"
 #include "data/office/CommaText.h"
 #include "data/office/OfficeCodec.h"
+#include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -355,7 +356,7 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
                           std::to_string(SearchProgram::kMaxFieldBytes));
         }
         const std::string_view code = fields[kCode];
-        if (!officecodec::IsOfficeCode(code)) {
+        if (!IsPostalCode(code)) {
             return Refuse(refusal, Problem::badCode, {}, number, platform::Cp932ToUtf8(code));
         }
         const std::string_view prefecture = fields[kPrefecture];

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/office/ByteScan.h"
+#include "data/office/PostalCode.h"
 
 namespace officecodec {
 
@@ -22,13 +23,8 @@ bool LineSplitter::Split(std::string_view line, FieldViews& fields, std::size_t*
     return all >= kColumnsRead;
 }
 
-bool IsOfficeCode(std::string_view code) {
-    return code.size() == 7 &&
-           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool IsOffice(LineSplitter& splitter, std::string_view line, FieldViews& fields) {
-    return splitter.Split(line, fields) && IsOfficeCode(fields[kCode]);
+    return splitter.Split(line, fields) && IsPostalCode(fields[kCode]);
 }
 
 }  // namespace officecodec

@@ -44,8 +44,6 @@ class LineSplitter {
     LineFields full_;
 };
 
-// A code as offices have it: seven ASCII digits.
-bool IsOfficeCode(std::string_view code);
 // Whether a line is an office: it has the columns read, and a code of seven digits.
 bool IsOffice(LineSplitter& splitter, std::string_view line, FieldViews& fields);
 
