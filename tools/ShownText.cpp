@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/office/Utf8.h"
+
 namespace shown_text {
 namespace {
 
@@ -14,40 +16,20 @@ struct Piece {
     bool valid;
 };
 
-// The piece that starts at `i`.
-Piece PieceAt(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80           ? 1
-                      : (b >> 5) == 0x6  ? 2
-                      : (b >> 4) == 0xE  ? 3
-                      : (b >> 3) == 0x1E ? 4
-                                         : 0;
-    char32_t code = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool valid = len != 0 && i + len <= s.size();
-    for (std::size_t k = 1; valid && k < len; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        valid = (c & 0xC0) == 0x80;
-        code = (code << 6) | (c & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are not text either.
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    valid = valid && code >= kLeast[len] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-    if (!valid) len = 1;
-    return {s.substr(i, len), code, valid};
-}
-
 std::vector<Piece> Decode(std::string_view s) {
     std::vector<Piece> pieces;
-    for (std::size_t i = 0; i < s.size(); i += pieces.back().bytes.size()) {
-        pieces.push_back(PieceAt(s, i));
+    for (std::size_t i = 0; i < s.size();) {
+        const std::string_view rest = s.substr(i);
+        const std::size_t length = utf8::Length(rest);
+        if (length == 0) {
+            pieces.push_back({rest.substr(0, 1), static_cast<unsigned char>(rest[0]), false});
+            ++i;
+        } else {
+            pieces.push_back({rest.substr(0, length), utf8::Decode(rest, length), true});
+            i += length;
+        }
     }
     return pieces;
-}
-
-void AppendHex(std::string& out, unsigned char byte) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02x", byte);
-    out += buf;
 }
 
 bool IsControl(char32_t c) {
@@ -58,9 +40,8 @@ bool IsControl(char32_t c) {
 std::string Escaped(const Piece& p) {
     char buf[16];
     if (!p.valid) {
-        std::string out;
-        AppendHex(out, static_cast<unsigned char>(p.bytes[0]));
-        return out;
+        std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(p.bytes[0]));
+        return buf;
     }
     if (!IsControl(p.code)) return std::string(p.bytes);
     switch (p.code) {
@@ -98,17 +79,16 @@ std::string Utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            out.push_back(bytes[i++]);
-            continue;
-        }
-        const Piece p = PieceAt(bytes, i);
-        if (p.valid) {
-            out += p.bytes;
+        const std::size_t length = utf8::Length(bytes.substr(i));
+        if (length == 0) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(bytes[i]));
+            out += buf;
+            ++i;
         } else {
-            AppendHex(out, static_cast<unsigned char>(p.bytes[0]));
+            out.append(bytes.substr(i, length));
+            i += length;
         }
-        i += p.bytes.size();
     }
     return out;
 }
