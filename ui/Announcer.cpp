@@ -1,7 +1,9 @@
 #include "ui/Announcer.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTimer>
 
 namespace {
 
@@ -14,7 +16,7 @@ QAccessibleInterface* MakeInterface(const QString& className, QObject* object) {
 
 }  // namespace
 
-Announcer::Announcer(QWidget* window) : QWidget(window) {
+Announcer::Announcer(QWidget* owner) : QWidget(owner) {
     static const bool installed = (QAccessible::installFactory(MakeInterface), true);
     (void)installed;
     setObjectName(QStringLiteral("Announcer"));
@@ -25,14 +27,50 @@ Announcer::Announcer(QWidget* window) : QWidget(window) {
     // Nothing to see: it takes no room and stays out of every layout.
     setGeometry(0, 0, 0, 0);
     hide();
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(kPauseMs);
+    connect(pause_, &QTimer::timeout, this, [this] {
+        if (pending_ && window()->isActiveWindow()) Show();
+    });
+    owner->window()->installEventFilter(this);
 }
 
 void Announcer::Say(const QString& text) {
     said_ = text;
-    QString spoken = text;
+    pending_ = true;
+    if (window()->isActiveWindow()) pause_->start();
+}
+
+void Announcer::Show() {
+    pending_ = false;
+    QString spoken = said_;
     spoken.replace(QLatin1Char('\n'), QLatin1Char(' '));
     // Hidden first, so that showing it tells the text even when it is the same again.
     hide();
     setAccessibleName(spoken);
     show();
 }
+
+bool Announcer::eventFilter(QObject* watched, QEvent* event) {
+    if (pending_ && watched == window() && event->type() == QEvent::WindowActivate) {
+        pause_->start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace ui {
+
+void TellCurrentCell(QAbstractItemView& view) {
+    if (!QAccessible::isActive() || !view.hasFocus()) return;
+    const QModelIndex current = view.currentIndex();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&view);
+    QAccessibleTableInterface* cells = table != nullptr ? table->tableInterface() : nullptr;
+    if (!current.isValid() || cells == nullptr) return;
+    if (QAccessibleInterface* cell = cells->cellAt(current.row(), current.column())) {
+        QAccessibleEvent focused(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
+    }
+}
+
+}  // namespace ui

@@ -5,6 +5,7 @@
 
 #include "data/search/NameSearch.h"
 
+class Announcer;
 class OfficeHitModel;
 class PlaceIndex;
 class QAction;
@@ -60,6 +61,8 @@ class TOfficeSearchForm : public QWidget {
     QAction* CopyTable = nullptr;
     QAction* CloseWindow = nullptr;
     OfficeHitModel* Hits = nullptr;
+    // Says the count, a copy and what went wrong while the focus stays where the user is.
+    Announcer* Notice = nullptr;
 
   signals:
     // The user chose this office (Enter or a double-click on its hit).
@@ -69,6 +72,8 @@ class TOfficeSearchForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Shows `text` under the hits and says its first line to a screen reader.
+    void Tell(const QString& text);
     void BuildWidgets();
     void ConnectEvents();
     void StartIndex();

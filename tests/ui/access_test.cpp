@@ -532,12 +532,33 @@ void AccessTest::announcer_tellsEachTextWhereTheFocusStays() {
 
     Told told(&window);
     announcer->Say(QStringLiteral("3 件"));
+    QTRY_COMPARE(told.Said(), QStringList{QStringLiteral("3 件")});
+    // The same text again is told again.
     announcer->Say(QStringLiteral("3 件"));
+    QTRY_COMPARE(told.Said().size(), 2);
+    QCOMPARE(told.Last(), QStringLiteral("3 件"));
+    // Of a burst, the last alone, its lines as one utterance, a moment after it.
+    told.Clear();
+    announcer->Say(QStringLiteral("2 件"));
     announcer->Say(QStringLiteral("一致 1\n保存しました：/tmp/a.csv"));
-    // Each text told, the same one again too, its lines as one utterance.
-    QCOMPARE(told.Said(), (QStringList{QStringLiteral("3 件"), QStringLiteral("3 件"),
-                                       QStringLiteral("一致 1 保存しました：/tmp/a.csv")}));
+    QVERIFY(told.Said().isEmpty());
+    QTest::qWait(Announcer::kPauseMs * 3);
+    QCOMPARE(told.Said(), QStringList{QStringLiteral("一致 1 保存しました：/tmp/a.csv")});
     QCOMPARE(announcer->Said(), QStringLiteral("一致 1\n保存しました：/tmp/a.csv"));
+
+    // A window that is not active tells what it was given once it is.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    told.Clear();
+    announcer->Say(QStringLiteral("中止しました。"));
+    QTest::qWait(Announcer::kPauseMs * 2);
+    QVERIFY(told.Said().isEmpty());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(told.Said(), QStringList{QStringLiteral("中止しました。")});
+    field->setFocus();
     QCOMPARE(QAccessible::queryAccessibleInterface(announcer)->role(), QAccessible::Notification);
     QCOMPARE(QApplication::focusWidget(), field);
     QVERIFY(announcer->size().isEmpty());
