@@ -13,7 +13,7 @@ packages=(
   imagemagick
   unicode-data python3
   qt6-translations-l10n
-  at-spi2-core python3-pyatspi dbus
+  at-spi2-core python3-pyatspi dbus orca
 )
 
 missing=()

@@ -30,6 +30,7 @@
 #include "platform/MessageBox.h"
 #include "platform/qt/BackgroundWork.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/Announcer.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
 #include "ui/TableCopy.h"
@@ -187,11 +188,13 @@ void TAddressCheckForm::BuildWidgets() {
     setAttribute(Qt::WA_QuitOnClose, false);
 
     Missing = new QLabel(
-        QStringLiteral("地域の郵便番号データがありません。ファイル → 郵便番号データの読み込みで、"
-                       "日本郵便の ken_all.zip または utf_ken_all.zip を読み込んでください。"),
+        QStringLiteral("地域の郵便番号データがありません。ファイル → "
+                       "事業所・地域の郵便番号データを読み込む で、日本郵便の ken_all.zip "
+                       "または utf_ken_all.zip を読み込んでください。"),
         this);
     Missing->setObjectName(QStringLiteral("Missing"));
     Missing->setWordWrap(true);
+    Notice = new Announcer(this);
 
     // A file's place: its label, the path, and the button that picks it.
     const auto fileRow = [this](const QString& label, const QString& what, const QString& name,
@@ -409,6 +412,7 @@ void TAddressCheckForm::Open() {
     ui::KeepOnScreenOf(*this, anchor_, placed_);
     raise();
     activateWindow();
+    if (Missing->isVisible()) Notice->Say(Missing->text());
 }
 
 void TAddressCheckForm::ChooseList(const QString& path) {
@@ -422,6 +426,7 @@ void TAddressCheckForm::ChooseList(const QString& path) {
     if (!addresslist::Preview(Native(path), kPreviewRows, preview_, error)) {
         preview_.clear();
         Counts->setText(QStringLiteral("住所録を読めません：") + path);
+        Notice->Say(Counts->text());
         OutputEdit->clear();
     } else {
         Counts->clear();
@@ -552,6 +557,7 @@ void TAddressCheckForm::Start() {
     if (!HasAreaList()) {
         Missing->setVisible(true);
         UpdateButtons();
+        Notice->Say(Missing->text());
         return;
     }
     if (ChosenColumns().address.empty() || OutputEdit->text().isEmpty()) return;
@@ -715,6 +721,7 @@ void TAddressCheckForm::TakeResult(Outcome outcome) {
         Counts->setText(said);
     }
     UpdateButtons();
+    Notice->Say(Counts->text());
     emit Finished();
 }
 

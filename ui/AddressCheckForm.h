@@ -11,6 +11,7 @@
 #include "data/address/AddressCsv.h"
 #include "data/address/AddressListFile.h"
 
+class Announcer;
 class BackgroundWork;
 class PlaceIndex;
 class PlaceIndexHolder;
@@ -94,6 +95,8 @@ class TAddressCheckForm : public QWidget {
     QComboBox* VerdictFilter = nullptr;  // すべて, then each verdict shown in the table
     QTableWidget* Results = nullptr;
     QAction* CopyRows = nullptr;  // Ctrl+C in the results: the selected rows as a table
+    // Says the outcome of a run and a missing area list while the focus stays where it is.
+    Announcer* Notice = nullptr;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

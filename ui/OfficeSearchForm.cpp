@@ -23,6 +23,7 @@
 #include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/Announcer.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
@@ -123,12 +124,14 @@ void TOfficeSearchForm::BuildWidgets() {
         {QStringLiteral("すべて"), QStringLiteral("地域"), QStringLiteral("事業所")});
     KindLabel->setBuddy(KindFilter);
     AreaHint = new QLabel(
-        QStringLiteral("地域（町域）の郵便番号も探すには、ファイル → 郵便番号データの読み込みで "
-                       "Japan Post の ken_all.zip か utf_ken_all.zip を読み込んでください。"),
+        QStringLiteral("地域（町域）の郵便番号も探すには、ファイル → "
+                       "事業所・地域の郵便番号データを読み込む で、日本郵便の ken_all.zip か "
+                       "utf_ken_all.zip を読み込んでください。"),
         this);
     AreaHint->setObjectName(QStringLiteral("AreaHint"));
     AreaHint->setAccessibleName(QStringLiteral("地域の郵便番号の追加"));
     AreaHint->setWordWrap(true);
+    Notice = new Announcer(this);
 
     CopyHits = new QAction(QStringLiteral("住所としてコピー(&C)"), this);
     CopyHits->setObjectName(QStringLiteral("CopyHits"));
@@ -274,8 +277,8 @@ void TOfficeSearchForm::TakeIndex() {
     const PlaceIndexHolder& places = places_;
     if (!places.Index()) {
         if (!places.Failure().empty()) {
-            CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") +
-                                QString::fromLocal8Bit(places.Failure().c_str()));
+            Tell(QStringLiteral("一覧を準備できませんでした：") +
+                 QString::fromLocal8Bit(places.Failure().c_str()));
         }
         return;
     }
@@ -309,24 +312,33 @@ void TOfficeSearchForm::RunSearch() {
         const size_t count = found.size();
         Hits->SetHits(index_, std::move(found));
         if (count == 0 && !query.Empty()) {
-            CountLabel->setText(QStringLiteral("見つかりません\n") + QString::fromUtf8(kNoHitHint));
-        } else {
+            Tell(QStringLiteral("見つかりません\n") + QString::fromUtf8(kNoHitHint));
+        } else if (query.Empty()) {
+            // Nothing asked yet: nothing to say.
             CountLabel->setText(CountText(count));
+        } else {
+            Tell(CountText(count));
         }
         if (count > 0) HitTable->scrollToTop();
     } catch (const BadNameQuery& e) {
         Hits->Clear();
-        CountLabel->setText(QStringLiteral("「%1」はシフトJISで表せない文字を含むため探せません")
-                                .arg(QString::fromStdString(e.Text())));
+        Tell(QStringLiteral("「%1」はシフトJISで表せない文字を含むため探せません")
+                 .arg(QString::fromStdString(e.Text())));
     }
+}
+
+void TOfficeSearchForm::Tell(const QString& text) {
+    CountLabel->setText(text);
+    // The hint after 見つかりません is there to read; said after every key it would be noise.
+    Notice->Say(text.section(QLatin1Char('\n'), 0, 0));
 }
 
 void TOfficeSearchForm::ChooseHit(int row) {
     if (row < 0 || row >= Hits->rowCount()) return;
     if (Hits->IsArea(row)) {
         QApplication::clipboard()->setText(Hits->RowAddressBlock(row));
-        CountLabel->setText(QStringLiteral("〒%1 をコピーしました")
-                                .arg(Hits->RowTexts(row).value(OfficeHitModel::kCode)));
+        Tell(QStringLiteral("〒%1 をコピーしました")
+                 .arg(Hits->RowTexts(row).value(OfficeHitModel::kCode)));
         return;
     }
     emit OfficeChosen(Hits->Office(row));
@@ -380,6 +392,11 @@ void TOfficeSearchForm::CopySelectedTable() {
 }
 
 bool TOfficeSearchForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == HitTable && event->type() == QEvent::FocusIn) {
+        // Once Qt has told the table as focused, and the row to be on is chosen.
+        QMetaObject::invokeMethod(
+            this, [this] { ui::TellCurrentCell(*HitTable); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (watched == SearchEdit && key->key() == Qt::Key_Down &&

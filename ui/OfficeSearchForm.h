@@ -5,6 +5,7 @@
 
 #include "data/search/NameSearch.h"
 
+class Announcer;
 class OfficeHitModel;
 class PlaceIndex;
 class QAction;
@@ -65,6 +66,8 @@ class TOfficeSearchForm : public QWidget {
     // The hits' menu by the menu key or Shift+F10.
     QAction* ShowMenu = nullptr;
     OfficeHitModel* Hits = nullptr;
+    // Says the count, a copy and what went wrong while the focus stays where the user is.
+    Announcer* Notice = nullptr;
 
   signals:
     // The user chose this office (Enter or a double-click on its hit).
@@ -74,6 +77,8 @@ class TOfficeSearchForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Shows `text` under the hits and says its first line to a screen reader.
+    void Tell(const QString& text);
     void BuildWidgets();
     void ConnectEvents();
     void StartIndex();

@@ -23,12 +23,14 @@
 #include <utility>
 
 #include "data/area/AreaImport.h"
+#include "data/area/AreaList.h"
 #include "data/import/ListImport.h"
 #include "data/import/ListImportService.h"
 #include "data/office/NameList.h"
 #include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
 #include "data/search/NameSearch.h"
+#include "data/search/PlaceIndex.h"
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -38,6 +40,7 @@
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/AddressCheckForm.h"
+#include "ui/Announcer.h"
 #include "ui/AnsiQString.h"
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
@@ -174,7 +177,7 @@ void TForm1::ConnectEvents() {
             if (checked) Dispatch(handler, button);
         });
     }
-    Import1 = new QAction(QString::fromUtf8("郵便番号データの読み込み(&O)..."), this);
+    Import1 = new QAction(QStringLiteral("事業所・地域の郵便番号データを読み込む(&O)..."), this);
     Import1->setObjectName(QStringLiteral("Import1"));
     Import1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     File1->insertAction(Exit1, Import1);
@@ -247,8 +250,10 @@ void TForm1::AddOfficeSearch() {
     });
     // A new list makes the index, and the hits of an open search, stale.
     for (auto replaced : {&TForm1::AreaListReplaced, &TForm1::ListReloaded}) {
-        connect(this, replaced, places.get(),
-                [this] { platform::Guarded([this] { places->ListsChanged(); }); });
+        connect(this, replaced, places.get(), [this] {
+            areaLookup_.reset();
+            platform::Guarded([this] { places->ListsChanged(); });
+        });
     }
 }
 
@@ -542,14 +547,50 @@ void TForm1::Button1Click(QObject*) {
     Button1->setEnabled(false);
     Label6->setEnabled(true);
     Memo1->setEnabled(true);
+    QString announcement;
     if (result == SearchProgram::NoMatch()) {
-        Memo1->setPlainText(QString::fromUtf8(kNoMatchSentence));
+        QString shown = QString::fromUtf8(kNoMatchSentence);
+        const QString area =
+            RadioButton2->isChecked() ? AreaCodeHint(ToAnsi(Edit1->text())) : QString();
+        if (!area.isEmpty()) shown += QLatin1Char('\n') + area;
+        Memo1->setPlainText(shown);
+        announcement = QStringLiteral("検索結果：") + shown;
     } else {
         // The memo keeps one paragraph per line; CR LF comes back when the text is copied.
         Memo1->setPlainText(FromAnsi(result).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        const QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+        announcement =
+            lines.size() > 1
+                ? QStringLiteral("検索結果 %1 件：%2").arg(lines.size()).arg(lines.first())
+                : QStringLiteral("検索結果：") + lines.first();
     }
     Button2->setEnabled(true);
-    AnnounceResult(Memo1->toPlainText());
+    AnnounceResult(announcement);
+}
+
+QString TForm1::AreaCodeHint(const AnsiString& code) {
+    if (!IsPostalCode(code)) return {};
+    // The shared index holds the area list when a window made it; else it is read once here.
+    const std::shared_ptr<const PlaceIndex> index = places ? places->Index() : nullptr;
+    const AreaList* areas = index && index->HasAreas() ? index->Areas() : nullptr;
+    if (areas == nullptr && !areaLookup_) {
+        const std::string path = AreaListPath();
+        auto read = std::make_shared<AreaList>();
+        std::string why;
+        if (!path.empty() && read->Load(path, why)) {
+            areaLookup_ = std::move(read);
+        }
+    }
+    if (areas == nullptr) areas = areaLookup_.get();
+    if (areas == nullptr) return {};
+    QStringList found;
+    for (const uint32_t i : areas->WithCode(code)) {
+        const QString address = QString::fromStdString(areas->Address(i));
+        if (!found.contains(address)) found << address;
+    }
+    if (found.isEmpty()) return {};
+    return QStringLiteral("この番号は地域の郵便番号です：") + found.join(QStringLiteral("、")) +
+           QStringLiteral("。名前・読み・住所・番号で探す（Ctrl+F）で探せます。");
 }
 
 void TForm1::Button2Click(QObject*) {
@@ -613,16 +654,15 @@ void TForm1::SetUpReaderAids() {
         more->setAccessibleName(QStringLiteral("ツールバーの残りのボタン"));
     }
     ui::NameScrollParts(Memo1, QStringLiteral("検索結果"));
+    Notice = new Announcer(this);
 }
 
-void TForm1::AnnounceResult(const QString& shown) {
-    const QStringList lines = shown.split(QLatin1Char('\n'));
-    const QString announcement =
-        lines.size() > 1 ? QStringLiteral("検索結果 %1 件：%2").arg(lines.size()).arg(lines.first())
-                         : QStringLiteral("検索結果：") + shown;
-    // Told as the new description of the control that keeps the focus, which a screen reader
-    // reads out; the focus itself stays where the user left it.
+void TForm1::AnnounceResult(const QString& announcement) {
     QWidget* focused = focusWidget();
+    // Where the focus went to the result itself, the screen reader reads it from there.
+    if (focused != Memo1) Notice->Say(announcement);
+    // Kept as the description of the control that keeps the focus, for a screen reader that
+    // asks where it is; the focus itself stays where the user left it.
     if (focused == nullptr) return;
     if (announced_ != focused) {
         RestoreAnnounced();

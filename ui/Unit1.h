@@ -23,6 +23,8 @@
 #include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 
+class Announcer;
+class AreaList;
 class CodePaste;
 class PlaceIndexHolder;
 class QComboBox;
@@ -105,6 +107,8 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     QAction* FindOffice1 = nullptr;
     QToolButton* ToolButton3 = nullptr;
     std::unique_ptr<TOfficeSearchForm> officeSearch;
+    // Says the result of a search to a screen reader while the focus stays in the code field.
+    Announcer* Notice = nullptr;
 
     // Replaces a list's items by the lines of Ansi text (CR, LF or CR LF end a line; a break
     // at the very end adds no empty item). Each item keeps its Shift-JIS bytes as item data.
@@ -151,11 +155,19 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     // What a screen reader needs beyond the names of the form: the drop-downs' values and
     // selected rows, names for the parts Qt makes, and the result told when a search ends.
     void SetUpReaderAids();
-    void AnnounceResult(const QString& shown);
+    // `announcement` told where the focus stays: spoken at once, and kept as the focused
+    // control's description until the focus moves.
+    void AnnounceResult(const QString& announcement);
     void RestoreAnnounced();
+    // For a code no office carries: the line that says which area carries it, when the area
+    // list does; empty otherwise.
+    QString AreaCodeHint(const AnsiString& code);
 
     bool shown_ = false;
     CodePaste* codePaste_ = nullptr;
+    // The area list read for AreaCodeHint when the shared index is not there; dropped with
+    // the lists it came from.
+    std::shared_ptr<const AreaList> areaLookup_;
     QPointer<QWidget> announced_;  // the control whose description tells the last result
     QString announcedDescription_;
 };

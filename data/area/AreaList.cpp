@@ -97,6 +97,17 @@ std::string AreaList::CodeLine(std::size_t i) const {
     return line;
 }
 
+std::string AreaList::Address(std::size_t i) const {
+    areacodec::LineSplitter splitter;
+    areacodec::FieldViews f;
+    std::size_t count = 0;
+    splitter.Split(Record(i), f, count);
+    std::string address(f[areacodec::kPrefecture]);
+    address += f[areacodec::kCity];
+    address += areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]);
+    return address;
+}
+
 std::string AreaList::CodeAnswer(std::string_view code) const {
     std::string answer;
     for (const uint32_t i : WithCode(code)) {

@@ -30,6 +30,8 @@ class AreaList {
     // The record's answer to a lookup by code: CODE, PREFECTURE, CITY, TOWN and TOWN READING as
     // stored, separated by tabs.
     std::string CodeLine(std::size_t i) const;
+    // The record's address as a user reads it: prefecture, city and displayed town together.
+    std::string Address(std::size_t i) const;
     // The lines of every record carrying the code joined by CR LF; empty when there is none.
     std::string CodeAnswer(std::string_view code) const;
 

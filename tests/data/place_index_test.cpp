@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestZip.h"
@@ -96,6 +97,24 @@ TEST_F(PlaceIndexTest, WhatAreasAndOfficesMatchOn) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Search(c.query), c.hits) << c.query;
+    }
+}
+
+// An area's address as a user reads it: the placeholder towns shown as the search shows them.
+TEST_F(PlaceIndexTest, AreaAddressesAsShown) {
+    const AreaList& areas = *index_->Areas();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"2730105", {"千葉県鎌ケ谷市鎌ケ谷"}},
+        {"2730100", {"千葉県鎌ケ谷市"}},
+        {"2730107", {"千葉県鎌ケ谷市新鎌ケ谷（１丁目）", "千葉県鎌ケ谷市新鎌ケ谷（２丁目）"}},
+        {"2799999", {"千葉県大島市東町"}},
+        {"2799998", {"千葉県西町"}},
+        {"2730192", {}},
+    };
+    for (const auto& [code, expected] : cases) {
+        std::vector<std::string> shown;
+        for (const uint32_t i : areas.WithCode(code)) shown.push_back(areas.Address(i));
+        EXPECT_EQ(shown, expected) << code;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -14,6 +15,8 @@
 #include <memory>
 
 #include "test_support.h"
+#include "told.h"
+#include "ui/Announcer.h"
 #include "ui/CodePaste.h"
 #include "ui/IconFiles.h"
 #include "ui/ListPopupStyle.h"
@@ -218,10 +221,9 @@ void AccessTest::pastedCode_data() {
         << QStringLiteral("〒１００ー８７９１") << QStringLiteral("1008791") << true;
     QTest::newRow("half-width long-vowel mark")
         << QStringLiteral("100ｰ8791") << QStringLiteral("1008791") << true;
-    QTest::newRow("horizontal bar") << QStringLiteral("100―8791") << QStringLiteral("1008791")
-                                    << true;
-    QTest::newRow("minus sign") << QStringLiteral("100−8791") << QStringLiteral("1008791")
-                                << true;
+    QTest::newRow("horizontal bar")
+        << QStringLiteral("100―8791") << QStringLiteral("1008791") << true;
+    QTest::newRow("minus sign") << QStringLiteral("100−8791") << QStringLiteral("1008791") << true;
     QTest::newRow("wave dash is no hyphen")
         << QStringLiteral("100〜8791") << QStringLiteral("100〜879") << false;
     QTest::newRow("digits of another script")
@@ -513,4 +515,51 @@ void AccessTest::groupBoxLine_clearsTheFirstRadioButton() {
     bool left = false;
     for (int dx = 0; dx < 4; ++dx) left = left || isLine(dx, group->height() / 2);
     QVERIFY(left);
+}
+
+void AccessTest::announcer_tellsEachTextWhereTheFocusStays() {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* announcer = new Announcer(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    // Named before it says anything, and nothing to see or to reach.
+    QCOMPARE(Name(announcer), QStringLiteral("お知らせ"));
+    QVERIFY(announcer->isHidden());
+    QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
+
+    Told told(&window);
+    announcer->Say(QStringLiteral("3 件"));
+    QTRY_COMPARE(told.Said(), QStringList{QStringLiteral("3 件")});
+    // The same text again is told again.
+    announcer->Say(QStringLiteral("3 件"));
+    QTRY_COMPARE(told.Said().size(), 2);
+    QCOMPARE(told.Last(), QStringLiteral("3 件"));
+    // Of a burst, the last alone, its lines as one utterance, a moment after it.
+    told.Clear();
+    announcer->Say(QStringLiteral("2 件"));
+    announcer->Say(QStringLiteral("一致 1\n保存しました：/tmp/a.csv"));
+    QVERIFY(told.Said().isEmpty());
+    QTest::qWait(Announcer::kPauseMs * 3);
+    QCOMPARE(told.Said(), QStringList{QStringLiteral("一致 1 保存しました：/tmp/a.csv")});
+    QCOMPARE(announcer->Said(), QStringLiteral("一致 1\n保存しました：/tmp/a.csv"));
+
+    // A window that is not active tells what it was given once it is.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    told.Clear();
+    announcer->Say(QStringLiteral("中止しました。"));
+    QTest::qWait(Announcer::kPauseMs * 2);
+    QVERIFY(told.Said().isEmpty());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(told.Said(), QStringList{QStringLiteral("中止しました。")});
+    field->setFocus();
+    QCOMPARE(QAccessible::queryAccessibleInterface(announcer)->role(), QAccessible::Notification);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(announcer->size().isEmpty());
 }

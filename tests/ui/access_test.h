@@ -23,4 +23,6 @@ class AccessTest : public QObject {
     void pictures_drawnForTwiceTheDensity();
     void iconFiles_readEachSizeWhenWanted();
     void groupBoxLine_clearsTheFirstRadioButton();
+
+    void announcer_tellsEachTextWhereTheFocusStays();
 };

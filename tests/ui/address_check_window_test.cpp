@@ -206,7 +206,7 @@ void AddressCheckWindowTest::withoutAreaList_saysHowToImportOne() {
     WriteFile(f.folder.DataPath("list.csv"), "東京都港区芝公園1\n");
     TAddressCheckForm& w = f.Open();
     QVERIFY(!w.Missing->isHidden());
-    QVERIFY(w.Missing->text().contains(QStringLiteral("郵便番号データの読み込み")));
+    QVERIFY(w.Missing->text().contains(QStringLiteral("事業所・地域の郵便番号データを読み込む")));
     w.ChooseList(f.Path("list.csv"));
     w.AddressColumns->item(0)->setCheckState(Qt::Checked);
     QVERIFY(!w.StartButton->isEnabled());

@@ -90,7 +90,8 @@ void ListImportWindowTest::menuCommand_aboveExitWithCtrlO() {
     QCOMPARE(items.size(), 3);
     QCOMPARE(items[0], f.form->Import1);
     QCOMPARE(items[2], f.form->Exit1);
-    QCOMPARE(f.form->Import1->text(), QStringLiteral("郵便番号データの読み込み(&O)..."));
+    QCOMPARE(f.form->Import1->text(),
+             QStringLiteral("事業所・地域の郵便番号データを読み込む(&O)..."));
     QCOMPARE(f.form->Import1->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
 
     // Ctrl+O typed in the code field opens the file dialog, filtered to zip and CSV files.

@@ -511,6 +511,11 @@ void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
     QVERIFY(!search->KindFilter->isVisibleTo(search));
     QVERIFY(search->AreaHint->isVisibleTo(search));
     QVERIFY(search->AreaHint->text().contains(QStringLiteral("ken_all.zip")));
+    // Named in Japanese, with the menu item that imports it.
+    QVERIFY(search->AreaHint->text().contains(QStringLiteral("日本郵便の")));
+    QVERIFY(!search->AreaHint->text().contains(QStringLiteral("Japan Post")));
+    QVERIFY(search->AreaHint->text().contains(
+        QStringLiteral("事業所・地域の郵便番号データを読み込む")));
 
     // The area list arrives: the index is made again, with both kinds.
     const auto area = [](const char* code, const char* townReading, const char* town) {
