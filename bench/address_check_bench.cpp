@@ -18,10 +18,10 @@
 #include "data/address/AddressCsv.h"
 #include "data/address/AddressPlaces.h"
 #include "data/address/AddressText.h"
-#include "data/import/ListImport.h"
-#include "data/office/TStringList.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
+#include "data/import/ListImport.h"
+#include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
 
 namespace {
@@ -113,7 +113,8 @@ std::string MakeList(const Lists& lists, size_t rows) {
 }
 
 // Runs the check over the list; the output is counted, not kept.
-size_t Check(const Lists& lists, const std::string& csv, std::array<size_t, 5>& verdicts) {
+size_t Check(const Lists& lists, const std::string& csv,
+             std::array<size_t, addresscheck::kVerdicts>& verdicts) {
     size_t written = 0;
     size_t at = 0;
     addresscsv::CheckList(
@@ -147,7 +148,7 @@ void BM_CheckList(benchmark::State& state) {
     const Lists& lists = *loaded;
     const size_t rows = static_cast<size_t>(state.range(0));
     const std::string csv = MakeList(lists, rows);
-    std::array<size_t, 5> verdicts{};
+    std::array<size_t, addresscheck::kVerdicts> verdicts{};
     for (auto _ : state) {
         verdicts = {};
         benchmark::DoNotOptimize(Check(lists, csv, verdicts));
@@ -173,7 +174,7 @@ void BM_CheckListHeap(benchmark::State& state) {
     const Lists& lists = *loaded;
     const size_t rows = static_cast<size_t>(state.range(0));
     const std::string csv = MakeList(lists, rows);
-    std::array<size_t, 5> verdicts{};
+    std::array<size_t, addresscheck::kVerdicts> verdicts{};
     size_t peak = 0;
     for (auto _ : state) {
         const size_t before = heapcount::Live();

@@ -95,6 +95,9 @@ void TAddressCheckForm::BuildWidgets() {
 
     HeaderBox = new QCheckBox(QStringLiteral("1行目は見出し(&H)"), this);
     HeaderBox->setObjectName(QStringLiteral("HeaderBox"));
+    SplitBox = new QCheckBox(
+        QStringLiteral("住所を都道府県・市区町村・町域・番地以降に分けた列も加える(&D)"), this);
+    SplitBox->setObjectName(QStringLiteral("SplitBox"));
     auto* addressLabel = new QLabel(QStringLiteral("住所の列（上から順につなぐ）(&A)："), this);
     AddressColumns = new QListWidget(this);
     AddressColumns->setObjectName(QStringLiteral("AddressColumns"));
@@ -136,14 +139,15 @@ void TAddressCheckForm::BuildWidgets() {
     VerdictFilter->setObjectName(QStringLiteral("VerdictFilter"));
     VerdictFilter->setAccessibleName(QStringLiteral("表示する判定"));
     VerdictFilter->addItems({QStringLiteral("すべて"), QStringLiteral("不一致"),
-                             QStringLiteral("候補複数"), QStringLiteral("該当なし")});
+                             QStringLiteral("候補複数"), QStringLiteral("該当なし"),
+                             QStringLiteral("要確認")});
     filterLabel->setBuddy(VerdictFilter);
-    Results = new QTableWidget(0, 5, this);
+    Results = new QTableWidget(0, 6, this);
     Results->setObjectName(QStringLiteral("Results"));
     Results->setAccessibleName(QStringLiteral("一致・付与でない行"));
-    Results->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("住所"),
-                                        QStringLiteral("判定"), QStringLiteral("郵便番号"),
-                                        QStringLiteral("候補")});
+    Results->setHorizontalHeaderLabels(
+        {QStringLiteral("行"), QStringLiteral("住所"), QStringLiteral("判定"),
+         QStringLiteral("郵便番号"), QStringLiteral("候補"), QStringLiteral("住所（日本郵便）")});
     Results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Results->setSelectionBehavior(QAbstractItemView::SelectRows);
     Results->verticalHeader()->hide();
@@ -161,6 +165,7 @@ void TAddressCheckForm::BuildWidgets() {
     columns->addWidget(CodeColumn, 2, 1);
     columns->addWidget(nameLabel, 3, 0);
     columns->addWidget(NameColumn, 3, 1);
+    columns->addWidget(SplitBox, 4, 0, 1, 2);
     auto* output = new QGridLayout;
     output->addWidget(outputLabel, 0, 0);
     output->addWidget(OutputEdit, 0, 1);
@@ -319,6 +324,7 @@ addresscsv::Columns TAddressCheckForm::ChosenColumns() const {
     columns.code = static_cast<size_t>(CodeColumn->currentData().toInt());
     columns.name = static_cast<size_t>(NameColumn->currentData().toInt());
     columns.header = HeaderBox->isChecked();
+    columns.split = SplitBox->isChecked();
     return columns;
 }
 
@@ -417,7 +423,8 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
                         flagged.push_back({row.line, QString::fromStdString(row.address),
                                            QString::fromStdString(added.verdict),
                                            QString::fromStdString(added.code),
-                                           QString::fromStdString(added.candidates)});
+                                           QString::fromStdString(added.candidates),
+                                           QString::fromStdString(added.placedAt)});
                     });
             }
         } catch (const std::exception& e) {
@@ -473,6 +480,7 @@ void TAddressCheckForm::TakeResult() {
             Results->setItem(r, 2, Item(f.verdict));
             Results->setItem(r, 3, Item(f.code));
             Results->setItem(r, 4, Item(f.candidates));
+            Results->setItem(r, 5, Item(f.placedAt));
         }
         ApplyFilter();
     } else if (run.outcome == addresslist::Outcome::stopped) {

@@ -53,6 +53,7 @@ class TAddressCheckForm : public QWidget {
         QString verdict;
         QString code;
         QString candidates;
+        QString placedAt;  // the record's address, as the list writes it
     };
 
     QLabel* Missing = nullptr;  // says how to import an area list when there is none
@@ -60,6 +61,7 @@ class TAddressCheckForm : public QWidget {
     QPushButton* ListButton = nullptr;
     QTableWidget* Preview = nullptr;
     QCheckBox* HeaderBox = nullptr;
+    QCheckBox* SplitBox = nullptr;          // the address cut into four more columns
     QListWidget* AddressColumns = nullptr;  // checked columns, joined from top to bottom
     QComboBox* CodeColumn = nullptr;        // item 0: none
     QComboBox* NameColumn = nullptr;        // item 0: none

@@ -92,7 +92,8 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
         [&in](char* buffer, size_t n) { return std::fread(buffer, 1, n, in.get()); }, write,
         sniffer.Result(), columns,
         [&](const addresscsv::AddressRow& row) {
-            const addresscheck::Result result = placer.Check(row.address, row.code, row.name);
+            const addresscheck::Result result =
+                placer.Check(row.address, row.code, row.name, columns.split);
             ++run.counts[static_cast<size_t>(result.verdict)];
             if (each) each(row, result);
             return addresscheck::Columns(result);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "data/import/ListImport.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaUpdate.h"
+#include "data/import/ListImport.h"
 #include "test_support.h"
 
 using areacodec::Problem;

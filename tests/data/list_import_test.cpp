@@ -468,8 +468,8 @@ TEST(SummaryTest, NamesTheRemovedRecordsThatWereNotInTheList) {
     const struct {
         std::uint64_t count;
         const char* text;
-    } counts[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {22245, "22,245"},
-                  {100000, "100,000"}, {1234567, "1,234,567"}};
+    } counts[] = {{0, "0"},          {999, "999"},        {1000, "1,000"},
+                  {22245, "22,245"}, {100000, "100,000"}, {1234567, "1,234,567"}};
     for (const auto& c : counts) EXPECT_EQ(listimport::Grouped(c.count), c.text);
     EXPECT_NE(ja.find("変更のある都道府県：北海道"), std::string::npos) << ja;
     EXPECT_NE(ja.find("一覧にない削除データ：2 件（行 2, 5）"), std::string::npos) << ja;

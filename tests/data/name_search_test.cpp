@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "data/office/CommaText.h"
-#include "data/search/NameSearch.h"
 #include "data/office/SearchProgram.h"
 #include "data/office/TStringList.h"
+#include "data/search/NameSearch.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
@@ -235,10 +235,8 @@ TEST(NameSearchFolding, EveryWayOfTypingFindsTheSameOffices) {
              Line("ｶﾌﾞｼｷｶﾞｲｼﾔ ﾀｶｼﾏﾔ", "株式会社　髙島屋", "大阪府", "大阪市中央区", "難波",
                   "５丁目１－５", "5428510"),
              Line("ﾐﾎﾝｷﾞﾝｺｳ", "見本銀行　﨑本支店", "長崎県", "長崎市", "本町", "", "8508791"),
-             Line("ﾎｹﾝｶﾝﾘｾﾝﾀ-", "保険管理センター", "東京都", "千代田区", "大手町", "",
-                  "1008791"),
-             Line("ﾐﾎﾝﾕｳｹﾞﾝｶﾞｲｼﾔ", "見本　有限会社", "北海道", "函館市", "若松町", "",
-                  "0408795"),
+             Line("ﾎｹﾝｶﾝﾘｾﾝﾀ-", "保険管理センター", "東京都", "千代田区", "大手町", "", "1008791"),
+             Line("ﾐﾎﾝﾕｳｹﾞﾝｶﾞｲｼﾔ", "見本　有限会社", "北海道", "函館市", "若松町", "", "0408795"),
          }) {
         text += line + "\r\n";
     }
