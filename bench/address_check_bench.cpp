@@ -187,6 +187,53 @@ void BM_CheckListHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckListHeap)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A hostile list streamed from a generator, never held: a header, one row whose cell is
+// `cell` bytes long (or, with `unbalanced`, a quote opened and never closed before as many bytes
+// of ordinary rows), then a row of its own.
+addresscsv::Source HostileList(size_t cell, bool unbalanced) {
+    const std::string head =
+        unbalanced ? "住所\r\n\"東京都港区芝公園1,\r\n" : "住所\r\n東京都港区,";
+    const std::string tail = "\r\n東京都港区芝公園2\r\n";
+    const std::string filler = unbalanced ? "港区芝公園3,105-0011\r\n" : "x";
+    const size_t total = head.size() + cell + tail.size();
+    return [=, at = size_t{0}](char* buffer, size_t size) mutable {
+        size_t n = 0;
+        for (; n < size && at < total; ++n, ++at) {
+            buffer[n] = at < head.size()          ? head[at]
+                        : at < head.size() + cell ? filler[(at - head.size()) % filler.size()]
+                                                  : tail[at - head.size() - cell];
+        }
+        return n;
+    };
+}
+
+// The heap a 100 MB cell or a quote left open before 100 MB takes: it must not grow with them.
+void BM_HostileListHeap(benchmark::State& state) {
+    const size_t cell = static_cast<size_t>(state.range(0)) << 20;
+    const bool unbalanced = state.range(1) != 0;
+    size_t peak = 0;
+    size_t written = 0;
+    for (auto _ : state) {
+        const size_t before = heapcount::Live();
+        heapcount::ResetPeak();
+        written = 0;
+        addresscsv::CheckList(
+            HostileList(cell, unbalanced), [&](std::string_view bytes) { written += bytes.size(); },
+            addresscsv::Encoding::utf8, addresscsv::Columns{{1}, 0, 0, true},
+            [](const addresscsv::AddressRow&) { return addresscheck::Columns({}); });
+        peak = heapcount::Peak() - before;
+    }
+    state.counters["run_peak_kib"] = double(peak) / 1024.0;
+    state.counters["cell_kib"] = double(cell) / 1024.0;
+    state.counters["peak_of_cell"] = double(peak) / double(cell);
+    state.counters["written_kib"] = double(written) / 1024.0;
+}
+BENCHMARK(BM_HostileListHeap)
+    ->Args({100, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -24,6 +24,7 @@ addresscsv::Source From(std::string_view bytes, size_t piece) {
 
 struct Read {
     std::vector<std::string> raws;  // raw bytes of each row
+    std::vector<bool> tooLong;      // the row came in pieces and was not read as fields
     std::string joined;             // rows and line ends put back together
     bool bom = false;
 };
@@ -33,9 +34,13 @@ Read Rows(std::string_view bytes, size_t piece) {
     Read read;
     addresscsv::Row row;
     while (reader.Next(row)) {
-        read.raws.emplace_back(row.raw);
-        read.joined.append(row.raw);
+        std::string raw(row.raw);
+        while (!row.ended && reader.Piece(row)) raw.append(row.raw);
+        if (!row.ended) std::abort();
+        read.joined.append(raw);
         read.joined.append(row.lineEnd);
+        read.raws.push_back(std::move(raw));
+        read.tooLong.push_back(row.tooLong);
         if (row.openQuote && !row.lineEnd.empty()) std::abort();
     }
     read.bom = reader.ByteOrderMark();
@@ -49,7 +54,7 @@ std::string Check(std::string_view bytes, size_t piece, addresscsv::Encoding enc
         From(bytes, piece), [&](std::string_view b) { out.append(b); }, encoding,
         addresscsv::Columns{{2, 1}, 3, 9, false},
         [](const addresscsv::AddressRow& row) {
-            return addresscsv::Added{row.address, row.code, "k,\"", row.name};
+            return addresscsv::Added{row.address, row.code, "k,\"", row.name, row.address, {}};
         });
     return out;
 }
@@ -61,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const Read whole = Rows(bytes, 1 << 16);
     const Read small = Rows(bytes, 3);
-    if (whole.raws != small.raws || whole.bom != small.bom) std::abort();
+    if (whole.raws != small.raws || whole.tooLong != small.tooLong || whole.bom != small.bom) {
+        std::abort();
+    }
     if ((whole.bom ? "\xEF\xBB\xBF" + whole.joined : whole.joined) != bytes) std::abort();
 
     const std::string out = Check(bytes, 1 << 16, addresscsv::Encoding::utf8);
@@ -83,7 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             after[after.size() - 2] != "k,\"") {
             std::abort();
         }
-        const std::string address = (before.size() >= 2 ? before[1] : std::string()) + before[0];
+        // A row too long to hold is not placed.
+        const std::string address =
+            whole.tooLong[r] ? std::string()
+                             : (before.size() >= 2 ? before[1] : std::string()) + before[0];
         if (after[before.size()] != address) std::abort();
     }
 

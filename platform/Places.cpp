@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/Files.h"
@@ -129,6 +130,19 @@ ProgramPlaces ResolvePlaces(const std::string& programFolder, bool portableOnly)
     places.workFolder = places.lockFolder + "/prefectures";
     places.lockFolderError = PrivateFolderError(places.lockFolder);
     return places;
+}
+
+std::string OwnFolderProblem(int error) {
+    switch (error) {
+        case EPERM:
+            return "it belongs to another user";
+        case EACCES:
+            return "others may write to it";
+        case ENOTDIR:
+            return "it is not a folder of its own (a link or a file)";
+        default:
+            return std::strerror(error);
+    }
 }
 
 std::string OwnFolderOf(const ProgramPlaces& places) {

@@ -24,6 +24,9 @@ struct ProgramPlaces {
     int ownListFolderError = 0;
 };
 
+// What ownListFolderError means, in words (English, for the tool).
+std::string OwnFolderProblem(int error);
+
 // The places for a program folder (the folder of the executable, no trailing "/").
 // A folder the user may write to is portable: everything stays in its data/ folder, followed
 // to where it really is when it is a link. Any other folder is an installed copy: the user's

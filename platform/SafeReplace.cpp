@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,13 +67,28 @@ class Temporary {
     Temporary(const Temporary&) = delete;
     Temporary& operator=(const Temporary&) = delete;
 
-    // A new empty file named <pattern> with its XXXXXX filled in; 0 or an errno value.
-    int Create(std::string pattern, mode_t mode) {
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return errno;
-        Take(pattern, fd);
-        ::fchmod(fd_, mode);
-        return 0;
+    // A new empty file named <pattern> with its trailing XXXXXX made random, created
+    // exclusively and never through a link; with `exact` its mode is `mode` whatever the
+    // umask. 0 or an errno value.
+    int Create(std::string pattern, mode_t mode, bool exact = true) {
+        static constexpr char kLetters[] =
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+        const std::size_t at = pattern.size() - 6;
+        for (int tries = 0; tries < 100; ++tries) {
+            unsigned char random[6];
+            if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+                return errno ? errno : EIO;
+            }
+            for (std::size_t i = 0; i < 6; ++i) pattern[at + i] = kLetters[random[i] % 62];
+            const int fd =
+                ::open(pattern.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) return errno;
+            Take(pattern, fd);
+            if (exact) ::fchmod(fd_, mode);
+            return 0;
+        }
+        return EEXIST;
     }
     // A second name for `target` beside it, made from <pattern>; 0 or an errno value.
     int Link(const std::string& target, const std::string& pattern) {
@@ -204,6 +220,14 @@ void RemoveLeftovers(const std::string& path) {
     });
 }
 
+void SyncFolder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 }  // namespace
 
 const char* ReplaceStepName(ReplaceStep step) {
@@ -332,12 +356,115 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
     }
 
     // The renames reach the disk with the folder; the new file is in place either way.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    SyncFolder(folder);
     return true;
+}
+
+namespace {
+
+// What InspectOutput refuses, as an errno value and in words.
+int RefusedKind(mode_t mode, std::string* why) {
+    const auto say = [why](const char* what) {
+        if (why) *why = what;
+    };
+    if (S_ISDIR(mode)) {
+        say("it is a folder");
+        return EISDIR;
+    }
+    if (S_ISSOCK(mode)) {
+        say("it is a socket");
+        return ENOTSUP;
+    }
+    if (S_ISBLK(mode)) {
+        say("it is a disk device");
+        return ENOTSUP;
+    }
+    say("it is neither a file nor a device nor a FIFO");
+    return ENOTSUP;
+}
+
+}  // namespace
+
+OutputPlace InspectOutput(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        // A link that leads nowhere is replaced as a missing file would be made.
+        if (errno == ENOENT) return OutputPlace::none;
+        if (why) *why = std::strerror(errno);
+        return OutputPlace::refused;
+    }
+    if (S_ISREG(st.st_mode)) return OutputPlace::file;
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return OutputPlace::stream;
+    RefusedKind(st.st_mode, why);
+    return OutputPlace::refused;
+}
+
+struct OutputFile::State {
+    std::string path;
+    Temporary temp;
+    int stream = -1;  // the device or FIFO written to as it is
+    std::string buffer;
+    int error = 0;
+
+    int Descriptor() const { return stream >= 0 ? stream : temp.Descriptor(); }
+    int Flush() {
+        if (error == 0 && !buffer.empty()) error = WriteAll(Descriptor(), buffer);
+        buffer.clear();
+        return error;
+    }
+};
+
+OutputFile::OutputFile() : state_(std::make_unique<State>()) {}
+
+OutputFile::~OutputFile() {
+    if (state_->stream >= 0) ::close(state_->stream);
+}
+
+int OutputFile::Open(const std::string& path, mode_t widest) {
+    State& s = *state_;
+    s.path = path;
+    struct stat st {};
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    if (!there && errno != ENOENT) return errno;
+    if (there && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        // Not waiting for a reader that may never come: a FIFO nobody reads is ENXIO.
+        s.stream = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (s.stream < 0) return errno;
+        const int flags = ::fcntl(s.stream, F_GETFL);
+        if (flags >= 0) ::fcntl(s.stream, F_SETFL, flags & ~O_NONBLOCK);
+        return 0;
+    }
+    if (there && !S_ISREG(st.st_mode)) return RefusedKind(st.st_mode, nullptr);
+    RemoveLeftovers(path);
+    const std::string pattern = FolderPart(path) + "/" + TemporaryPrefix(path) + "XXXXXX";
+    widest &= 0777;
+    return there ? s.temp.Create(pattern, st.st_mode & widest)
+                 : s.temp.Create(pattern, widest, /*exact=*/false);
+}
+
+bool OutputFile::Write(std::string_view bytes) {
+    State& s = *state_;
+    if (s.error != 0 || s.Descriptor() < 0) return false;
+    s.buffer.append(bytes);
+    if (s.buffer.size() >= (1u << 16)) s.Flush();
+    return s.error == 0;
+}
+
+int OutputFile::Commit() {
+    State& s = *state_;
+    if (s.Descriptor() < 0) return s.error ? s.error : EBADF;
+    if (s.Flush() != 0) return s.error;
+    if (s.stream >= 0) return 0;
+    if (::fsync(s.temp.Descriptor()) != 0) return errno;
+    if (::rename(s.temp.Path().c_str(), s.path.c_str()) != 0) return errno;
+    s.temp.Keep();
+    s.temp.Drop();
+    SyncFolder(FolderPart(s.path));
+    return 0;
+}
+
+const std::string& OutputFile::TemporaryPath() const {
+    return state_->temp.Path();
 }
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -54,5 +57,43 @@ void RemoveReplaceLeftovers(const std::string& path);
 // True while a replacement of `path` is under way in another process: one of its temporaries
 // is still locked.
 bool ReplacementUnderWay(const std::string& path);
+
+// What is at the place a result is about to be written, a link followed.
+enum class OutputPlace {
+    none,     // nothing: a new file is made
+    file,     // a regular file: replaced whole
+    stream,   // a character device or a FIFO: written to as it is, never replaced
+    refused,  // a folder, a socket, a block device, or what cannot be looked at
+};
+// What is at `path`; `why` (UTF-8) says what it is when refused.
+OutputPlace InspectOutput(const std::string& path, std::string* why = nullptr);
+
+// A result written piece by piece that takes the name `path` only once whole. A regular file
+// (or none) is written to a fresh temporary beside it, created exclusively, never through a
+// link, and locked while it lives; those of dead runs are removed first. A character device or
+// a FIFO is written to as it is. Dropped before Commit, the temporary goes and the previous file
+// stays as it was.
+class OutputFile {
+  public:
+    OutputFile();
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // `widest`: the permission bits the result may have at most. A replaced file keeps its mode
+    // within them; a new one gets them less the umask. 0 or an errno value (EISDIR, ENOTSUP
+    // for what InspectOutput refuses).
+    int Open(const std::string& path, mode_t widest);
+    // Buffered; false once a write has failed.
+    bool Write(std::string_view bytes);
+    // Writes what is buffered and, for a file, puts it in place; 0 or an errno value.
+    int Commit();
+    // The temporary (empty for a stream or once committed), for tests and messages.
+    const std::string& TemporaryPath() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressCsv.h"
@@ -12,7 +13,9 @@
 #include "data/area/AreaList.h"
 #include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
+#include "platform/Files.h"
 #include "platform/Places.h"
+#include "platform/System.h"
 
 namespace {
 
@@ -107,9 +110,27 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     if (!std::filesystem::is_regular_file(options.file, ec)) {
         return Refuse("'" + options.file + "' is not a file that can be read");
     }
+    addresslist::Destination destination = addresslist::Destination::stream;
+    if (!options.output.empty()) {
+        const addresslist::OutputCheck place =
+            addresslist::CheckOutput(options.file, options.output);
+        if (place.destination == addresslist::Destination::sameFile) return Refuse(place.message);
+        if (place.destination == addresslist::Destination::refused) {
+            std::cerr << "sorvinda-query: " << place.message << "\n";
+            return kWriteFailed;
+        }
+        destination = place.destination;
+    }
     const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder);
+    if (places.installed && places.ownListFolderError != 0) {
+        return Refuse("no area list is read from '" + platform::FolderOf(places.ownList) +
+                      "': " + platform::OwnFolderProblem(places.ownListFolderError));
+    }
     const std::string areaPath = platform::AreaListOf(places);
-    if (areaPath.empty() || !std::filesystem::exists(areaPath, ec)) {
+    if (areaPath.empty()) {
+        return Refuse("no folder to hold the area list: neither XDG_DATA_HOME nor HOME names one");
+    }
+    if (!std::filesystem::exists(areaPath, ec)) {
         return Refuse("no area list at '" + areaPath +
                       "'; bring in Japan Post's ken_all.zip or utf_ken_all.zip first with "
                       "'sorvinda-query import FILE --yes'");
@@ -123,9 +144,30 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     const PlaceIndex index(std::move(offices), std::move(areas));
     const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
 
+    // Asked to end while a file is written, the run stops and removes its temporary, as an
+    // import does; written to stdout, a device or a FIFO, it ends at once as always.
+    std::optional<platform::TerminationRequests> requests;
+    if (destination != addresslist::Destination::stream) requests.emplace();
+    int endSignal = 0;
+    size_t rows = 0;
     const addresslist::Run run = addresslist::CheckFile(
         placer, options.file, options.output, options.columns,
-        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); });
+        [](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); },
+        [&](double) {
+            // Every row would cost a system call each.
+            if (requests && ++rows % 256 == 1) endSignal = requests->TakeSignal();
+            return endSignal == 0;
+        });
+    if (requests && endSignal == 0) endSignal = requests->TakeSignal();
+    if (endSignal != 0) {
+        std::cerr << "sorvinda-query: interrupted; "
+                  << (run.outcome == addresslist::Outcome::done ? "the result was written"
+                                                                : "nothing was written")
+                  << "\n";
+        std::cerr.flush();
+        requests.reset();
+        platform::EndAsSignalled(endSignal);
+    }
     if (run.outcome == addresslist::Outcome::notWritten) {
         std::cerr << "sorvinda-query: " << run.message << "\n";
         return kWriteFailed;

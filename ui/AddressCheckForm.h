@@ -1,17 +1,20 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "data/address/AddressCsv.h"
 #include "data/address/AddressListFile.h"
 
+class BackgroundWork;
 class PlaceIndex;
+class PlaceIndexHolder;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,19 +23,21 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-class TForm1;
 
 // The window 住所録の郵便番号を確かめる: the user picks an address list and sees its first rows,
 // picks its columns by their header or number and where to save, and runs the check with a
 // progress bar that can stop it (a stop saves nothing). At the end the counts show, with the
-// rows that are not 一致 or 付与, which can be narrowed to one verdict; a double-click opens the
-// search window on a row's address. It places addresses with the main window's shared index of
-// both lists, waiting for it when it is still being made.
+// rows that are not 一致 or 付与, which can be narrowed to one verdict; a double-click asks for
+// the search window on a row's address. It places addresses with the shared index of both
+// lists, waiting for it when it is still being made.
 class TAddressCheckForm : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TAddressCheckForm(TForm1& mainForm);
+    // `areaList` tells where the area list is kept, asked afresh each time; `anchor` is the
+    // window this one is placed over.
+    TAddressCheckForm(PlaceIndexHolder& places, std::function<std::string()> areaList,
+                      QWidget& anchor);
     ~TAddressCheckForm() override;
 
     void Open();
@@ -49,11 +54,28 @@ class TAddressCheckForm : public QWidget {
     // A row that is not 一致 or 付与.
     struct Flagged {
         size_t line;
+        QString name;
         QString address;
+        QString given;  // the code the row gave
         QString verdict;
         QString code;
         QString candidates;
         QString placedAt;  // the record's address, as the list writes it
+    };
+    // The size the window opens at where the screen has room.
+    static constexpr QSize kDefaultSize{780, 720};
+    // The rows the table keeps at most; the rest are counted, and are in the saved file.
+    static constexpr size_t kRowsShown = 10000;
+    enum ResultColumn {
+        kLineColumn,
+        kNameColumn,
+        kAddressColumn,
+        kGivenColumn,
+        kVerdictColumn,
+        kCodeColumn,
+        kCandidatesColumn,
+        kPlacedColumn,
+        kResultColumns
     };
 
     QLabel* Missing = nullptr;  // says how to import an area list when there is none
@@ -71,12 +93,19 @@ class TAddressCheckForm : public QWidget {
     QPushButton* StopButton = nullptr;
     QProgressBar* Progress = nullptr;
     QLabel* Counts = nullptr;
+    QLabel* Legend = nullptr;            // what each verdict means
     QComboBox* VerdictFilter = nullptr;  // すべて, then each verdict shown in the table
     QTableWidget* Results = nullptr;
+    QAction* CopyRows = nullptr;  // Ctrl+C in the results: the selected rows as a table
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   signals:
     // The run ended, whatever the outcome.
     void Finished();
+    // The user asked to look this address up in the search window.
+    void SearchRequested(const QString& address);
 
   private:
     void BuildWidgets();
@@ -84,7 +113,14 @@ class TAddressCheckForm : public QWidget {
     void FillColumns();
     void UpdateButtons();
     void ApplyFilter();
-    void TakeResult();
+    struct Outcome {
+        addresslist::Run run;
+        addresscsv::Columns columns;
+        std::vector<Flagged> flagged;
+        size_t notShown = 0;  // rows to look at beyond those kept
+        QString said;         // the window's own words for a failure the run did not have
+    };
+    void TakeResult(Outcome outcome);
     // The shared index is there (or failed): a start waiting for it goes on.
     void TakeIndex();
     void Run(std::shared_ptr<const PlaceIndex> index);
@@ -92,16 +128,15 @@ class TAddressCheckForm : public QWidget {
     void OpenSearchOn(int row);
     addresscsv::Columns ChosenColumns() const;
 
-    TForm1& main_;
+    PlaceIndexHolder& places_;
+    std::function<std::string()> areaList_;
+    QWidget& anchor_;
     std::vector<std::vector<std::string>> preview_;
-    std::jthread worker_;
+    QString listRead_;  // the list the preview shows
     bool running_ = false;
     bool waiting_ = false;  // started, waiting for the index
     std::shared_ptr<const PlaceIndex> indexUsed_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> shown_{0};  // the progress last shown, in thousandths
-    // Handed over from the worker under the lock.
-    std::mutex mutex_;
-    addresslist::Run run_;
-    std::vector<Flagged> flagged_;
+    bool placed_ = false;
+    std::atomic<int> shown_{0};               // the progress last shown, in thousandths
+    std::unique_ptr<BackgroundWork> worker_;  // last: its work ends before the rest goes
 };

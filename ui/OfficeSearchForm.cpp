@@ -13,22 +13,22 @@
 #include <QLocale>
 #include <QMenu>
 #include <QTableView>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
-#include "data/search/NameSearch.h"
 #include "data/office/SearchProgram.h"
+#include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/OfficeHitModel.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
-#include "ui/Unit1.h"
+#include "ui/TableCopy.h"
+#include "ui/WindowPlace.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ QString CountText(size_t count) {
 
 }  // namespace
 
-TOfficeSearchForm::TOfficeSearchForm(TForm1& mainForm) : QWidget(nullptr), main_(mainForm) {
+TOfficeSearchForm::TOfficeSearchForm(PlaceIndexHolder& places, QWidget& anchor)
+    : QWidget(nullptr), places_(places), anchor_(anchor) {
     BuildWidgets();
     ConnectEvents();
 }
@@ -185,9 +186,9 @@ void TOfficeSearchForm::ConnectEvents() {
     connect(CopyTable, &QAction::triggered, this,
             [this] { platform::Guarded([this] { CopySelectedTable(); }); });
     connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
-    connect(main_.places.get(), &PlaceIndexHolder::Ready, this,
+    connect(&places_, &PlaceIndexHolder::Ready, this,
             [this] { platform::Guarded([this] { TakeIndex(); }); });
-    connect(main_.places.get(), &PlaceIndexHolder::Dropped, this, [this] { DropIndex(); });
+    connect(&places_, &PlaceIndexHolder::Dropped, this, [this] { DropIndex(); });
     connect(KindFilter, &QComboBox::currentIndexChanged, this,
             [this] { platform::Guarded([this] { RunSearch(); }); });
     connect(HitTable, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -210,46 +211,25 @@ void TOfficeSearchForm::Open() {
     SearchEdit->selectAll();
 }
 
+void TOfficeSearchForm::OpenOn(const QString& text) {
+    Open();
+    SearchEdit->setText(text);
+}
+
 void TOfficeSearchForm::KeepOnMainScreen() {
-    const QScreen* screen = main_.screen();
-    if (screen == nullptr) return;
-    const QRect room = screen->availableGeometry();
-    // The frame's size once shown; before the first showing, the window's own size.
-    const QSize frame = isVisible() || testAttribute(Qt::WA_WState_Created)
-                            ? frameGeometry().size()
-                            : size();
-    const QSize edges = frame - size();
-    if (frame.width() > room.width() || frame.height() > room.height()) {
-        resize(std::min(width(), room.width() - edges.width()),
-               std::min(height(), room.height() - edges.height()));
-    }
-    const QSize shown = size() + edges;
-    const QPoint at = pos();
-    const int x = std::clamp(at.x(), room.left(), room.right() + 1 - shown.width());
-    const int y = std::clamp(at.y(), room.top(), room.bottom() + 1 - shown.height());
-    if (!placed_) {
-        // The first time, beside the main window's middle, wholly on its screen.
-        const QPoint middle = main_.frameGeometry().center();
-        move(std::clamp(middle.x() - shown.width() / 2, room.left(),
-                        room.right() + 1 - shown.width()),
-             std::clamp(middle.y() - shown.height() / 2, room.top(),
-                        room.bottom() + 1 - shown.height()));
-        placed_ = true;
-    } else if (x != at.x() || y != at.y() || !room.intersects(frameGeometry())) {
-        move(x, y);
-    }
+    ui::KeepOnScreenOf(*this, anchor_, placed_);
 }
 
 void TOfficeSearchForm::DropIndex() {
     index_.reset();
     Hits->Clear();
-    CountLabel->setText(main_.places->Building() ? QStringLiteral("一覧を準備しています…")
-                                                 : CountText(0));
+    CountLabel->setText(places_.Building() ? QStringLiteral("一覧を準備しています…")
+                                           : CountText(0));
 }
 
 void TOfficeSearchForm::StartIndex() {
-    if (index_ || !main_.program) return;
-    PlaceIndexHolder& places = *main_.places;
+    if (index_) return;
+    PlaceIndexHolder& places = places_;
     // Made already for another window.
     if (places.Index()) {
         TakeIndex();
@@ -260,7 +240,7 @@ void TOfficeSearchForm::StartIndex() {
 }
 
 void TOfficeSearchForm::TakeIndex() {
-    const PlaceIndexHolder& places = *main_.places;
+    const PlaceIndexHolder& places = places_;
     if (!places.Index()) {
         if (!places.Failure().empty()) {
             CountLabel->setText(QStringLiteral("一覧を準備できませんでした：") +
@@ -345,24 +325,8 @@ void TOfficeSearchForm::CopySelectedCodes() {
 }
 
 void TOfficeSearchForm::CopySelectedTable() {
-    const QList<int> rows = SelectedRows();
-    if (rows.isEmpty()) return;
-    // The columns the table shows.
-    QList<int> columns;
-    for (int c = 0; c < Hits->columnCount(); ++c) {
-        if (!HitTable->isColumnHidden(c)) columns << c;
-    }
-    QStringList header;
-    for (const int c : columns) header << Hits->headerData(c, Qt::Horizontal).toString();
-    // Spreadsheets end every row, the last too, with CR LF; no shown text holds a tab.
-    QString table = header.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
-    for (const int row : rows) {
-        const QStringList texts = Hits->RowTexts(row);
-        QStringList shown;
-        for (const int c : columns) shown << texts.value(c);
-        table += shown.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
-    }
-    QApplication::clipboard()->setText(table);
+    const QString table = ui::SelectedRowsAsTable(*HitTable);
+    if (!table.isEmpty()) QApplication::clipboard()->setText(table);
 }
 
 bool TOfficeSearchForm::eventFilter(QObject* watched, QEvent* event) {

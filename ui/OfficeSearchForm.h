@@ -14,22 +14,24 @@ class QLineEdit;
 class QMenu;
 class QTableView;
 class QTimer;
-class TForm1;
+class PlaceIndexHolder;
 
 // The window 郵便番号を探す: finds offices, and the areas of the area list when there is one,
 // by a piece of their name, reading or address, or by the first digits of their code, as the
 // user types. Choosing an office is told by a signal; the main window decides what to show.
-// Choosing an area copies its address block. The index behind it is the main window's shared
-// one, asked for the first time the window opens.
+// Choosing an area copies its address block. The index behind it is the shared one, asked for
+// the first time the window opens; the window places itself on the screen of its anchor.
 class TOfficeSearchForm : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TOfficeSearchForm(TForm1& mainForm);
+    TOfficeSearchForm(PlaceIndexHolder& places, QWidget& anchor);
     ~TOfficeSearchForm() override;
 
     // Shows the window and puts the focus in the search field.
     void Open();
+    // Opens the window searching for this text.
+    void OpenOn(const QString& text);
     bool IndexReady() const { return index_ != nullptr; }
     // The index searched, null until it is there.
     const PlaceIndex* Index() const { return index_.get(); }
@@ -75,13 +77,14 @@ class TOfficeSearchForm : public QWidget {
     // The lists were replaced: the hits go until the new index is there.
     void DropIndex();
     void RunSearch();
-    // Puts the window wholly on the screen that holds the main window: the first time over
-    // the main window's middle, later where it was left, moved in only as far as needed.
+    // Puts the window wholly on the screen that holds the anchor: the first time over the
+    // anchor's middle, later where it was left, moved in only as far as needed.
     void KeepOnMainScreen();
     // The selected rows in the table's order.
     QList<int> SelectedRows() const;
 
-    TForm1& main_;
+    PlaceIndexHolder& places_;
+    QWidget& anchor_;
     QTimer* typing_ = nullptr;
     // Shows what fits the index: the kind column and its filter, or the hint.
     void ShowKinds();

@@ -7,10 +7,10 @@
 
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
-#include "platform/qt/QtApplication.h"
+#include "platform/qt/BackgroundWork.h"
 
 PlaceIndexHolder::PlaceIndexHolder(std::function<Sources()> sources, QObject* parent)
-    : QObject(parent), sources_(std::move(sources)) {}
+    : QObject(parent), sources_(std::move(sources)), builder_(std::make_unique<BackgroundWork>()) {}
 
 PlaceIndexHolder::~PlaceIndexHolder() = default;
 
@@ -33,43 +33,33 @@ void PlaceIndexHolder::Start() {
     building_ = true;
     failure_.clear();
     ++builds_;
-    // The builder ended when it handed its index over; this only collects the thread.
-    if (builder_.joinable()) builder_.join();
-    // The thread works on its own copy: the main window's list may be loaded again meanwhile.
-    builder_ = std::jthread([this, generation = generation_, sources = sources_()]() mutable {
-        Built built;
-        built.generation = generation;
-        try {
-            std::shared_ptr<AreaList> areas;
-            std::error_code ignored;
-            if (!sources.areaList.empty() && std::filesystem::exists(sources.areaList, ignored)) {
-                areas = std::make_shared<AreaList>();
-                std::string why;
-                if (!areas->Load(sources.areaList, why)) {
-                    throw std::runtime_error(sources.areaList + ": " + why);
+    // The builder works on its own copy: the main window's list may be loaded again meanwhile.
+    builder_->Start(
+        [generation = generation_, sources = sources_()](std::stop_token) mutable {
+            Built built;
+            built.generation = generation;
+            try {
+                std::shared_ptr<AreaList> areas;
+                std::error_code ignored;
+                if (!sources.areaList.empty() &&
+                    std::filesystem::exists(sources.areaList, ignored)) {
+                    areas = std::make_shared<AreaList>();
+                    std::string why;
+                    if (!areas->Load(sources.areaList, why)) {
+                        throw std::runtime_error(sources.areaList + ": " + why);
+                    }
                 }
+                built.index = std::make_shared<const PlaceIndex>(std::move(sources.offices),
+                                                                 std::move(areas));
+            } catch (const std::exception& e) {
+                built.failure = e.what();
             }
-            built.index =
-                std::make_shared<const PlaceIndex>(std::move(sources.offices), std::move(areas));
-        } catch (const std::exception& e) {
-            built.failure = e.what();
-        }
-        {
-            const std::lock_guard<std::mutex> lock(builtMutex_);
-            built_ = std::move(built);
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { platform::Guarded([this] { TakeBuilt(); }); }, Qt::QueuedConnection);
-    });
+            return built;
+        },
+        [this](Built built) { TakeBuilt(std::move(built)); });
 }
 
-void PlaceIndexHolder::TakeBuilt() {
-    Built built;
-    {
-        const std::lock_guard<std::mutex> lock(builtMutex_);
-        built = std::move(built_);
-        built_ = Built{};
-    }
+void PlaceIndexHolder::TakeBuilt(Built built) {
     building_ = false;
     if (built.generation != generation_) {
         if (asked_) Start();

@@ -3,12 +3,11 @@
 #include <QObject>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "data/office/TStringList.h"
 
+class BackgroundWork;
 class PlaceIndex;
 
 // The one index of both lists, shared by every window that needs it (the search, the check of
@@ -49,8 +48,6 @@ class PlaceIndexHolder : public QObject {
 
   private:
     void Start();
-    // Takes what the builder handed over; a build for lists since replaced starts another.
-    void TakeBuilt();
 
     std::function<Sources()> sources_;
     std::shared_ptr<const PlaceIndex> index_;
@@ -59,14 +56,12 @@ class PlaceIndexHolder : public QObject {
     bool building_ = false;
     unsigned builds_ = 0;
     unsigned generation_ = 0;  // counts the lists the index was asked for
-    // The builder's result, handed over under a lock of our own so that the hand-off does not
-    // rest on Qt's event queue alone.
     struct Built {
         unsigned generation = 0;
         std::shared_ptr<const PlaceIndex> index;
         std::string failure;
     };
-    std::mutex builtMutex_;
-    Built built_;
-    std::jthread builder_;  // last: it ends before the members it hands over through
+    // Takes what the builder made; a build for lists since replaced starts another.
+    void TakeBuilt(Built built);
+    std::unique_ptr<BackgroundWork> builder_;  // last: its work ends before the rest goes
 };

@@ -3,32 +3,32 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QActionGroup>
-#include <QItemSelectionModel>
-#include <QPointer>
-#include <QToolButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolButton>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "data/area/AreaImport.h"
 #include "data/import/ListImport.h"
 #include "data/import/ListImportService.h"
 #include "data/office/NameList.h"
-#include "data/search/NameSearch.h"
 #include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
-#include "data/area/AreaImport.h"
+#include "data/search/NameSearch.h"
 #include "edition/EditionCheck.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -37,13 +37,13 @@
 #include "platform/Places.h"
 #include "platform/qt/Alongside.h"
 #include "platform/qt/QtApplication.h"
+#include "ui/AddressCheckForm.h"
 #include "ui/AnsiQString.h"
 #include "ui/CodePaste.h"
 #include "ui/ComboBoxAccessible.h"
 #include "ui/GroupBoxStyle.h"
 #include "ui/ImportFolder.h"
 #include "ui/ListPopupStyle.h"
-#include "ui/AddressCheckForm.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
@@ -253,14 +253,26 @@ void TForm1::AddOfficeSearch() {
 }
 
 void TForm1::FindOffice1Click(QObject*) {
+    MakeChildWindows();
+    officeSearch->Open();
+}
+
+void TForm1::MakeChildWindows() {
     if (!officeSearch) {
-        officeSearch = std::make_unique<TOfficeSearchForm>(*this);
+        officeSearch = std::make_unique<TOfficeSearchForm>(*places, *this);
         connect(officeSearch.get(), &TOfficeSearchForm::OfficeChosen, this,
                 [this](const OfficeFields& office) {
                     platform::Guarded([this, &office] { ShowChosenOffice(office); });
                 });
     }
-    officeSearch->Open();
+    if (!addressCheck) {
+        addressCheck = std::make_unique<TAddressCheckForm>(
+            *places, [this] { return AreaListPath(); }, *this);
+        connect(addressCheck.get(), &TAddressCheckForm::SearchRequested, this,
+                [this](const QString& address) {
+                    platform::Guarded([this, &address] { officeSearch->OpenOn(address); });
+                });
+    }
 }
 
 void TForm1::ShowChosenOffice(const OfficeFields& office) {
@@ -583,8 +595,7 @@ void TForm1::SetUpReaderAids() {
             QAbstractItemView* view = box->view();
             const QModelIndex row = view->model()->index(box->currentIndex(), box->modelColumn());
             if (row.isValid()) {
-                view->selectionModel()->setCurrentIndex(row,
-                                                        QItemSelectionModel::ClearAndSelect);
+                view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
             }
             const QString before = box->property("shownText").toString();
             box->setProperty("shownText", box->currentText());
@@ -634,7 +645,7 @@ void TForm1::ShowEntryTips(int first, int last) {
 }
 
 void TForm1::CheckAddresses1Click(QObject*) {
-    if (!addressCheck) addressCheck = std::make_unique<TAddressCheckForm>(*this);
+    MakeChildWindows();
     addressCheck->Open();
 }
 

@@ -5,8 +5,10 @@
 // (ExceptionDialog: the exception box, then the end of the program). One index of both lists
 // (PlaceIndexHolder, made from the engine's list and the area list) serves the search window
 // (TOfficeSearchForm) and the check of address lists (TAddressCheckForm); a replaced list drops
-// it. The search window tells TForm1 what the user chose through its OfficeChosen signal;
-// TForm1 alone changes its own controls. A reloaded list is told back with ListReloaded.
+// it. The child windows get the index holder and what else they need, never TForm1 itself, and
+// say what the user asked by signals (OfficeChosen, SearchRequested) that TForm1 connects in
+// MakeChildWindows; TForm1 alone changes its own controls. A reloaded list is told back with
+// ListReloaded.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -124,6 +126,9 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     void Route(Control* control, Signal signal, Handler handler);
     void ConnectEvents();
     void AddOfficeSearch();
+    // The search window and the address check, made together the first time either is wanted,
+    // and what each tells connected here.
+    void MakeChildWindows();
     void SetUpLook();
     // A control and its caption on or off together, caption first: one group of the window's
     // enabled states (prefecture, city, entry, code).

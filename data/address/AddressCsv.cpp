@@ -10,6 +10,8 @@ namespace addresscsv {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The first bytes, where UTF-16 text shows its NUL bytes.
+constexpr uint64_t kUtf16Window = 64 * 1024;
 
 // Where a byte leaves the reading of a CSV row.
 enum class State { fieldStart, unquoted, quoted, quoteSeen };
@@ -42,6 +44,7 @@ void EncodingSniffer::Feed(std::string_view bytes) {
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (seen_ < 3) head_[seen_] = c;
+        if (c == 0 && seen_ < kUtf16Window) ++nuls_[seen_ % 2];
         ++seen_;
         if (seen_ == 2 &&
             ((head_[0] == 0xFF && head_[1] == 0xFE) || (head_[0] == 0xFE && head_[1] == 0xFF))) {
@@ -75,6 +78,15 @@ void EncodingSniffer::Feed(std::string_view bytes) {
             valid_ = false;
         }
     }
+}
+
+bool EncodingSniffer::Utf16() const {
+    if (utf16_) return true;
+    // Ideographs such as U+3000 put a NUL in the other places too, but far fewer.
+    const uint32_t most = std::max(nuls_[0], nuls_[1]);
+    const uint32_t fewest = std::min(nuls_[0], nuls_[1]);
+    const uint64_t places = (std::min<uint64_t>(seen_, kUtf16Window) + 1) / 2;
+    return most > 0 && fewest * 4 <= most && most * 16 >= places;
 }
 
 Encoding EncodingSniffer::Result() const {
@@ -113,12 +125,49 @@ bool RowReader::Next(Row& row) {
             start_ = kByteOrderMark.size();
         }
     }
+    Row skipped;
+    while (inRow_) Scan(skipped);
+    inRow_ = true;
+    at_ = 0;
+    breaks_ = 0;
+    state_ = static_cast<int>(State::fieldStart);
+    fieldLength_ = 0;
+    fields_ = 1;
+    rowLine_ = line_;
+    long_ = false;
+    return Scan(row);
+}
+
+bool RowReader::Piece(Row& row) {
+    return inRow_ && Scan(row);
+}
+
+bool RowReader::Scan(Row& row) {
     // Offsets from start_, which Fill may move.
-    size_t i = 0;
-    size_t breaks = 0;
-    State state = State::fieldStart;
+    size_t& i = at_;
+    auto state = static_cast<State>(state_);
+    const auto give = [&](size_t endLength, bool ended) {
+        const std::string_view all(buffer_);
+        row.raw = all.substr(start_, i);
+        row.lineEnd = all.substr(start_ + i, endLength);
+        row.openQuote = ended && endLength == 0 && state == State::quoted;
+        row.line = rowLine_;
+        row.fields = fields_;
+        row.tooLong = long_;
+        row.ended = ended;
+        start_ += i + endLength;
+        i = 0;
+        state_ = static_cast<int>(state);
+        if (ended) {
+            line_ += breaks_ + (endLength > 0 ? 1 : 0);
+            inRow_ = false;
+        }
+        return true;
+    };
     for (;;) {
         if (start_ + i == buffer_.size()) {
+            // A long row goes on in pieces of what has come.
+            if (long_ && i > 0) return give(0, false);
             if (!Fill()) break;
             continue;
         }
@@ -131,32 +180,46 @@ bool RowReader::Next(Row& row) {
                     endLength = 2;
                 }
             }
-            const std::string_view all(buffer_);
-            row.raw = all.substr(start_, i);
-            row.lineEnd = all.substr(start_ + i, endLength);
-            row.openQuote = false;
-            row.line = line_;
-            line_ += breaks + 1;
-            start_ += i + endLength;
-            return true;
+            return give(endLength, true);
         }
-        if (state == State::quoted && c == '\n') ++breaks;
+        if (state == State::quoted && c == '\n') ++breaks_;
         if (state == State::quoted && c == '\r') {
             if (start_ + i + 1 == buffer_.size()) Fill();
-            if (start_ + i + 1 == buffer_.size() || buffer_[start_ + i + 1] != '\n') ++breaks;
+            if (start_ + i + 1 == buffer_.size() || buffer_[start_ + i + 1] != '\n') ++breaks_;
         }
-        state = Step(state, c);
+        const State next = Step(state, c);
+        if (next == State::fieldStart) {
+            ++fields_;
+            fieldLength_ = 0;
+        } else {
+            ++fieldLength_;
+        }
+        state = next;
         ++i;
+        if (!long_ && (fieldLength_ > kLongestField || i > kLongestRow)) {
+            long_ = true;
+            return give(0, false);
+        }
     }
-    if (i == 0) return false;
-    const std::string_view all(buffer_);
-    row.raw = all.substr(start_, i);
-    row.lineEnd = {};
-    row.openQuote = state == State::quoted;
-    row.line = line_;
-    line_ += breaks;
-    start_ += i;
-    return true;
+    if (i == 0 && !long_) {
+        inRow_ = false;
+        return false;
+    }
+    return give(0, true);
+}
+
+size_t WidestRow(const Source& source, size_t rows) {
+    RowReader reader(source);
+    Row row;
+    size_t widest = 0;
+    for (size_t seen = 0; seen < rows && reader.Next(row);) {
+        while (!row.ended && reader.Piece(row)) {
+        }
+        if (!row.tooLong && row.raw.empty()) continue;
+        widest = std::max(widest, row.fields);
+        ++seen;
+    }
+    return widest;
 }
 
 void SplitFields(std::string_view raw, std::vector<std::string>& fields) {
@@ -214,6 +277,13 @@ bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const 
         return column >= 1 && column <= fields.size() ? std::string_view(fields[column - 1])
                                                       : std::string_view();
     };
+    std::vector<size_t> addressColumns;
+    for (const size_t column : columns.address) {
+        if (std::find(addressColumns.begin(), addressColumns.end(), column) ==
+            addressColumns.end()) {
+            addressColumns.push_back(column);
+        }
+    }
     RowReader reader(source);
     Row row;
     bool first = true;
@@ -225,27 +295,39 @@ bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const 
     while (reader.Next(row)) {
         out.clear();
         if (row.line == 1 && reader.ByteOrderMark()) out.append(kByteOrderMark);
-        if (row.raw.empty()) {
+        if (!row.tooLong && row.raw.empty()) {
             out.append(row.lineEnd);
             sink(out);
             continue;
         }
+        if (first) quote = !row.tooLong && AllQuoted(row.raw);
+        AddressRow address;
+        address.line = row.line;
+        address.tooLong = row.tooLong;
         out.append(row.raw);
+        if (row.tooLong) {
+            // Passed on as it comes, never held whole.
+            sink(out);
+            out.clear();
+            while (!row.ended && reader.Piece(row)) {
+                sink(row.raw);
+                if (progress && !progress(reader.BytesRead())) return false;
+            }
+        } else if (!(first && columns.header)) {
+            SplitFields(row.raw, fields);
+            for (const size_t column : addressColumns) {
+                address.address += text(field(fields, column));
+            }
+            address.code = text(field(fields, columns.code));
+            address.name = text(field(fields, columns.name));
+        }
         if (row.openQuote) out.push_back('"');
-        if (first) quote = AllQuoted(row.raw);
         if (first && columns.header) {
             for (size_t k = 0; k < width; ++k) {
                 added[k] = k < std::size(kAddedNames) ? kAddedNames[k]
                                                       : kSplitNames[k - std::size(kAddedNames)];
             }
         } else {
-            SplitFields(row.raw, fields);
-            AddressRow address;
-            for (const size_t column : columns.address)
-                address.address += text(field(fields, column));
-            address.code = text(field(fields, columns.code));
-            address.name = text(field(fields, columns.name));
-            address.line = row.line;
             Added result = check(address);
             added[0] = std::move(result.verdict);
             added[1] = std::move(result.code);

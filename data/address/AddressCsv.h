@@ -22,15 +22,18 @@ class EncodingSniffer {
   public:
     void Feed(std::string_view bytes);
     Encoding Result() const;
-    // The file starts with a UTF-16 byte order mark: not a list this reader can read.
-    bool Utf16() const { return utf16_; }
+    // The file is UTF-16 text, not a list this reader can read: it starts with a UTF-16 byte
+    // order mark, or its first bytes hold NUL bytes in every other place (the high bytes of
+    // ASCII characters), as neither UTF-8 nor Shift-JIS text ever does.
+    bool Utf16() const;
 
   private:
     uint64_t seen_ = 0;
     unsigned char head_[3] = {};
     bool valid_ = true;
     bool utf16_ = false;
-    int need_ = 0;                            // continuation bytes still due
+    uint32_t nuls_[2] = {};  // NUL bytes at even and odd places among the first bytes
+    int need_ = 0;           // continuation bytes still due
     unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
 };
 
@@ -38,19 +41,30 @@ class EncodingSniffer {
 using Source = std::function<size_t(char* buffer, size_t size)>;
 using Sink = std::function<void(std::string_view bytes)>;
 
+// No address is this long: a row holding a longer field, or longer than kLongestRow, is passed
+// on in pieces and never held whole (an unbalanced quote makes the rest of a file one row).
+inline constexpr size_t kLongestField = 64 * 1024;
+inline constexpr size_t kLongestRow = 1024 * 1024;
+
 struct Row {
     std::string_view raw;      // the row's bytes without its line end (nor a byte order mark)
     std::string_view lineEnd;  // "\r\n", "\n", "\r", or empty at the end of the file
     bool openQuote = false;    // a quoted field still open at the end of the file
     size_t line = 0;           // the line the row starts on, from 1
+    size_t fields = 0;         // how many fields the row has, once it has ended
+    bool tooLong = false;      // raw is only a piece of the row: RowReader::Piece gives the rest
+    bool ended = true;         // raw holds the row's last bytes; lineEnd and the rest are set
 };
 
 // Splits a byte stream into rows. Line breaks inside quoted fields belong to the field.
 class RowReader {
   public:
     explicit RowReader(Source source, size_t chunk = 64 * 1024);
-    // The next row; its views hold until the next call. False at the end.
+    // The next row (a row too long to hold: its first piece); its views hold until the next
+    // call. What is left of a long row is skipped. False at the end.
     bool Next(Row& row);
+    // The next piece of a row too long to hold, into `row`; false once the row has ended.
+    bool Piece(Row& row);
     // Bytes taken from the source so far.
     uint64_t BytesRead() const { return bytesRead_; }
     // The source started with a UTF-8 byte order mark (left out of the first row).
@@ -58,6 +72,8 @@ class RowReader {
 
   private:
     bool Fill();  // reads more at the end of the buffer; false at the end of the source
+    // Reads on in the current row; false when it has no bytes at all.
+    bool Scan(Row& row);
 
     Source source_;
     size_t chunk_;
@@ -69,7 +85,21 @@ class RowReader {
     bool bom_ = false;
     uint64_t bytesRead_ = 0;
     size_t line_ = 1;
+    // Where the row being read stands: bytes after start_ taken so far, line breaks inside its
+    // quotes, the reading state, its current field's length, its fields.
+    bool inRow_ = false;
+    size_t at_ = 0;
+    size_t breaks_ = 0;
+    int state_ = 0;
+    size_t fieldLength_ = 0;
+    size_t fields_ = 0;
+    size_t rowLine_ = 0;
+    bool long_ = false;
 };
+
+// The most fields any of the first `rows` rows of `source` has (blank rows left out); 0 for
+// a source without rows.
+size_t WidestRow(const Source& source, size_t rows);
 
 // The values of a row's fields: quotes removed, doubled quotes made single. Bytes outside
 // quotes are kept as they are, blanks included. An empty row has one empty field.
@@ -95,6 +125,7 @@ struct AddressRow {
     std::string code;
     std::string name;
     size_t line = 0;
+    bool tooLong = false;  // a row too long to hold: its texts are empty and it is not placed
 };
 
 // The columns added to every data row, as UTF-8.
@@ -119,7 +150,8 @@ using Progress = std::function<bool(uint64_t bytesRead)>;
 // Reads every row of `source` and writes it to `sink` byte for byte, with the five columns (nine
 // with `columns.split`) added at its end before its line end, in the list's encoding. Rows with no
 // bytes at all stay as they are and are not checked. A quoted field left open at the end of the
-// file is closed, so the added columns stay columns. Returns false when `progress` stopped it.
+// file is closed, so the added columns stay columns. An address column named twice is read once.
+// Returns false when `progress` stopped it.
 bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const Columns& columns,
                const Checker& check, const Progress& progress = {});
 

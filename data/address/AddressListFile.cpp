@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/CodePage.h"
+#include "platform/SafeReplace.h"
 
 namespace addresslist {
 namespace {
@@ -39,6 +40,24 @@ File OpenList(const std::string& path, std::string& error) {
     return f;
 }
 
+// The rows that show how many columns a list has.
+constexpr size_t kWidthRows = 100;
+
+addresscsv::Source SourceOf(std::FILE* f) {
+    return [f](char* buffer, size_t n) { return std::fread(buffer, 1, n, f); };
+}
+
+// The first column asked for that none of the first rows has; 0 when every one is there.
+size_t MissingColumn(const addresscsv::Columns& columns, size_t widest) {
+    std::vector<size_t> asked = columns.address;
+    asked.push_back(columns.code);
+    asked.push_back(columns.name);
+    for (const size_t column : asked) {
+        if (column > widest) return column;
+    }
+    return 0;
+}
+
 bool Tell(std::FILE* f, addresscsv::EncodingSniffer& sniffer) {
     std::vector<char> block(kBlock);
     for (size_t got; (got = std::fread(block.data(), 1, block.size(), f)) > 0;) {
@@ -49,12 +68,37 @@ bool Tell(std::FILE* f, addresscsv::EncodingSniffer& sniffer) {
 
 }  // namespace
 
+OutputCheck CheckOutput(const std::string& input, const std::string& output) {
+    std::string why;
+    const platform::OutputPlace place = platform::InspectOutput(output, &why);
+    if (place == platform::OutputPlace::refused) {
+        return {Destination::refused, "'" + output + "' cannot take the result: " + why};
+    }
+    std::error_code ec;
+    if (place != platform::OutputPlace::none && std::filesystem::equivalent(input, output, ec)) {
+        return {Destination::sameFile, "the output may not be the list itself: '" + output + "'"};
+    }
+    return {place == platform::OutputPlace::none   ? Destination::newFile
+            : place == platform::OutputPlace::file ? Destination::replaces
+                                                   : Destination::stream,
+            {}};
+}
+
 Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& input,
               const std::string& output, const addresscsv::Columns& columns,
               const addresscsv::Sink& sink, const Progress& progress, const Each& each) {
     std::string error;
     File in = OpenList(input, error);
     if (!in) return Failed(Outcome::unreadable, error);
+    if (!output.empty()) {
+        const OutputCheck place = CheckOutput(input, output);
+        if (place.destination == Destination::sameFile) {
+            return Failed(Outcome::sameFile, place.message);
+        }
+        if (place.destination == Destination::refused) {
+            return Failed(Outcome::notWritten, place.message);
+        }
+    }
     addresscsv::EncodingSniffer sniffer;
     if (!Tell(in.get(), sniffer)) {
         return Failed(Outcome::unreadable,
@@ -64,36 +108,40 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
         return Failed(Outcome::utf16,
                       "'" + input + "' is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS first");
     }
+    std::rewind(in.get());
+    const size_t widest = addresscsv::WidestRow(SourceOf(in.get()), kWidthRows);
+    if (const size_t missing = widest > 0 ? MissingColumn(columns, widest) : 0) {
+        return Failed(Outcome::noColumn, "the list has no column " + std::to_string(missing) +
+                                             ": its first rows have " + std::to_string(widest) +
+                                             " at most");
+    }
     std::error_code ec;
     const auto size = static_cast<double>(std::filesystem::file_size(input, ec));
     std::rewind(in.get());
 
-    if (!output.empty() && std::filesystem::exists(output, ec) &&
-        std::filesystem::equivalent(input, output, ec)) {
-        return Failed(Outcome::sameFile, "the output may not be the list itself: '" + output + "'");
-    }
-    const std::string partial = output + ".part";
-    File out;
+    platform::OutputFile out;
     if (!output.empty()) {
-        out.reset(std::fopen(partial.c_str(), "wb"));
-        if (!out) {
+        // The result holds the list's data: nobody may read it who may not read the list.
+        const auto listMode = static_cast<mode_t>(std::filesystem::status(input, ec).permissions() &
+                                                  std::filesystem::perms::all);
+        if (const int e = out.Open(output, ec ? 0600 : listMode)) {
             return Failed(Outcome::notWritten,
-                          "'" + partial + "' cannot be written: " + std::strerror(errno));
+                          "'" + output + "' cannot be written: " +
+                              (e == ENXIO ? "nothing reads from it" : std::strerror(e)));
         }
     }
     Run run;
     bool writeFailed = false;
-    const addresscsv::Sink write = out ? addresscsv::Sink([&](std::string_view bytes) {
-        writeFailed =
-            writeFailed || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size();
-    })
-                                       : sink;
+    const addresscsv::Sink write =
+        output.empty() ? sink : addresscsv::Sink([&](std::string_view bytes) {
+            writeFailed = !out.Write(bytes) || writeFailed;
+        });
     const bool finished = addresscsv::CheckList(
-        [&in](char* buffer, size_t n) { return std::fread(buffer, 1, n, in.get()); }, write,
-        sniffer.Result(), columns,
+        SourceOf(in.get()), write, sniffer.Result(), columns,
         [&](const addresscsv::AddressRow& row) {
             const addresscheck::Result result =
-                placer.Check(row.address, row.code, row.name, columns.split);
+                row.tooLong ? addresscheck::Result{}
+                            : placer.Check(row.address, row.code, row.name, columns.split);
             ++run.counts[static_cast<size_t>(result.verdict)];
             if (each) each(row, result);
             return addresscheck::Columns(result);
@@ -104,17 +152,18 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
                    progress(size > 0 ? std::min(1.0, static_cast<double>(read) / size) : 1.0);
         });
     const bool readFailed = std::ferror(in.get()) != 0;
-    if (out) {
-        writeFailed = std::fclose(out.release()) != 0 || writeFailed;
-        if (finished && !writeFailed && !readFailed) {
-            std::filesystem::rename(partial, output, ec);
-            writeFailed = static_cast<bool>(ec);
-        }
-        if (!finished || writeFailed || readFailed) std::filesystem::remove(partial, ec);
+    int writeError = 0;
+    if (!output.empty() && (writeFailed || (finished && !readFailed))) {
+        // Gives the first write's failure too; the temporary goes with `out`.
+        writeError = out.Commit();
+        writeFailed = writeError != 0;
     }
     if (readFailed)
         return Failed(Outcome::unreadable, "'" + input + "' could not be read to its end");
-    if (writeFailed) return Failed(Outcome::notWritten, "'" + output + "' could not be written");
+    if (writeFailed) {
+        return Failed(Outcome::notWritten, "'" + output + "' could not be written: " +
+                                               std::strerror(writeError ? writeError : EIO));
+    }
     if (!finished) return Failed(Outcome::stopped, "stopped");
     return run;
 }

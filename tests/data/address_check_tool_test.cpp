@@ -1,14 +1,26 @@
 // The query tool's check of an address list, run as a process on the sample office list and a
 // small area list beside it: UTF-8 and Shift-JIS lists, with and without a header, to stdout
 // or a file, and the ways it is used wrongly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "sample_tool.h"
 #include "test_support.h"
 
 using testing_support::Exists;
+using testing_support::ListDir;
 using testing_support::ReadFile;
 using testing_support::Sjis;
 using testing_support::WriteFile;
@@ -136,8 +148,16 @@ TEST_F(AddressCheckToolTest, WrongUseAndUnreadableFiles) {
         {"check '" + dir.path() + "/missing.csv' --address 2", "not a file"},
         {"check '" + dir.path() + "' --address 2", "not a file"},
         {"check '" + dir.path() + "/utf16.csv' --address 2", "UTF-16"},
+        {"check '" + dir.path() + "/utf16le.csv' --address 2",
+         "is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS first"},
         {"check '" + List() + "' --address 2 --output '" + List() + "'", "the list itself"},
+        {"check '" + List() + "' --address 2 --output '" + dir.path() + "/hard.csv'",
+         "the list itself"},
+        {"check '" + List() + "' --address 999999", "no column 999999"},
+        {"check '" + List() + "' --address 2 --code 4", "no column 4"},
     };
+    WriteFile(dir.path() + "/utf16le.csv", std::string("a\0,\0b\0\r\0\n\0", 10));
+    ASSERT_EQ(::link(List().c_str(), (dir.path() + "/hard.csv").c_str()), 0);
     for (const auto& c : cases) {
         const ToolRun run = Query(c.args);
         EXPECT_EQ(run.status, 1) << c.args;
@@ -155,5 +175,191 @@ TEST_F(AddressCheckToolTest, WithoutAnAreaListSaysHowToImportOne) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("import"), std::string::npos) << run.err;
 }
+
+// What another user may plant beside the result, or what the result's name may already be:
+// the list and every other file stay as they were, the result is whole and as private as the
+// list.
+TEST_F(AddressCheckToolTest, TheResultNeverGoesThroughAPlantedNameAndIsAsPrivateAsTheList) {
+    const std::string out = dir.path() + "/out.csv";
+    const std::string kResult =
+        "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,\n"
+        "東京都,港区,芝公園,付与,105-0011,地域,\n";
+    const std::string kList = "北海道,札幌市中央区,大通西5丁目\n東京都,港区,芝公園\n";
+    const struct {
+        const char* why;
+        std::function<void()> plant;
+        std::string list;
+        mode_t listMode;
+        mode_t resultMode;
+    } cases[] = {
+        {"the list named as the result's old temporary", [&] {}, out + ".part", 0644, 0644},
+        {"a link to the list at the old temporary's name",
+         [&] { ::symlink(List().c_str(), (out + ".part").c_str()); }, List(), 0644, 0644},
+        {"a hard link to the list there", [&] { ::link(List().c_str(), (out + ".part").c_str()); },
+         List(), 0644, 0644},
+        {"an empty file anybody may write there",
+         [&] {
+             WriteFile(out + ".part", "");
+             ::chmod((out + ".part").c_str(), 0666);
+         },
+         List(), 0600, 0600},
+        {"a private list's result replacing a shared one",
+         [&] {
+             WriteFile(out, "older");
+             ::chmod(out.c_str(), 0644);
+         },
+         List(), 0600, 0600},
+        {"a private result replaced for a shared list",
+         [&] {
+             WriteFile(out, "older");
+             ::chmod(out.c_str(), 0600);
+         },
+         List(), 0644, 0600},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& name : ListDir(dir.path())) {
+            if (name.find(".csv") != std::string::npos) ::unlink((dir.path() + "/" + name).c_str());
+        }
+        WriteFile(c.list, kList);
+        ::chmod(c.list.c_str(), c.listMode);
+        const std::string planted = c.list == out + ".part" ? "" : (out + ".part");
+        c.plant();
+        const std::string plantedBytes = planted.empty() ? "" : ReadFile(planted);
+        const ToolRun run = Query("check '" + c.list + "' --address 1,2,3 --output '" + out + "'");
+        EXPECT_EQ(run.status, 0) << c.why << "\n" << run.err;
+        EXPECT_EQ(ReadFile(c.list), kList) << c.why;
+        EXPECT_EQ(ReadFile(out), kResult) << c.why;
+        struct stat st {};
+        ASSERT_EQ(::lstat(out.c_str(), &st), 0) << c.why;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << c.why;
+        EXPECT_EQ(st.st_mode & 0777, c.resultMode) << c.why;
+        if (!planted.empty()) {
+            EXPECT_EQ(ReadFile(planted), plantedBytes) << c.why;
+        }
+        for (const std::string& name : ListDir(dir.path())) {
+            EXPECT_NE(name.rfind(".out.csv.", 0), 0u) << c.why << ": " << name << " left";
+        }
+    }
+}
+
+// A device or a FIFO is written to as stdout would be, never replaced; a folder or a socket
+// is refused before anything is read.
+TEST_F(AddressCheckToolTest, AnOutputThatIsNoFileIsWrittenToOrRefused) {
+    WriteFile(List(), "東京都,港区,芝公園\n");
+    const std::string result = "東京都,港区,芝公園,付与,105-0011,地域,\n";
+    const std::string fifo = dir.path() + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ToolRun run = Query("check '" + List() + "' --address 1,2,3 --output '" + fifo + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    char got[256] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got - 1), static_cast<ssize_t>(result.size()));
+    EXPECT_EQ(std::string(got), result);
+    ::close(reader);
+
+    run = Query("check '" + List() + "' --address 1,2,3 --output /dev/null");
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    const std::string socketPath = dir.path() + "/socket";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::mkdir((dir.path() + "/folder").c_str(), 0755);
+    const struct {
+        std::string output;
+        const char* says;
+    } refused[] = {
+        {dir.path() + "/folder", "cannot take the result: it is a folder"},
+        {socketPath, "cannot take the result: it is a socket"},
+        {fifo, "nothing reads from it"},
+    };
+    for (const auto& c : refused) {
+        run = Query("check '" + List() + "' --address 1,2,3 --output '" + c.output + "'");
+        EXPECT_EQ(run.status, 2) << c.output;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    ::close(sock);
+    EXPECT_EQ(ListDir(dir.path() + "/folder"), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(List()), "東京都,港区,芝公園\n");
+}
+
+TEST_F(AddressCheckToolTest, AColumnNamedTwiceIsReadOnce) {
+    WriteFile(List(), "x,東京都港区芝公園\n");
+    const ToolRun run = Query("check '" + List() + "' --address 2,2,2");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "x,東京都港区芝公園,付与,105-0011,地域,\n");
+}
+
+// Asked to end while it writes a result, the check removes its temporary and ends as the
+// signal would; killed outright, what it left goes with the next run.
+class AddressCheckSignalTest : public AddressCheckToolTest,
+                               public ::testing::WithParamInterface<int> {
+  protected:
+    // The names of the result's temporaries in the folder.
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> found;
+        for (const std::string& name : ListDir(dir.path())) {
+            if (name.rfind(".out.csv.", 0) == 0) found.push_back(name);
+        }
+        return found;
+    }
+};
+
+TEST_P(AddressCheckSignalTest, TheTemporaryGoesWithTheRun) {
+    const int signal = GetParam();
+    std::string rows;
+    for (int i = 0; i < 400000; ++i) rows += "東京都港区芝公園" + std::to_string(i % 9 + 1) + ",\n";
+    WriteFile(List(), rows);
+    const std::string out = dir.path() + "/out.csv";
+    WriteFile(out, "older");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(SORVINDA_QUERY_TOOL, SORVINDA_QUERY_TOOL, "--data", dir.path().c_str(), "check",
+                List().c_str(), "--address", "1", "--output", out.c_str(), nullptr);
+        ::_exit(127);
+    }
+    // Under way once its temporary holds a first block.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < until) {
+        for (const std::string& name : Temporaries()) {
+            struct stat st {};
+            writing =
+                writing || (::stat((dir.path() + "/" + name).c_str(), &st) == 0 && st.st_size > 0);
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(writing) << "the check wrote nothing";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "it ended by itself: " << status;
+    EXPECT_EQ(WTERMSIG(status), signal);
+    EXPECT_EQ(ReadFile(out), "older");
+    if (signal == SIGKILL) {
+        EXPECT_EQ(Temporaries().size(), 1u);
+        WriteFile(List(), "東京都港区芝公園1,\n");
+        const ToolRun run = Query("check '" + List() + "' --address 1 --output '" + out + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(ReadFile(out), "東京都港区芝公園1,,付与,105-0011,地域,\n");
+    }
+    EXPECT_EQ(Temporaries(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, AddressCheckSignalTest,
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGKILL),
+                         [](const auto& info) { return std::string(::sigabbrev_np(info.param)); });
 
 }  // namespace

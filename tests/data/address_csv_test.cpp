@@ -29,6 +29,15 @@ addresscsv::Source From(const std::string& bytes, size_t piece = 1 << 20) {
     };
 }
 
+std::string Utf16Le(std::u16string_view text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+}
+
 // Echoes what the row gave, so that the added columns show what was read.
 Added Echo(const AddressRow& row) {
     return {row.address, row.code, row.name, std::to_string(row.line), {}, {}};
@@ -233,6 +242,12 @@ TEST(AddressCsv, EncodingToldFromContent) {
         {"\xFE\xFF\0"
          "a"s,
          Encoding::shiftJis, true, "UTF-16 big-endian"},
+        {"a\0,\0b\0\r\0\n\0"s, Encoding::utf8, true, "UTF-16 little-endian without a mark"},
+        {"\0a\0,\0b\0\r\0\n"s, Encoding::utf8, true, "UTF-16 big-endian without a mark"},
+        {Utf16Le(u"東京都\u3000港区,1000005\r\n一丁目,1\r\n"), Encoding::shiftJis, true,
+         "UTF-16 of kanji, an ideographic space and 一 (NUL bytes in the other places too)"},
+        {"a,b\0,c\0\0d\r\n"s, Encoding::utf8, false, "NUL bytes in both places"},
+        {"a\0"s + std::string(100, 'x'), Encoding::utf8, false, "one NUL among many bytes"},
     };
     for (const auto& c : cases) {
         addresscsv::EncodingSniffer whole;
@@ -243,6 +258,107 @@ TEST(AddressCsv, EncodingToldFromContent) {
         for (const char b : c.bytes) bytewise.Feed(std::string_view(&b, 1));
         EXPECT_EQ(bytewise.Result(), c.encoding) << c.why << " fed byte by byte";
     }
+}
+
+// A row too long to hold, read as it comes: its pieces make it up byte for byte, none longer
+// than a row may be held, and the rows after it are read as usual.
+TEST(AddressCsv, RowsTooLongToHoldComeInPieces) {
+    const std::string cell(3 * addresscsv::kLongestField, 'x');
+    const std::string many = std::string(addresscsv::kLongestRow / 1000 + 1, 'y');
+    std::string wide;
+    for (int f = 0; f < 2001; ++f) wide += many + ",";
+    const struct {
+        const char* why;
+        std::string first;  // the long row, without its line end
+        std::string end;
+        size_t fields;
+        bool openQuote;
+    } cases[] = {
+        {"a field longer than an address can be", "a," + cell + ",b", "\r\n", 3, false},
+        {"a quoted one with line breaks", "\"" + cell + "\r\n" + cell + "\",b", "\n", 2, false},
+        {"many fields, each short, too many bytes", wide, "\n", 2002, false},
+        {"an unbalanced quote: the rest of the file", "a,\"" + cell + "\nb,c\nd", "", 2, true},
+    };
+    for (const auto& c : cases) {
+        const std::string in = c.first + c.end + "next,row\n";
+        for (const size_t piece : {size_t{1000}, size_t{1} << 20}) {
+            addresscsv::RowReader reader(From(in, piece), 4096);
+            addresscsv::Row row;
+            ASSERT_TRUE(reader.Next(row)) << c.why;
+            EXPECT_TRUE(row.tooLong) << c.why;
+            EXPECT_FALSE(row.ended) << c.why;
+            std::string whole(row.raw);
+            size_t pieces = 1;
+            while (reader.Piece(row)) {
+                EXPECT_LE(row.raw.size(), addresscsv::kLongestRow + 4096) << c.why;
+                whole += row.raw;
+                ++pieces;
+                if (row.ended) break;
+            }
+            EXPECT_FALSE(reader.Piece(row)) << c.why;
+            EXPECT_GT(pieces, 2u) << c.why;
+            EXPECT_TRUE(row.ended) << c.why;
+            EXPECT_EQ(row.line, 1u) << c.why;
+            EXPECT_EQ(row.fields, c.fields) << c.why;
+            EXPECT_EQ(row.openQuote, c.openQuote) << c.why;
+            if (c.openQuote) {
+                EXPECT_EQ(whole, c.first + "next,row\n") << c.why;
+                continue;
+            }
+            EXPECT_EQ(whole, c.first) << c.why;
+            EXPECT_EQ(row.lineEnd, c.end) << c.why;
+            ASSERT_TRUE(reader.Next(row)) << c.why;
+            EXPECT_EQ(row.raw, "next,row") << c.why;
+            EXPECT_FALSE(row.tooLong) << c.why;
+            EXPECT_EQ(row.fields, 2u) << c.why;
+            EXPECT_EQ(row.line, 2u + (c.first.find("\r\n") != std::string::npos)) << c.why;
+        }
+    }
+    // A long row nobody reads on is skipped whole.
+    const std::string in = "a," + cell + "\nnext\n";
+    addresscsv::RowReader reader(From(in));
+    addresscsv::Row row;
+    ASSERT_TRUE(reader.Next(row));
+    ASSERT_TRUE(reader.Next(row));
+    EXPECT_EQ(row.raw, "next");
+    EXPECT_EQ(row.line, 2u);
+}
+
+// A long row is passed through as it is, never placed, and the run goes on.
+TEST(AddressCsv, ALongRowIsPassedThroughAndNotPlaced) {
+    const std::string cell(2 * addresscsv::kLongestField, 'x');
+    const std::string in = "住所\r\n東京都港区," + cell + "\r\n港区\r\n\"" + cell + "\n";
+    std::vector<AddressRow> rows;
+    const std::string out = Checked(in, Columns{{1}, 0, 0, true}, Encoding::utf8, 1000, &rows);
+    EXPECT_EQ(out, "住所,判定,郵便番号,種別,候補\r\n東京都港区," + cell +
+                       ",,,,2\r\n港区,港区,,,3\r\n\"" + cell + "\n\",,,,4");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].tooLong);
+    EXPECT_EQ(rows[0].address, "");
+    EXPECT_FALSE(rows[1].tooLong);
+    EXPECT_TRUE(rows[2].tooLong);
+}
+
+TEST(AddressCsv, TheWidestOfTheFirstRowsAndAColumnNamedTwiceReadOnce) {
+    const struct {
+        std::string in;
+        size_t rows;
+        size_t widest;
+    } cases[] = {
+        {"", 100, 0},
+        {"\n\n", 100, 0},
+        {"a,b\nc,d,e\nf\n", 100, 3},
+        {"a,b\nc,d,e\nf\n", 1, 2},
+        {"\n\na\n\nb,c\n", 2, 2},
+        {"\"a,b\",c\n", 100, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(addresscsv::WidestRow(From(c.in), c.rows), c.widest) << c.in;
+    }
+    EXPECT_EQ(Checked("東京都港区,x\n", Columns{{1, 1, 1}, 0, 0, false}),
+              "東京都港区,x,東京都港区,,,1\n");
+    EXPECT_EQ(Checked("港区,東京都\n", Columns{{2, 1, 2}, 0, 0, false}),
+              "港区,東京都,東京都港区,,,1\n");
 }
 
 }  // namespace

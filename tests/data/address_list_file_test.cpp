@@ -1,6 +1,8 @@
 // An address list checked from one file to another: what a stop leaves, what is refused, and
 // the preview of a list's first rows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -75,8 +77,15 @@ TEST(AddressListFile, Refused) {
         {dir.path(), dir / "out.csv", Outcome::unreadable},
         {dir / "utf16.csv", dir / "out.csv", Outcome::utf16},
         {dir / "in.csv", dir / "in.csv", Outcome::sameFile},
+        {dir / "in.csv", dir / "link.csv", Outcome::sameFile},
+        {dir / "in.csv", dir / "hard.csv", Outcome::sameFile},
         {dir / "in.csv", dir / "no folder/out.csv", Outcome::notWritten},
+        {dir / "in.csv", dir.path(), Outcome::notWritten},
+        {dir / "utf16le.csv", dir / "out.csv", Outcome::utf16},
     };
+    ASSERT_EQ(::symlink((dir / "in.csv").c_str(), (dir / "link.csv").c_str()), 0);
+    ASSERT_EQ(::link((dir / "in.csv").c_str(), (dir / "hard.csv").c_str()), 0);
+    WriteFile(dir / "utf16le.csv", std::string("a\0,\0b\0\n\0", 8));
     for (const auto& c : cases) {
         const addresslist::Run run = addresslist::CheckFile(Placer(), c.in, c.out, kAddress);
         EXPECT_EQ(run.outcome, c.outcome) << c.in << " " << c.out;
@@ -96,6 +105,71 @@ TEST(AddressListFile, PreviewOfTheFirstRows) {
                         {"住所", "番号"}, {"港区,芝", "1"}, {"c", "d"}}));
     EXPECT_FALSE(addresslist::Preview(dir / "missing.csv", 3, rows, error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST(AddressListFile, WhereTheResultWouldGo) {
+    TempDir dir;
+    WriteFile(dir / "in.csv", "港区芝公園1,\n");
+    WriteFile(dir / "older.csv", "older");
+    ASSERT_EQ(::link((dir / "in.csv").c_str(), (dir / "hard.csv").c_str()), 0);
+    const struct {
+        std::string output;
+        addresslist::Destination destination;
+    } cases[] = {
+        {dir / "new.csv", addresslist::Destination::newFile},
+        {dir / "older.csv", addresslist::Destination::replaces},
+        {"/dev/null", addresslist::Destination::stream},
+        {dir / "hard.csv", addresslist::Destination::sameFile},
+        {dir.path(), addresslist::Destination::refused},
+    };
+    for (const auto& c : cases) {
+        const addresslist::OutputCheck check = addresslist::CheckOutput(dir / "in.csv", c.output);
+        EXPECT_EQ(check.destination, c.destination) << c.output;
+        const bool refused = c.destination == addresslist::Destination::sameFile ||
+                             c.destination == addresslist::Destination::refused;
+        EXPECT_EQ(check.message.empty(), !refused) << c.output << ": " << check.message;
+    }
+    EXPECT_EQ(addresslist::CheckOutput(dir / "in.csv", dir.path()).message,
+              "'" + dir.path() + "' cannot take the result: it is a folder");
+}
+
+TEST(AddressListFile, TheResultIsNoWiderThanTheList) {
+    TempDir dir;
+    WriteFile(dir / "in.csv", "港区芝公園1,\n");
+    ::chmod((dir / "in.csv").c_str(), 0600);
+    const addresslist::Run run =
+        addresslist::CheckFile(Placer(), dir / "in.csv", dir / "out.csv", kAddress);
+    ASSERT_EQ(run.outcome, Outcome::done) << run.message;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "out.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(AddressListFile, AColumnNoRowHasIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "in.csv", "港区芝公園1,105-0011\n港区海岸1,,\n");
+    const struct {
+        addresscsv::Columns columns;
+        const char* says;  // empty: checked
+    } cases[] = {
+        {{{3}, 0, 0, false}, ""},
+        {{{4}, 0, 0, false}, "the list has no column 4: its first rows have 3 at most"},
+        {{{1, 999999}, 0, 0, false}, "no column 999999"},
+        {{{1}, 5, 0, false}, "no column 5"},
+        {{{1}, 0, 7, false}, "no column 7"},
+    };
+    for (const auto& c : cases) {
+        ::unlink((dir / "out.csv").c_str());
+        const addresslist::Run run =
+            addresslist::CheckFile(Placer(), dir / "in.csv", dir / "out.csv", c.columns);
+        if (*c.says == 0) {
+            EXPECT_EQ(run.outcome, Outcome::done) << run.message;
+            continue;
+        }
+        EXPECT_EQ(run.outcome, Outcome::noColumn) << c.says;
+        EXPECT_NE(run.message.find(c.says), std::string::npos) << run.message;
+        EXPECT_FALSE(Exists(dir / "out.csv")) << c.says;
+    }
 }
 
 }  // namespace

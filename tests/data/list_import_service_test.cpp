@@ -558,4 +558,32 @@ TEST_F(InstalledCopyTest, AFolderOthersMayWriteToIsNotReadAndNoHomeIsRefused) {
     EXPECT_FALSE(Exists(root / "home/.local"));
 }
 
+// The address check needs the area list from the user's own folder: when that folder is
+// refused, or there is none, it says which and why.
+TEST_F(InstalledCopyTest, TheAddressCheckNamesTheFolderItRefuses) {
+    ::mkdir((root / "shared").c_str(), 0777);
+    ::mkdir((root / "shared/sorvinda").c_str(), 0755);
+    WriteFile(root / "shared/sorvinda/utf_ken_all.csv", "");
+    WriteFile(root / "list.csv", "東京都港区芝公園1,\n");
+    const std::string said = AsUser([&] {
+        const std::string check = std::string(SORVINDA_QUERY_TOOL) + " check '" +
+                                  (root / "list.csv") + "' --address 1 2>'" + (root / "home/err") +
+                                  "'; echo $?";
+        std::string log;
+        for (const std::string& environment :
+             {"XDG_DATA_HOME='" + (root / "shared") + "' ", std::string("env -u HOME ")}) {
+            FILE* p = ::popen((environment + check).c_str(), "r");
+            char status[16] = {};
+            const size_t n = std::fread(status, 1, sizeof status - 1, p);
+            ::pclose(p);
+            log += std::string(status, n) + ReadFile(root / "home/err");
+        }
+        return log;
+    });
+    EXPECT_EQ(said, "1\nsorvinda-query: no area list is read from '" + (root / "shared/sorvinda") +
+                        "': it belongs to another user" +
+                        "\n1\nsorvinda-query: no folder to hold the area list: neither "
+                        "XDG_DATA_HOME nor HOME names one\n");
+}
+
 }  // namespace

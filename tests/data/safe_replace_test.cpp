@@ -215,4 +215,122 @@ TEST(SafeReplaceTest, RealFailuresAreReportedAndChangeNothing) {
     EXPECT_EQ(ListDir(other.path()), std::vector<std::string>{"JIGYOSYO.CSV"});
 }
 
+// --- a result written piece by piece -----------------------------------------------------
+
+// Writes `bytes` to `path` through an OutputFile; its Open error, or 0 once committed.
+int WriteOutput(const std::string& path, const std::string& bytes, mode_t widest = 0644) {
+    platform::OutputFile out;
+    if (const int e = out.Open(path, widest)) return e;
+    EXPECT_TRUE(out.Write(bytes));
+    return out.Commit();
+}
+
+TEST(OutputFileTest, TakesTheModeOfWhatItReplacesNeverWiderThanItIsAllowed) {
+    TempDir dir;
+    const mode_t umask = ::umask(022);
+    const struct {
+        const char* why;
+        int previous;  // -1: no file
+        mode_t widest;
+        mode_t mode;
+    } cases[] = {
+        {"a new file: the widest less the umask", -1, 0666, 0644},
+        {"a new file from a private list", -1, 0600, 0600},
+        {"a private file replaced stays private", 0600, 0644, 0600},
+        {"a shared file from a private list becomes private", 0644, 0600, 0600},
+        {"a group file from a group list", 0660, 0640, 0640},
+    };
+    for (const auto& c : cases) {
+        const std::string out = dir / "out.csv";
+        ::unlink(out.c_str());
+        if (c.previous >= 0) {
+            WriteFile(out, "older");
+            ::chmod(out.c_str(), static_cast<mode_t>(c.previous));
+        }
+        EXPECT_EQ(WriteOutput(out, "result", c.widest), 0) << c.why;
+        EXPECT_EQ(ReadFile(out), "result") << c.why;
+        EXPECT_EQ(ModeOf(out), c.mode) << c.why;
+        EXPECT_EQ(ListDir(dir.path()), std::vector<std::string>{"out.csv"}) << c.why;
+    }
+    ::umask(umask);
+}
+
+TEST(OutputFileTest, ATemporaryOfItsOwnThatGoesUnlessCommitted) {
+    TempDir dir;
+    const std::string out = dir / "out.csv";
+    WriteFile(out, "older");
+    // What a name guessed in advance could do: nothing, the temporary is never one of these.
+    WriteFile(dir / "victim", "private");
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (out + ".part").c_str()), 0);
+    {
+        platform::OutputFile file;
+        ASSERT_EQ(file.Open(out, 0600), 0);
+        const std::string temp = file.TemporaryPath();
+        EXPECT_EQ(temp.rfind(dir / ".out.csv.", 0), 0u) << temp;
+        EXPECT_FALSE(IsLink(temp));
+        // Locked while it lives: no other run takes it for a leftover.
+        EXPECT_TRUE(platform::ReplacementUnderWay(out));
+        EXPECT_TRUE(file.Write(std::string(100000, 'x')));
+        EXPECT_TRUE(Exists(temp));
+    }
+    EXPECT_EQ(ReadFile(out), "older");
+    EXPECT_EQ(ReadFile(dir / "victim"), "private");
+    EXPECT_EQ(Sorted(ListDir(dir.path())),
+              (std::vector<std::string>{"out.csv", "out.csv.part", "victim"}));
+}
+
+TEST(OutputFileTest, LeftoversOfDeadRunsGoAndThoseOfLiveOnesStay) {
+    TempDir dir;
+    const std::string out = dir / "out.csv";
+    WriteFile(dir / ".out.csv.dead01", "half a result");
+    WriteFile(dir / ".out.csv.live01", "being written");
+    const int live = ::open((dir / ".out.csv.live01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_SH), 0);
+    EXPECT_EQ(WriteOutput(out, "result"), 0);
+    EXPECT_EQ(Sorted(ListDir(dir.path())),
+              (std::vector<std::string>{".out.csv.live01", "out.csv"}));
+    ::close(live);
+}
+
+TEST(OutputFileTest, DevicesAndFifosAreWrittenToOtherKindsRefused) {
+    TempDir dir;
+    // A device: written to as it is, never replaced.
+    struct stat before {};
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    EXPECT_EQ(WriteOutput("/dev/null", "result"), 0);
+    struct stat after {};
+    ASSERT_EQ(::stat("/dev/null", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(platform::InspectOutput("/dev/null"), platform::OutputPlace::stream);
+
+    // A FIFO with a reader gets the bytes; one nobody reads is refused, not waited on.
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(WriteOutput(fifo, "result"), ENXIO);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(WriteOutput(fifo, "result"), 0);
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 6);
+    EXPECT_EQ(std::string(got), "result");
+    ::close(reader);
+    EXPECT_EQ(platform::InspectOutput(fifo), platform::OutputPlace::stream);
+
+    // A link to a device is followed; a link to nothing is replaced as a new file.
+    ASSERT_EQ(::symlink("/dev/null", (dir / "to-null").c_str()), 0);
+    EXPECT_EQ(platform::InspectOutput(dir / "to-null"), platform::OutputPlace::stream);
+    ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "dangling").c_str()), 0);
+    EXPECT_EQ(platform::InspectOutput(dir / "dangling"), platform::OutputPlace::none);
+
+    std::string why;
+    EXPECT_EQ(platform::InspectOutput(dir.path(), &why), platform::OutputPlace::refused);
+    EXPECT_EQ(why, "it is a folder");
+    EXPECT_EQ(WriteOutput(dir.path(), "result"), EISDIR);
+    EXPECT_EQ(platform::InspectOutput(dir / "missing"), platform::OutputPlace::none);
+    WriteFile(dir / "file", "older");
+    EXPECT_EQ(platform::InspectOutput(dir / "file"), platform::OutputPlace::file);
+}
+
 }  // namespace

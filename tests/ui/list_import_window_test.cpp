@@ -35,20 +35,6 @@ using testfiles::WriteZip;
 
 namespace {
 
-// Answers the questions in turn (OK when none is left) and keeps every box.
-class AnsweringPresenter final : public platform::MessageBoxPresenter {
-  public:
-    int Show(const platform::MessageBoxRequest& request) override {
-        boxes.push_back(request);
-        if (answers.empty()) return platform::IDOK;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::deque<int> answers;
-    std::vector<platform::MessageBoxRequest> boxes;
-};
-
 // A window on a folder whose boxes are answered by the test.
 struct Fixture {
     Fixture() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,20 @@ class ProgramFolder : public testfiles::ProgramFiles {
     platform::RecordingPresenter* recorder_;
     platform::RecordingPresenter* escaped_;
     std::unique_ptr<platform::MessageBoxPresenter> previousPresenter_;
+};
+
+// Answers the questions in turn (OK when none is left) and keeps every box.
+class AnsweringPresenter final : public platform::MessageBoxPresenter {
+  public:
+    int Show(const platform::MessageBoxRequest& request) override {
+        boxes.push_back(request);
+        if (answers.empty()) return platform::IDOK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::deque<int> answers;
+    std::vector<platform::MessageBoxRequest> boxes;
 };
 
 // The small list most window tests use.

@@ -1,0 +1,39 @@
+#include "ui/WindowPlace.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace ui {
+
+void KeepOnScreenOf(QWidget& window, const QWidget& anchor, bool& placed) {
+    const QScreen* screen = anchor.screen();
+    if (screen == nullptr) return;
+    const QRect room = screen->availableGeometry();
+    // The frame's size once shown; before the first showing, the window's own size.
+    const QSize frame = window.isVisible() || window.testAttribute(Qt::WA_WState_Created)
+                            ? window.frameGeometry().size()
+                            : window.size();
+    const QSize edges = frame - window.size();
+    if (frame.width() > room.width() || frame.height() > room.height()) {
+        window.resize(std::min(window.width(), room.width() - edges.width()),
+                      std::min(window.height(), room.height() - edges.height()));
+    }
+    const QSize shown = window.size() + edges;
+    const QPoint at = window.pos();
+    const int x = std::clamp(at.x(), room.left(), room.right() + 1 - shown.width());
+    const int y = std::clamp(at.y(), room.top(), room.bottom() + 1 - shown.height());
+    if (!placed) {
+        // The first time, over the anchor's middle, wholly on its screen.
+        const QPoint middle = anchor.frameGeometry().center();
+        window.move(std::clamp(middle.x() - shown.width() / 2, room.left(),
+                               room.right() + 1 - shown.width()),
+                    std::clamp(middle.y() - shown.height() / 2, room.top(),
+                               room.bottom() + 1 - shown.height()));
+        placed = true;
+    } else if (x != at.x() || y != at.y() || !room.intersects(window.frameGeometry())) {
+        window.move(x, y);
+    }
+}
+
+}  // namespace ui
