@@ -156,9 +156,9 @@ void BM_CheckList(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
     state.counters["rows_per_s"] =
         benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-    // The goal: 20,000 rows a second.
+    // The goal: 100,000 rows a second.
     state.counters["rows_per_s_of_goal"] =
-        benchmark::Counter(double(rows) / 20000.0, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(rows) / 100000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["placer_build_s"] = lists.placerSeconds;
     for (int v = 0; v < addresscheck::kVerdicts; ++v) {
         state.counters[std::string("share_") + std::to_string(v)] =

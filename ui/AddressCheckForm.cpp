@@ -62,6 +62,10 @@ QStringList Meanings() {
             case addresscheck::Verdict::none:
                 meaning = QStringLiteral("住所から場所を決められませんでした");
                 break;
+            case addresscheck::Verdict::uncertain:
+                meaning = QStringLiteral(
+                    "一覧にない町名です。市区町村の「以下に掲載がない場合」の番号で、確認が必要です");
+                break;
         }
         lines << QString::fromUtf8(addresscheck::VerdictName(verdict)) + QStringLiteral("：") +
                      meaning;
@@ -296,8 +300,7 @@ void TAddressCheckForm::BuildWidgets() {
                                         {kGivenColumn, 80},
                                         {kVerdictColumn, 72},
                                         {kCodeColumn, 80},
-                                        {kCandidatesColumn, 150},
-                                        {kPlacedColumn, 200}}) {
+                                        {kCandidatesColumn, 150}}) {
         Results->setColumnWidth(column, width);
     }
     Results->horizontalHeader()->setSectionResizeMode(kAddressColumn, QHeaderView::Stretch);
@@ -655,8 +658,7 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
                                                QString::fromStdString(row.code),
                                                QString::fromStdString(added.verdict),
                                                QString::fromStdString(added.code),
-                                               QString::fromStdString(added.candidates),
-                                               QString::fromStdString(added.placedAt)});
+                                               QString::fromStdString(added.candidates)});
                         });
                 }
             } catch (const std::exception& e) {
@@ -712,7 +714,6 @@ void TAddressCheckForm::TakeResult(Outcome outcome) {
             Results->setItem(r, kVerdictColumn, Item(f.verdict));
             Results->setItem(r, kCodeColumn, Item(f.code));
             Results->setItem(r, kCandidatesColumn, Item(f.candidates));
-            Results->setItem(r, kPlacedColumn, Item(f.placedAt));
         }
         // Only the columns the run read.
         Results->setColumnHidden(kNameColumn, outcome.columns.name == 0);

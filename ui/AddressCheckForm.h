@@ -60,7 +60,6 @@ class TAddressCheckForm : public QWidget {
         QString verdict;
         QString code;
         QString candidates;
-        QString placedAt;  // the record's address, as the list writes it
     };
     // The size the window opens at where the screen has room.
     static constexpr QSize kDefaultSize{780, 720};
@@ -74,7 +73,6 @@ class TAddressCheckForm : public QWidget {
         kVerdictColumn,
         kCodeColumn,
         kCandidatesColumn,
-        kPlacedColumn,
         kResultColumns
     };
 

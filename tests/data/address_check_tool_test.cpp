@@ -182,8 +182,9 @@ TEST_F(AddressCheckToolTest, WithoutAnAreaListSaysHowToImportOne) {
 TEST_F(AddressCheckToolTest, TheResultNeverGoesThroughAPlantedNameAndIsAsPrivateAsTheList) {
     const std::string out = dir.path() + "/out.csv";
     const std::string kResult =
-        "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,\n"
-        "東京都,港区,芝公園,付与,105-0011,地域,\n";
+        "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,,"
+        "北海道札幌市中央区大通西（１〜１９丁目）\n"
+        "東京都,港区,芝公園,付与,105-0011,地域,,東京都港区芝公園\n";
     const std::string kList = "北海道,札幌市中央区,大通西5丁目\n東京都,港区,芝公園\n";
     const struct {
         const char* why;
@@ -246,7 +247,7 @@ TEST_F(AddressCheckToolTest, TheResultNeverGoesThroughAPlantedNameAndIsAsPrivate
 // is refused before anything is read.
 TEST_F(AddressCheckToolTest, AnOutputThatIsNoFileIsWrittenToOrRefused) {
     WriteFile(List(), "東京都,港区,芝公園\n");
-    const std::string result = "東京都,港区,芝公園,付与,105-0011,地域,\n";
+    const std::string result = "東京都,港区,芝公園,付与,105-0011,地域,,東京都港区芝公園\n";
     const std::string fifo = dir.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -295,7 +296,7 @@ TEST_F(AddressCheckToolTest, AColumnNamedTwiceIsReadOnce) {
     WriteFile(List(), "x,東京都港区芝公園\n");
     const ToolRun run = Query("check '" + List() + "' --address 2,2,2");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "x,東京都港区芝公園,付与,105-0011,地域,\n");
+    EXPECT_EQ(run.out, "x,東京都港区芝公園,付与,105-0011,地域,,東京都港区芝公園\n");
 }
 
 // Asked to end while it writes a result, the check removes its temporary and ends as the
@@ -353,7 +354,7 @@ TEST_P(AddressCheckSignalTest, TheTemporaryGoesWithTheRun) {
         WriteFile(List(), "東京都港区芝公園1,\n");
         const ToolRun run = Query("check '" + List() + "' --address 1 --output '" + out + "'");
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(ReadFile(out), "東京都港区芝公園1,,付与,105-0011,地域,\n");
+        EXPECT_EQ(ReadFile(out), "東京都港区芝公園1,,付与,105-0011,地域,,東京都港区芝公園\n");
     }
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }

@@ -330,8 +330,8 @@ TEST(AddressCsv, ALongRowIsPassedThroughAndNotPlaced) {
     const std::string in = "住所\r\n東京都港区," + cell + "\r\n港区\r\n\"" + cell + "\n";
     std::vector<AddressRow> rows;
     const std::string out = Checked(in, Columns{{1}, 0, 0, true}, Encoding::utf8, 1000, &rows);
-    EXPECT_EQ(out, "住所,判定,郵便番号,種別,候補\r\n東京都港区," + cell +
-                       ",,,,2\r\n港区,港区,,,3\r\n\"" + cell + "\n\",,,,4");
+    EXPECT_EQ(out, "住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n東京都港区," + cell +
+                       ",,,,2,\r\n港区,港区,,,3,\r\n\"" + cell + "\n\",,,,4,");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].tooLong);
     EXPECT_EQ(rows[0].address, "");
@@ -356,9 +356,9 @@ TEST(AddressCsv, TheWidestOfTheFirstRowsAndAColumnNamedTwiceReadOnce) {
         EXPECT_EQ(addresscsv::WidestRow(From(c.in), c.rows), c.widest) << c.in;
     }
     EXPECT_EQ(Checked("東京都港区,x\n", Columns{{1, 1, 1}, 0, 0, false}),
-              "東京都港区,x,東京都港区,,,1\n");
+              "東京都港区,x,東京都港区,,,1,\n");
     EXPECT_EQ(Checked("港区,東京都\n", Columns{{2, 1, 2}, 0, 0, false}),
-              "港区,東京都,東京都港区,,,1\n");
+              "港区,東京都,東京都港区,,,1,\n");
 }
 
 }  // namespace

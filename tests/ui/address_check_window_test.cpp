@@ -164,8 +164,6 @@ void AddressCheckWindowTest::pickRunSave_countsRowsAndOpensTheSearch() {
              QStringLiteral("候補複数"));
     QCOMPARE(w.Results->item(0, TAddressCheckForm::kCandidatesColumn)->text(),
              QStringLiteral("060-0042 064-0820"));
-    QCOMPARE(w.Results->item(0, TAddressCheckForm::kPlacedColumn)->text(),
-             QStringLiteral("北海道札幌市中央区大通西"));
     w.VerdictFilter->setCurrentText(QStringLiteral("該当なし"));
     QVERIFY(w.Results->isRowHidden(0));
     QVERIFY(w.Results->isRowHidden(1));
@@ -343,7 +341,7 @@ void AddressCheckWindowTest::legend_saysWhatEachVerdictMeans() {
     const QStringList lines = w.Legend->text().split(QLatin1Char('\n'));
     const QStringList verdicts{QStringLiteral("一致："), QStringLiteral("付与："),
                                QStringLiteral("不一致："), QStringLiteral("候補複数："),
-                               QStringLiteral("該当なし：")};
+                               QStringLiteral("該当なし："), QStringLiteral("要確認：")};
     QCOMPARE(lines.size(), verdicts.size());
     for (int i = 0; i < verdicts.size(); ++i) {
         QVERIFY2(lines[i].startsWith(verdicts[i]), qPrintable(lines[i]));
@@ -514,7 +512,7 @@ void AddressCheckWindowTest::secondList_ownOutputOldResultsGoneReplacedOnlyWhenC
     QTest::mouseClick(w.StartButton, Qt::LeftButton);
     QVERIFY(finished.wait(20000));
     QCOMPARE(f.presenter->boxes.size(), 2u);
-    QCOMPARE(ReadFile(out), "東京都港区海岸1,該当なし,,,\n");
+    QCOMPARE(ReadFile(out), "東京都港区海岸1,該当なし,,,,\n");
 }
 
 void AddressCheckWindowTest::manyRows_tableKeepsTheFirstTenThousand() {
