@@ -565,8 +565,9 @@ void TAddressCheckForm::Start() {
         return;
     }
     if (ChosenColumns().address.empty() || OutputEdit->text().isEmpty()) return;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(Native(OutputEdit->text()), ec)) &&
+    // A file there is replaced only when the user says so; the tool replaces it as it says.
+    if (addresslist::CheckOutput(Native(listRead_), Native(OutputEdit->text())).destination ==
+            addresslist::Destination::replaces &&
         platform::MessageBoxA(static_cast<QWidget*>(this),
                               (QStringLiteral("保存先「") + OutputEdit->text() +
                                QStringLiteral("」はすでにあります。置き換えますか？"))

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "data/search/PlaceOrder.h"
 #include "platform/CodePage.h"
 #include "ui/AnsiQString.h"
 
@@ -38,6 +39,7 @@ OfficeHitModel::OfficeHitModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void OfficeHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits) {
     beginResetModel();
+    if (index != index_) readings_.reset();
     index_ = std::move(index);
     hits_ = std::move(hits);
     shown_.clear();
@@ -81,6 +83,23 @@ AnsiString OfficeHitModel::SortKey(uint32_t place, int column) const {
     }
 }
 
+std::string OfficeHitModel::OrderKey(uint32_t place, int column) const {
+    std::string key = SortKey(place, column);
+    if (column == kPrefecture) {
+        // Local government code order; a name that is no prefecture after all of them.
+        const int number = placeorder::PrefectureNumber(platform::Cp932ToUtf8(key));
+        return std::string(1, static_cast<char>(number == 0 ? 99 : number)) + key;
+    }
+    if (column == kCity || column == kTownBlock) {
+        if (!readings_) readings_ = std::make_unique<placeorder::Readings>(*index_);
+        const std::string reading =
+            column == kCity ? readings_->CityKey(place) : readings_->TownKey(place);
+        // Places with a reading by it, then those without by their text.
+        return reading.empty() ? '\x01' + key : '\0' + reading + '\0' + key;
+    }
+    return key;
+}
+
 void OfficeHitModel::ApplySort() {
     if (!index_) return;
     // With areas, places are in code order; offices alone keep the list's order.
@@ -92,10 +111,10 @@ void OfficeHitModel::ApplySort() {
         });
     }
     if (sortColumn_ < 0) return;
-    std::vector<std::pair<AnsiString, uint32_t>> keyed;
+    std::vector<std::pair<std::string, uint32_t>> keyed;
     keyed.reserve(hits_.size());
-    for (const uint32_t place : hits_) keyed.emplace_back(SortKey(place, sortColumn_), place);
-    // std::string compares its bytes unsigned, which is Shift-JIS order.
+    for (const uint32_t place : hits_) keyed.emplace_back(OrderKey(place, sortColumn_), place);
+    // std::string compares its bytes unsigned: Shift-JIS order, and the readings' kana order.
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i) hits_[i] = keyed[i].second;

@@ -9,6 +9,7 @@
 
 #include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
+#include "data/search/PlaceOrder.h"
 
 // The hits of a search as a table: kind (地域 or 事業所), code (shown 100-8321), prefecture,
 // city, town and block, name and the reading (an office's name's, an area's town's). Rows are
@@ -32,8 +33,10 @@ class OfficeHitModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     // By a column's text in Shift-JIS order (kana in the order of the syllabary, the common
-    // kanji by their reading), equal texts in the list's order; a column below 0 puts the list's
-    // order back. Descending is the ascending order reversed.
+    // kanji by their reading), equal texts in the list's order; prefectures in the order of
+    // their local government codes, cities and towns by their readings where the area list
+    // gives them (those without after). A column below 0 puts the list's order back.
+    // Descending is the ascending order reversed.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     bool IsArea(int row) const;
@@ -51,10 +54,14 @@ class OfficeHitModel : public QAbstractTableModel {
     void ApplySort();
     // A column's text of a hit, in Shift-JIS, for sorting.
     AnsiString SortKey(uint32_t place, int column) const;
+    // What a column sorts a hit by.
+    std::string OrderKey(uint32_t place, int column) const;
 
     std::shared_ptr<const PlaceIndex> index_;
     std::vector<uint32_t> hits_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     mutable QHash<int, QStringList> shown_;  // rows already turned into text
+    // The readings of the index's cities and towns, made when first sorted by one.
+    mutable std::unique_ptr<placeorder::Readings> readings_;
 };

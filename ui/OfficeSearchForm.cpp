@@ -145,6 +145,25 @@ void TOfficeSearchForm::BuildWidgets() {
     HitMenu->addAction(CopyHits);
     HitMenu->addAction(CopyCodes);
     HitMenu->addAction(CopyTable);
+    // Sorting without a mouse: from the hits' menu (the menu key), or the header's own.
+    SortMenu = HitMenu->addMenu(QStringLiteral("並べ替え(&S)"));
+    SortMenu->setObjectName(QStringLiteral("SortMenu"));
+    for (int column = 0; column < OfficeHitModel::kColumnCount; ++column) {
+        auto* by = SortMenu->addAction(Hits->headerData(column, Qt::Horizontal).toString() +
+                                       QStringLiteral("(&%1)").arg(column + 1));
+        by->setData(column);
+        by->setCheckable(true);
+    }
+    SortMenu->addSeparator();
+    auto* listOrder = SortMenu->addAction(QStringLiteral("元の順(&0)"));
+    listOrder->setData(-1);
+    listOrder->setCheckable(true);
+    ShowMenu = new QAction(QStringLiteral("メニュー"), this);
+    ShowMenu->setObjectName(QStringLiteral("ShowMenu"));
+    ShowMenu->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    ShowMenu->setShortcutContext(Qt::WidgetShortcut);
+    HitTable->addAction(ShowMenu);
+    HitTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
 
     CloseWindow = new QAction(QStringLiteral("閉じる"), this);
     CloseWindow->setObjectName(QStringLiteral("CloseWindow"));
@@ -186,6 +205,18 @@ void TOfficeSearchForm::ConnectEvents() {
     connect(CopyTable, &QAction::triggered, this,
             [this] { platform::Guarded([this] { CopySelectedTable(); }); });
     connect(CloseWindow, &QAction::triggered, this, &QWidget::close);
+    connect(SortMenu, &QMenu::aboutToShow, this, [this] { ShowSortChoices(); });
+    connect(SortMenu, &QMenu::triggered, this,
+            [this](QAction* by) { platform::Guarded([this, by] { SortBy(by->data().toInt()); }); });
+    connect(ShowMenu, &QAction::triggered, this, [this] {
+        // Beside the current row, as a right-click there would show it.
+        const QRect row = HitTable->visualRect(HitTable->currentIndex());
+        emit HitTable->customContextMenuRequested(row.isValid() ? row.center() : QPoint(0, 0));
+    });
+    connect(HitTable->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) {
+                SortMenu->exec(HitTable->horizontalHeader()->viewport()->mapToGlobal(at));
+            });
     connect(&places_, &PlaceIndexHolder::Ready, this,
             [this] { platform::Guarded([this] { TakeIndex(); }); });
     connect(&places_, &PlaceIndexHolder::Dropped, this, [this] { DropIndex(); });
@@ -299,6 +330,25 @@ void TOfficeSearchForm::ChooseHit(int row) {
         return;
     }
     emit OfficeChosen(Hits->Office(row));
+}
+
+void TOfficeSearchForm::ShowSortChoices() {
+    const QHeaderView* header = HitTable->horizontalHeader();
+    const int sorted = header->sortIndicatorSection();
+    for (QAction* by : SortMenu->actions()) {
+        if (by->isSeparator()) continue;
+        const int column = by->data().toInt();
+        by->setVisible(column < 0 || !HitTable->isColumnHidden(column));
+        by->setChecked(column == sorted || (column < 0 && sorted < 0));
+    }
+}
+
+void TOfficeSearchForm::SortBy(int column) {
+    const QHeaderView* header = HitTable->horizontalHeader();
+    // The column sorted already goes the other way, as a second click on its header does.
+    const bool again = column >= 0 && header->sortIndicatorSection() == column &&
+                       header->sortIndicatorOrder() == Qt::AscendingOrder;
+    HitTable->sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 QList<int> TOfficeSearchForm::SelectedRows() const {

@@ -59,6 +59,11 @@ class TOfficeSearchForm : public QWidget {
     QAction* CopyCodes = nullptr;
     QAction* CopyTable = nullptr;
     QAction* CloseWindow = nullptr;
+    // Sorts by a column (each action's data; -1 the list's order), in the hits' menu and as
+    // the header's menu.
+    QMenu* SortMenu = nullptr;
+    // The hits' menu by the menu key or Shift+F10.
+    QAction* ShowMenu = nullptr;
     OfficeHitModel* Hits = nullptr;
 
   signals:
@@ -80,6 +85,10 @@ class TOfficeSearchForm : public QWidget {
     // Puts the window wholly on the screen that holds the anchor: the first time over the
     // anchor's middle, later where it was left, moved in only as far as needed.
     void KeepOnMainScreen();
+    // The sort menu's items for the shown columns, the current one checked.
+    void ShowSortChoices();
+    // Ascending by the column, or descending when it is sorted ascending already.
+    void SortBy(int column);
     // The selected rows in the table's order.
     QList<int> SelectedRows() const;
 

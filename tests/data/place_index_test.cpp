@@ -1,4 +1,5 @@
-// The search over both lists: what an area and an office match on, and the order of the hits.
+// The search over both lists: what an area and an office match on, the order of the hits, and
+// the orders a sort by prefecture, city or town follows.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "TestZip.h"
 #include "data/search/PlaceIndex.h"
+#include "data/search/PlaceOrder.h"
 
 using testfiles::Office;
 
@@ -114,3 +116,51 @@ TEST_F(PlaceIndexTest, OfficesAloneWithoutAnAreaList) {
 }
 
 }  // namespace
+
+// A sort by city or town goes by readings: an area's own, an office's through its city and the
+// longest of the city's towns its address starts with.
+TEST_F(PlaceIndexTest, CityAndTownReadingsForSorting) {
+    const placeorder::Readings readings(*index_);
+    const auto placeOf = [this](const std::string& code, const std::string& place) {
+        for (uint32_t p = 0; p < index_->Size(); ++p) {
+            const PlaceIndex::Place at = index_->At(p);
+            if (at.code == code && at.place == place) return p;
+        }
+        ADD_FAILURE() << code << " " << place;
+        return uint32_t{0};
+    };
+    const struct {
+        std::string code, place, city, town;
+    } cases[] = {
+        {"2730107", "新鎌ケ谷（１丁目）", "かまがやし", "しんかまがや"},
+        {"2730100", "", "かまがやし", ""},
+        // 新鎌ケ谷, not 鎌ケ谷: the longest town the address starts with.
+        {"2730195", "新鎌ケ谷２－６　市役所", "かまがやし", "しんかまがや"},
+        {"2730105", "鎌ケ谷９　乙商会", "かまがやし", "かまがや"},
+        {"2730192", "くぬぎ山１　駅前商店", "かまがやし", ""},
+        // A city the area list does not hold.
+        {"2990001", "鎌ケ谷１　遠方商会", "", ""},
+    };
+    for (const auto& c : cases) {
+        const uint32_t place = placeOf(c.code, c.place);
+        EXPECT_EQ(readings.CityKey(place), c.city) << c.place;
+        EXPECT_EQ(readings.TownKey(place), c.town) << c.place;
+    }
+    // Without the area list there is nothing to read.
+    TStringList offices;
+    offices.Add(Office("12224", "市役所", "千葉県", "鎌ケ谷市", "新鎌ケ谷", "２－６", "2730195"));
+    const PlaceIndex alone(std::move(offices), nullptr);
+    const placeorder::Readings none(alone);
+    EXPECT_EQ(none.CityKey(0), "");
+    EXPECT_EQ(none.TownKey(0), "");
+}
+
+TEST(PlaceOrderTest, PrefecturesInLocalGovernmentCodeOrder) {
+    const struct {
+        const char* name;
+        int number;
+    } cases[] = {{"北海道", 1},  {"青森県", 2},  {"東京都", 13}, {"神奈川県", 14},
+                 {"京都府", 26}, {"大阪府", 27}, {"福岡県", 40}, {"沖縄県", 47},
+                 {"東京", 0},    {"", 0},        {"京都", 0}};
+    for (const auto& c : cases) EXPECT_EQ(placeorder::PrefectureNumber(c.name), c.number) << c.name;
+}

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <memory>
@@ -286,7 +287,8 @@ void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
 
     // The same two rows as codes alone, and as a table for a spreadsheet.
     QCOMPARE(search->HitMenu->actions(),
-             (QList<QAction*>{search->CopyHits, search->CopyCodes, search->CopyTable}));
+             (QList<QAction*>{search->CopyHits, search->CopyCodes, search->CopyTable,
+                              search->SortMenu->menuAction()}));
     search->CopyCodes->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100-8791\n100-8791"));
     search->CopyTable->trigger();
@@ -559,4 +561,100 @@ void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
     QTRY_COMPARE(kinds(), all.mid(0, 2));
     search->KindFilter->setCurrentIndex(0);
     QTRY_COMPARE(kinds(), all);
+}
+
+void OfficeSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByReading() {
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
+    // Orders by reading and by local government code that Shift-JIS order does not give.
+    const auto area = [](const char* code, const char* pref, const char* city,
+                         const char* cityReading, const char* town, const char* townReading) {
+        return std::string("01101,\"000  \",\"") + code + "\",\"ケン\",\"" + cityReading + "\",\"" +
+               townReading + "\",\"" + pref + "\",\"" + city + "\",\"" + town +
+               "\",0,0,0,0,0,0\r\n";
+    };
+    WriteFile(
+        folder.DataPath("utf_ken_all.csv"),
+        area("0600001", "北海道", "札幌市中央区", "サッポロシチュウオウク", "見本通",
+             "ミホンドオリ") +
+            area("1000001", "東京都", "千代田区", "チヨダク", "見本台", "ミホンダイ") +
+            area("1050001", "東京都", "港区", "ミナトク", "見本坂", "ミホンザカ") +
+            area("5300001", "大阪府", "大阪市北区", "オオサカシキタク", "見本岡", "ミホンオカ") +
+            area("9000001", "沖縄県", "那覇市", "ナハシ", "見本荒浜", "ミホンアラハマ"));
+    emit form->AreaListReplaced();
+    QTRY_VERIFY(search->IndexReady());
+    search->KindFilter->setCurrentIndex(1);  // areas alone
+    Type(*search, QStringLiteral("見本"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("5 件"));
+    const auto codes = [search] {
+        QStringList texts;
+        for (int r = 0; r < search->Hits->rowCount(); ++r) {
+            texts << search->Hits->index(r, OfficeHitModel::kCode).data().toString();
+        }
+        return texts;
+    };
+    QCOMPARE(codes(), (QStringList{"060-0001", "100-0001", "105-0001", "530-0001", "900-0001"}));
+
+    // From the hits by the menu key: 並べ替え (S), then the column by its number.
+    QTest::keyClick(search->SearchEdit, Qt::Key_Down);
+    QCOMPARE(QApplication::focusWidget(), search->HitTable);
+    const auto sortByKeys = [search](Qt::Key digit) {
+        // Shortcuts reach the table of the active window only; the offscreen platform does not
+        // give the activation back when a menu closes.
+        QApplication::setActiveWindow(search);
+        search->HitTable->setFocus();
+        auto chosen = std::make_shared<bool>(false);
+        QTimer::singleShot(0, [chosen, digit] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (menu == nullptr) return;
+            QTest::keyClick(menu, Qt::Key_S);
+            QWidget* sort = QApplication::activePopupWidget();
+            if (sort == nullptr || sort == menu) return;
+            QTest::keyClick(sort, digit);
+            *chosen = true;
+        });
+        QTest::keyClick(search->HitTable, Qt::Key_Menu);
+        return *chosen;
+    };
+    const struct {
+        Qt::Key digit;
+        QStringList codes;
+    } cases[] = {
+        // 都道府県: 北海道, 東京都 (two, in code order), 大阪府, 沖縄県.
+        {Qt::Key_3, {"060-0001", "100-0001", "105-0001", "530-0001", "900-0001"}},
+        // Again: the other way.
+        {Qt::Key_3, {"900-0001", "530-0001", "105-0001", "100-0001", "060-0001"}},
+        // 市区町村 by reading: おおさかし, さっぽろし, ちよだく, なはし, みなとく.
+        {Qt::Key_4, {"530-0001", "060-0001", "100-0001", "900-0001", "105-0001"}},
+        // 町域 by reading: みほんあらはま, おか, ざか, だい, どおり.
+        {Qt::Key_5, {"900-0001", "530-0001", "105-0001", "100-0001", "060-0001"}},
+        // The list's order back.
+        {Qt::Key_0, {"060-0001", "100-0001", "105-0001", "530-0001", "900-0001"}},
+    };
+    for (const auto& c : cases) {
+        QVERIFY(sortByKeys(c.digit));
+        QCOMPARE(codes(), c.codes);
+    }
+    QCOMPARE(search->HitTable->horizontalHeader()->sortIndicatorSection(), -1);
+
+    // The header's own menu sorts too, and shows the column sorted.
+    QHeaderView* header = search->HitTable->horizontalHeader();
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu != nullptr) QTest::keyClick(menu, Qt::Key_3);
+    });
+    emit header->customContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(header->sortIndicatorSection(), static_cast<int>(OfficeHitModel::kPrefecture));
+    auto checked = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [checked] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* by : menu->actions()) {
+            if (by->isChecked()) *checked = by->data().toInt() == OfficeHitModel::kPrefecture;
+        }
+        menu->close();
+    });
+    emit header->customContextMenuRequested(QPoint(5, 5));
+    QVERIFY(*checked);
 }

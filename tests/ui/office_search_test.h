@@ -18,4 +18,5 @@ class OfficeSearchTest : public QObject {
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();
     void areas_searchAnAreaThenCopyIt();
+    void sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByReading();
 };
