@@ -113,7 +113,8 @@ std::string MakeList(const Lists& lists, size_t rows) {
 }
 
 // Runs the check over the list; the output is counted, not kept.
-size_t Check(const Lists& lists, const std::string& csv, std::array<size_t, 5>& verdicts) {
+size_t Check(const Lists& lists, const std::string& csv,
+             std::array<size_t, addresscheck::kVerdicts>& verdicts) {
     size_t written = 0;
     size_t at = 0;
     addresscsv::CheckList(
@@ -147,7 +148,7 @@ void BM_CheckList(benchmark::State& state) {
     const Lists& lists = *loaded;
     const size_t rows = static_cast<size_t>(state.range(0));
     const std::string csv = MakeList(lists, rows);
-    std::array<size_t, 5> verdicts{};
+    std::array<size_t, addresscheck::kVerdicts> verdicts{};
     for (auto _ : state) {
         verdicts = {};
         benchmark::DoNotOptimize(Check(lists, csv, verdicts));
@@ -155,9 +156,9 @@ void BM_CheckList(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows));
     state.counters["rows_per_s"] =
         benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
-    // The goal: 20,000 rows a second.
+    // The goal: 100,000 rows a second.
     state.counters["rows_per_s_of_goal"] =
-        benchmark::Counter(double(rows) / 20000.0, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter(double(rows) / 100000.0, benchmark::Counter::kIsIterationInvariantRate);
     state.counters["placer_build_s"] = lists.placerSeconds;
     for (int v = 0; v < addresscheck::kVerdicts; ++v) {
         state.counters[std::string("share_") + std::to_string(v)] =
@@ -173,7 +174,7 @@ void BM_CheckListHeap(benchmark::State& state) {
     const Lists& lists = *loaded;
     const size_t rows = static_cast<size_t>(state.range(0));
     const std::string csv = MakeList(lists, rows);
-    std::array<size_t, 5> verdicts{};
+    std::array<size_t, addresscheck::kVerdicts> verdicts{};
     size_t peak = 0;
     for (auto _ : state) {
         const size_t before = heapcount::Live();

@@ -54,7 +54,7 @@ std::string Check(std::string_view bytes, size_t piece, addresscsv::Encoding enc
         From(bytes, piece), [&](std::string_view b) { out.append(b); }, encoding,
         addresscsv::Columns{{2, 1}, 3, 9, false},
         [](const addresscsv::AddressRow& row) {
-            return addresscsv::Added{row.address, row.code, "k,\"", row.name};
+            return addresscsv::Added{row.address, row.code, "k,\"", row.name, row.address, {}};
         });
     return out;
 }

@@ -10,6 +10,8 @@ entry, and the two share their radical. Of several, those nearest in stroke coun
 stroke of the nearest) are kept, the common kanji (JIS level 1) among them preferred, then the
 nearest; a tie folds nothing.
 Simplified and traditional Chinese forms are no glyph variants and are not used.
+Besides these, the variants people and Japan Post write for one another in place names
+(PLACE_VARIANTS), each folded to the form given after it.
 
     python3 scripts/make_kanji_folds.py            # writes the file
     python3 scripts/make_kanji_folds.py --check    # exit 1 if the file is not what it writes
@@ -21,6 +23,9 @@ import unicodedata
 
 UNIHAN = os.environ.get("UNIHAN_DIR", "/usr/share/unicode")
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "search", "KanjiFolds.inc")
+# Written for one another in place names: 鯵ヶ沢 and 鰺ヶ沢, 渕上 and 淵上, 渡邉 and 渡辺.
+PLACE_VARIANTS = [("鯵", "鰺"), ("渕", "淵"), ("曾", "曽"), ("峯", "峰"), ("蔭", "陰"), ("嶋", "島"),
+                  ("籠", "篭"), ("舘", "館"), ("冨", "富"), ("邉", "辺"), ("邊", "辺")]
 LINKS = {"kZVariant", "kSemanticVariant", "kSpecializedSemanticVariant", "kCompatibilityVariant"}
 
 
@@ -100,8 +105,12 @@ def main():
         if len(nearest) == 1:
             folds.append((ch, nearest[0]))
 
+    folded = {ch for ch, _ in folds}
+    folds += [(ch, to) for ch, to in PLACE_VARIANTS if ch not in folded]
+    folds.sort()
     lines = ["// Made by scripts/make_kanji_folds.py from Debian's Unicode data; do not edit.",
-             "// Kanji of Windows Shift-JIS outside JIS X 0208 (after NFKC) and their common form."]
+             "// Kanji of Windows Shift-JIS outside JIS X 0208 (after NFKC) and their common form,",
+             "// and the variants written for one another in place names."]
     for ch, to in folds:
         lines.append(f"{{0x{ord(ch):04X}, 0x{ord(to):04X}}},  // {ch} {to}")
     text = "\n".join(lines) + "\n"

@@ -25,7 +25,8 @@ constexpr int kBadUse = 1;
 constexpr int kWriteFailed = 2;
 
 constexpr const char* kUsage =
-    "usage: check FILE --address N[,N...] [--code N] [--name N] [--header] [--output OUT]";
+    "usage: check FILE --address N[,N...] [--code N] [--name N] [--header] [--split] [--output "
+    "OUT]";
 
 int Refuse(const std::string& message) {
     std::cerr << "sorvinda-query: " << message << "\n";
@@ -82,6 +83,8 @@ bool Parse(const std::vector<std::string>& args, Options& options, std::string& 
             options.output = args[++i];
         } else if (a == "--header") {
             options.columns.header = true;
+        } else if (a == "--split") {
+            options.columns.split = true;
         } else if (a.starts_with("--") || !options.file.empty()) {
             error = "unexpected '" + a + "'";
             return false;

@@ -63,6 +63,10 @@ QStringList Meanings() {
             case addresscheck::Verdict::none:
                 meaning = QStringLiteral("住所から場所を決められませんでした");
                 break;
+            case addresscheck::Verdict::uncertain:
+                meaning = QStringLiteral(
+                    "一覧にない町名です。市区町村の「以下に掲載がない場合」の番号で、確認が必要です");
+                break;
         }
         lines << QString::fromUtf8(addresscheck::VerdictName(verdict)) + QStringLiteral("：") +
                      meaning;
@@ -225,6 +229,9 @@ void TAddressCheckForm::BuildWidgets() {
 
     HeaderBox = new QCheckBox(QStringLiteral("1行目は見出し(&H)"), this);
     HeaderBox->setObjectName(QStringLiteral("HeaderBox"));
+    SplitBox = new QCheckBox(
+        QStringLiteral("住所を都道府県・市区町村・町域・番地以降に分けた列も加える(&D)"), this);
+    SplitBox->setObjectName(QStringLiteral("SplitBox"));
     auto* addressLabel = new QLabel(QStringLiteral("住所の列（上から順につなぐ）(&A)："), this);
     AddressColumns = new QListWidget(this);
     AddressColumns->setObjectName(QStringLiteral("AddressColumns"));
@@ -271,15 +278,16 @@ void TAddressCheckForm::BuildWidgets() {
     VerdictFilter->setObjectName(QStringLiteral("VerdictFilter"));
     VerdictFilter->setAccessibleName(QStringLiteral("表示する判定"));
     VerdictFilter->addItems({QStringLiteral("すべて"), QStringLiteral("不一致"),
-                             QStringLiteral("候補複数"), QStringLiteral("該当なし")});
+                             QStringLiteral("候補複数"), QStringLiteral("該当なし"),
+                             QStringLiteral("要確認")});
     filterLabel->setBuddy(VerdictFilter);
     Results = new QTableWidget(0, kResultColumns, this);
     Results->setObjectName(QStringLiteral("Results"));
     Results->setAccessibleName(QStringLiteral("一致・付与でない行"));
-    Results->setHorizontalHeaderLabels({QStringLiteral("行"), QStringLiteral("名前"),
-                                        QStringLiteral("住所"), QStringLiteral("記載の番号"),
-                                        QStringLiteral("判定"), QStringLiteral("郵便番号"),
-                                        QStringLiteral("候補")});
+    Results->setHorizontalHeaderLabels(
+        {QStringLiteral("行"), QStringLiteral("名前"), QStringLiteral("住所"),
+         QStringLiteral("記載の番号"), QStringLiteral("判定"), QStringLiteral("郵便番号"),
+         QStringLiteral("候補"), QStringLiteral("住所（日本郵便）")});
     Results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Results->setSelectionBehavior(QAbstractItemView::SelectRows);
     Results->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -323,6 +331,7 @@ void TAddressCheckForm::BuildWidgets() {
     columns->addWidget(CodeColumn, 2, 1);
     columns->addWidget(nameLabel, 3, 0);
     columns->addWidget(NameColumn, 3, 1);
+    columns->addWidget(SplitBox, 4, 0, 1, 2);
     auto* output = new QGridLayout;
     output->addWidget(outputLabel, 0, 0);
     output->addWidget(OutputEdit, 0, 1);
@@ -537,6 +546,7 @@ addresscsv::Columns TAddressCheckForm::ChosenColumns() const {
     columns.code = static_cast<size_t>(CodeColumn->currentData().toInt());
     columns.name = static_cast<size_t>(NameColumn->currentData().toInt());
     columns.header = HeaderBox->isChecked();
+    columns.split = SplitBox->isChecked();
     return columns;
 }
 

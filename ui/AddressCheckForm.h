@@ -82,6 +82,7 @@ class TAddressCheckForm : public QWidget {
     QPushButton* ListButton = nullptr;
     QTableWidget* Preview = nullptr;
     QCheckBox* HeaderBox = nullptr;
+    QCheckBox* SplitBox = nullptr;          // the address cut into four more columns
     QListWidget* AddressColumns = nullptr;  // checked columns, joined from top to bottom
     QComboBox* CodeColumn = nullptr;        // item 0: none
     QComboBox* NameColumn = nullptr;        // item 0: none

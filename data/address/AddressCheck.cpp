@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/office/Utf8.h"
+
 namespace addresscheck {
 namespace {
 
@@ -40,7 +42,113 @@ std::string WithoutDistrict(const std::string& city) {
     return rest;
 }
 
+// How far a town of the list is read from the rest of an address: the bytes of the rest it
+// takes, or npos. 大字 and 字, which the list leaves out, may come before the town or inside it
+// (大字山王町, 西条町大字西条 for 西条町西条); a town's last 町 may be left off when only the lot
+// follows (原目1 for 原目町). `short_` says the 町 was left off.
+size_t TownLength(std::string_view rest, std::string_view town, bool& short_) {
+    constexpr std::string_view kDistrict = "大字", kSection = "字", kTownWord = "町";
+    short_ = false;
+    size_t i = 0, j = 0;
+    while (j < town.size()) {
+        // At the start of a character: 大字 or 字 the town does not have there is left out.
+        if ((static_cast<unsigned char>(town[j]) & 0xC0) != 0x80) {
+            const std::string_view left = rest.substr(i), next = town.substr(j);
+            if (left.starts_with(kDistrict) && !next.starts_with(kDistrict)) {
+                i += kDistrict.size();
+                continue;
+            }
+            if (left.starts_with(kSection) && !next.starts_with(kSection)) {
+                i += kSection.size();
+                continue;
+            }
+        }
+        if (i < rest.size() && rest[i] == town[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        // Back to the start of the character both were in.
+        while (j > 0 && (static_cast<unsigned char>(town[j]) & 0xC0) == 0x80) {
+            --i;
+            --j;
+        }
+        const std::string_view left = rest.substr(i);
+        if (town.substr(j) == kTownWord && j > 0 &&
+            (left.empty() || static_cast<unsigned char>(left[0]) < 0x80)) {
+            short_ = true;
+            return i;
+        } else {
+            return std::string_view::npos;
+        }
+    }
+    return i;
+}
+
+// The 字 or 大字 a part of a town may be written with.
+std::string_view WithoutSection(std::string_view text) {
+    for (const std::string_view word : {std::string_view("大字"), std::string_view("字")}) {
+        if (text.starts_with(word)) return text.substr(word.size());
+    }
+    return text;
+}
+
+// Where the streets of a Kyoto address end (烏丸通御池下る虎屋町: after 下る); 0 when it names
+// none. The last of 上る, 下る, 東入 and 西入 ends them, with its る when it has one.
+size_t StreetsEnd(std::string_view rest) {
+    constexpr std::string_view kWays[] = {"上る", "下る", "上がる", "下がる", "東入", "西入"};
+    size_t end = 0;
+    for (const std::string_view way : kWays) {
+        for (size_t at = rest.find(way); at != std::string_view::npos;
+             at = rest.find(way, at + way.size())) {
+            size_t after = at + way.size();
+            if (!way.ends_with("る") && rest.substr(after).starts_with("る")) {
+                after += std::string_view("る").size();
+            }
+            // The block of the street it leads to: 五条下る3丁目, 御前西入2筋目.
+            size_t digits = after;
+            while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+            if (digits > after) {
+                for (const std::string_view block : {"丁目", "筋目"}) {
+                    if (rest.substr(digits).starts_with(block)) after = digits + block.size();
+                }
+            }
+            end = std::max(end, after);
+        }
+    }
+    return end;
+}
+
+// Streets compared with 通 left out, as people often do.
+std::string StreetKey(std::string_view streets) {
+    std::string key;
+    constexpr std::string_view kStreet = "通";
+    for (size_t i = 0; i < streets.size();) {
+        if (streets.substr(i).starts_with(kStreet)) {
+            i += kStreet.size();
+        } else {
+            key.push_back(streets[i++]);
+        }
+    }
+    return key;
+}
+
+// The bytes of the first character of a text, as one number.
+uint32_t FirstKey(std::string_view text) {
+    const size_t n = std::min<size_t>(std::max<size_t>(utf8::Length(text), 1), text.size());
+    uint32_t key = 0;
+    for (size_t i = 0; i < n; ++i) key = key << 8 | static_cast<unsigned char>(text[i]);
+    return key;
+}
+
 }  // namespace
+
+const std::vector<uint32_t>& AddressPlacer::City::Starting(std::string_view text) const {
+    static const std::vector<uint32_t> kNone;
+    if (text.empty()) return kNone;
+    const auto found = byFirst.find(FirstKey(text));
+    return found == byFirst.end() ? kNone : found->second;
+}
 
 const char* VerdictName(Verdict verdict) {
     switch (verdict) {
@@ -54,6 +162,8 @@ const char* VerdictName(Verdict verdict) {
             return "候補複数";
         case Verdict::none:
             return "該当なし";
+        case Verdict::uncertain:
+            return "要確認";
     }
     return "";
 }
@@ -67,6 +177,8 @@ addresscsv::Added Columns(const Result& result) {
         if (!added.candidates.empty()) added.candidates.push_back(' ');
         added.candidates += addresstext::ShownCode(code);
     }
+    added.placedAt = result.placedAt;
+    added.split = result.split;
     return added;
 }
 
@@ -96,7 +208,8 @@ uint32_t AddressPlacer::CityOf(std::string_view prefecture, std::string_view cit
         index = known->second;
     } else if (add) {
         index = static_cast<uint32_t>(cities_.size());
-        cities_.push_back(City{c, {}, found->second, {}});
+        cities_.push_back(
+            City{c, std::string(prefecture), std::string(city), {}, found->second, {}});
         cityIndex_.emplace(key, index);
     }
     lastPrefecture_ = prefecture;
@@ -109,8 +222,13 @@ void AddressPlacer::AddArea(const AreaEntry& area) {
     const std::optional<uint32_t> code = CodeNumber(area.code);
     if (!code) return;
     const uint32_t city = CityOf(area.prefecture, area.city, true);
-    cities_[city].towns.push_back(
-        TownRecord{addresstext::SplitTown(addresstext::Normalise(area.town)), *code});
+    // The city followed by the lot is shown as no town at all; the list's own words say which
+    // lots.
+    const std::string_view town =
+        area.town.empty() && area.listTown.find("の次に") != std::string_view::npos ? area.listTown
+                                                                                    : area.town;
+    cities_[city].towns.push_back(TownRecord{addresstext::SplitTown(addresstext::Normalise(town)),
+                                             *code, std::string(area.town)});
 }
 
 void AddressPlacer::AddOffice(const OfficeEntry& office) {
@@ -119,7 +237,8 @@ void AddressPlacer::AddOffice(const OfficeEntry& office) {
     const uint32_t city = CityOf(office.prefecture, office.city, false);
     if (city == kNoCity) return;
     const auto index = static_cast<uint32_t>(offices_.size());
-    offices_.push_back(Office{city, addresstext::Normalise(office.town), *code});
+    offices_.push_back(
+        Office{city, addresstext::Normalise(office.town), *code, std::string(office.town)});
     officesByName_[addresstext::Normalise(office.name)].push_back(index);
     officesByCode_[*code].push_back(index);
 }
@@ -136,6 +255,14 @@ void AddressPlacer::Finish() {
         if (!shortName.empty()) ++names[key(city, shortName)];
     }
     for (City& city : cities_) {
+        for (uint32_t r = 0; r < city.towns.size(); ++r) {
+            const std::string& base = city.towns[r].town.base;
+            if (base.empty()) {
+                city.nameless.push_back(r);
+            } else {
+                city.byFirst[FirstKey(base)].push_back(r);
+            }
+        }
         const std::string shortName = WithoutDistrict(city.name);
         city.shortName = !shortName.empty() && names[key(city, shortName)] == 1 ? shortName : "";
     }
@@ -171,29 +298,77 @@ bool AddressPlacer::FindCity(std::string_view address, uint32_t& city, size_t& u
     return true;
 }
 
-std::vector<uint32_t> AddressPlacer::AreaCodes(const City& city, std::string_view rest,
-                                               std::string& townBase) const {
-    std::vector<uint32_t> codes;
-    size_t best = 0;
-    for (const TownRecord& record : city.towns) {
-        const std::string& base = record.town.base;
-        if (base.size() > best && rest.starts_with(base)) best = base.size();
+AddressPlacer::TownReading AddressPlacer::AreaCodes(const City& city, std::string_view rest) const {
+    TownReading reading;
+    // The longest town the rest starts with, its streets before it where it names them; a town
+    // read whole before one whose 町 was left off.
+    const size_t streets = StreetsEnd(rest);
+    size_t best = 0, bestStart = 0;
+    bool bestShort = false;
+    const TownRecord* found = nullptr;
+    for (const size_t start : {streets, size_t{0}}) {
+        if (found != nullptr) break;
+        const std::string_view from = rest.substr(start);
+        // The towns that start with the first character, or with the one after a 大字 or 字.
+        for (const std::string_view head : {from, WithoutSection(from)}) {
+            for (const uint32_t r : city.Starting(head)) {
+                const TownRecord& record = city.towns[r];
+                bool isShort = false;
+                const size_t length = TownLength(from, record.town.base, isShort);
+                if (length == std::string_view::npos) continue;
+                const bool better = length > best || (length == best && bestShort && !isShort);
+                if (!better) continue;
+                best = length;
+                bestStart = start;
+                bestShort = isShort;
+                found = &record;
+            }
+            if (head.size() == from.size() && WithoutSection(from).size() == from.size()) break;
+        }
     }
-    townBase = std::string(rest.substr(0, best));
-    if (best == 0) {
-        // Japan Post's own rule: a place its list does not name has the city's default code.
-        for (const TownRecord& record : city.towns) {
-            if (record.town.base.empty() && record.town.note == Note::none) {
-                AddOnce(codes, record.code);
+    if (found == nullptr) {
+        // The city followed by the lot number has records of its own.
+        const std::optional<unsigned> lot = addresstext::LotOf(rest);
+        for (const uint32_t r : city.nameless) {
+            const TownRecord& record = city.towns[r];
+            if (lot && record.town.note == Note::lots && record.town.HoldsLot(*lot)) {
+                reading.codes = {record.code};
+                reading.record = r;
+                return reading;
             }
         }
-        return codes;
+        // Japan Post's own rule: a place its list does not name has the city's default code.
+        // Only a city that names none of its towns says so for sure.
+        bool named = !city.byFirst.empty();
+        for (const uint32_t r : city.nameless) {
+            const TownRecord& record = city.towns[r];
+            named = named || record.town.note != Note::none;
+            if (record.town.note == Note::none) {
+                AddOnce(reading.codes, record.code);
+                reading.record = r;
+            }
+        }
+        reading.uncertain = named;
+        if (reading.codes.size() != 1) reading.record = UINT32_MAX;
+        return reading;
     }
-    const std::string_view after = rest.substr(best);
+    reading.townBase = found->town.base;
+    reading.used = bestStart + best;
+    const std::string_view streetText =
+        bestStart > 0 ? rest.substr(0, bestStart) : std::string_view();
+    TownCodes(city, streetText, rest.substr(reading.used), reading);
+    return reading;
+}
 
+void AddressPlacer::TownCodes(const City& city, std::string_view streets, std::string_view after,
+                              TownReading& reading) const {
+    std::vector<uint32_t>& codes = reading.codes;
+    const std::string& townBase = reading.townBase;
     std::vector<const TownRecord*> town;
     bool chome = false, exceptBuildings = false, floors = true;
-    for (const TownRecord& record : city.towns) {
+    const std::vector<uint32_t>& sameStart = city.Starting(townBase);
+    for (const uint32_t r : sameStart) {
+        const TownRecord& record = city.towns[r];
         if (record.town.base != townBase) continue;
         town.push_back(&record);
         AddOnce(codes, record.code);
@@ -201,27 +376,41 @@ std::vector<uint32_t> AddressPlacer::AreaCodes(const City& city, std::string_vie
         exceptBuildings = exceptBuildings || record.town.note == Note::exceptBuildings;
         floors = floors && (record.town.note == Note::floor || record.town.note == Note::basement);
     }
+    const auto pick = [&](const TownRecord* record) {
+        codes = {record->code};
+        reading.record = static_cast<uint32_t>(record - city.towns.data());
+    };
+    const auto pickFirst = [&](auto&& holds) {
+        for (const TownRecord* record : town) {
+            if (holds(*record)) {
+                pick(record);
+                return true;
+            }
+        }
+        return false;
+    };
     // A building's floor: its own floor's record, the basement's for a basement, a floor not
     // named or not listed.
-    const auto floorCode = [](const std::vector<const TownRecord*>& building,
-                              const Floor& floor) -> std::optional<uint32_t> {
+    const auto floorRecord = [](const std::vector<const TownRecord*>& building,
+                                const Floor& floor) -> const TownRecord* {
         for (const TownRecord* record : building) {
             if (floor.kind == Floor::floor && record->town.note == Note::floor &&
                 record->town.floor == floor.number) {
-                return record->code;
+                return record;
             }
         }
         for (const TownRecord* record : building) {
-            if (record->town.note == Note::basement) return record->code;
+            if (record->town.note == Note::basement) return record;
         }
-        return std::nullopt;
+        return nullptr;
     };
 
     if (exceptBuildings) {
         // The building the rest names, the longest name where one holds another.
         std::string_view building;
         size_t at = std::string_view::npos;
-        for (const TownRecord& record : city.towns) {
+        for (const uint32_t r : sameStart) {
+            const TownRecord& record = city.towns[r];
             const std::string& base = record.town.base;
             if (base.size() <= townBase.size() || !base.starts_with(townBase) ||
                 (record.town.note != Note::floor && record.town.note != Note::basement)) {
@@ -237,36 +426,85 @@ std::vector<uint32_t> AddressPlacer::AreaCodes(const City& city, std::string_vie
         if (at != std::string_view::npos) {
             const std::string full = townBase + std::string(building);
             std::vector<const TownRecord*> floorsOf;
-            for (const TownRecord& record : city.towns) {
-                if (record.town.base == full) floorsOf.push_back(&record);
+            for (const uint32_t r : sameStart) {
+                if (city.towns[r].town.base == full) floorsOf.push_back(&city.towns[r]);
             }
             const Floor floor = addresstext::FloorOf(after.substr(at + building.size()));
-            if (const auto code = floorCode(floorsOf, floor)) return {*code};
+            if (const TownRecord* record = floorRecord(floorsOf, floor)) {
+                pick(record);
+                return;
+            }
         }
-        for (const TownRecord* record : town) {
-            if (record->town.note == Note::exceptBuildings) return {record->code};
+        if (pickFirst([](const TownRecord& r) { return r.town.note == Note::exceptBuildings; })) {
+            return;
         }
     }
-    if (codes.size() == 1) return codes;
+    if (codes.size() == 1) {
+        pick(town.front());
+        return;
+    }
 
-    if (chome) {
-        const std::optional<unsigned> n = addresstext::ChomeOf(after);
-        if (n) {
-            for (const TownRecord* record : town) {
-                if (record->town.note == Note::chome && record->town.HoldsChome(*n)) {
-                    return {record->code};
-                }
-            }
-            for (const TownRecord* record : town) {
-                if (record->town.note == Note::others) return {record->code};
+    // The streets, or the part of the town, its brackets name.
+    const std::string streetKey = StreetKey(streets);
+    const std::string_view part = WithoutSection(after);
+    size_t longest = 0;
+    std::vector<const TownRecord*> named;
+    for (const TownRecord* record : town) {
+        for (const std::string& p : record->town.parts) {
+            const bool holds = streets.empty() ? part.starts_with(p) && p.size() >= longest
+                                               : StreetKey(p) == streetKey;
+            if (!holds) continue;
+            if (streets.empty() && p.size() > longest) named.clear();
+            longest = std::max(longest, p.size());
+            if (std::find(named.begin(), named.end(), record) == named.end()) {
+                named.push_back(record);
             }
         }
-        return codes;
+    }
+    if (!named.empty()) {
+        std::vector<uint32_t> namedCodes;
+        for (const TownRecord* record : named) AddOnce(namedCodes, record->code);
+        if (namedCodes.size() == 1) {
+            if (!streets.empty() || longest > 0)
+                reading.used += after.size() - part.size() + longest;
+            pick(named.front());
+            return;
+        }
+        codes = std::move(namedCodes);
+        return;
+    }
+
+    const std::optional<unsigned> n = addresstext::ChomeOf(after);
+    if (n) {
+        if (pickFirst([&](const TownRecord& r) {
+                return r.town.note == Note::chome && r.town.HoldsChome(*n);
+            }) ||
+            pickFirst([](const TownRecord& r) { return r.town.note == Note::anyChome; })) {
+            return;
+        }
+    } else if (addresstext::LotOf(after) &&
+               pickFirst([](const TownRecord& r) { return r.town.note == Note::anyLot; })) {
+        return;
+    }
+    if (const std::optional<unsigned> lot = addresstext::LotOf(part); lot && !n) {
+        if (pickFirst([&](const TownRecord& r) {
+                return r.town.note == Note::lots && r.town.HoldsLot(*lot);
+            })) {
+            return;
+        }
+    }
+    if (chome) {
+        // Without a 丁目 the town's records cannot be told apart.
+        if (n) pickFirst([](const TownRecord& r) { return r.town.note == Note::others; });
+        return;
     }
     if (floors) {
-        if (const auto code = floorCode(town, addresstext::FloorOf(after))) return {*code};
+        if (const TownRecord* record = floorRecord(town, addresstext::FloorOf(after))) pick(record);
+        return;
     }
-    return codes;
+    // The town itself where it has a record without brackets, else the rest of it.
+    if (pickFirst([](const TownRecord& r) { return r.town.note == Note::none; })) return;
+    pickFirst([](const TownRecord& r) { return r.town.note == Note::others; });
 }
 
 AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string_view name) const {
@@ -277,7 +515,13 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
     if (!FindCity(text, city, used)) return placed;
     const std::string_view rest = std::string_view(text).substr(used);
     placed.city = city;
-    placed.codes = AreaCodes(cities_[city], rest, placed.town);
+    TownReading reading = AreaCodes(cities_[city], rest);
+    placed.codes = std::move(reading.codes);
+    placed.town = std::move(reading.townBase);
+    placed.uncertain = reading.uncertain;
+    placed.record = reading.record;
+    placed.cityEnd = used;
+    placed.townEnd = used + reading.used;
     placed.areaCodes = placed.codes;
     placed.kind = placed.codes.empty() ? Kind::none : Kind::area;
     if (!name.empty()) {
@@ -285,11 +529,15 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
         if (found != officesByName_.end()) {
             std::vector<uint32_t> codes;
             for (const uint32_t o : found->second) {
-                if (At(offices_[o], placed)) AddOnce(codes, offices_[o].code);
+                if (At(offices_[o], placed)) {
+                    AddOnce(codes, offices_[o].code);
+                    placed.office = o;
+                }
             }
             if (!codes.empty()) {
                 placed.codes = std::move(codes);
                 placed.kind = Kind::office;
+                placed.uncertain = false;
             }
         }
     }
@@ -297,7 +545,11 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
 }
 
 bool AddressPlacer::At(const Office& office, const Placed& placed) {
-    return office.city == placed.city && office.town.starts_with(placed.town);
+    if (office.city != placed.city) return false;
+    bool short_ = false;
+    const std::string_view town = office.town;
+    return TownLength(town, placed.town, short_) != std::string_view::npos ||
+           TownLength(town.substr(StreetsEnd(town)), placed.town, short_) != std::string_view::npos;
 }
 
 bool AddressPlacer::OfficeAt(const Placed& placed, uint32_t code) const {
@@ -307,10 +559,39 @@ bool AddressPlacer::OfficeAt(const Placed& placed, uint32_t code) const {
                        [&](uint32_t o) { return At(offices_[o], placed); });
 }
 
-Result AddressPlacer::Check(std::string_view address, std::string_view code,
-                            std::string_view name) const {
+Result AddressPlacer::Check(std::string_view address, std::string_view code, std::string_view name,
+                            bool split) const {
     Result result;
     const Placed placed = Place(address, name);
+    if (placed.city != kNoCity) {
+        const City& city = cities_[placed.city];
+        if (placed.kind == Kind::office && placed.codes.size() == 1) {
+            result.placedAt =
+                city.shownPrefecture + city.shownCity + offices_[placed.office].shownTown;
+        } else if (placed.record != kNoCity) {
+            result.placedAt =
+                city.shownPrefecture + city.shownCity + city.towns[placed.record].shown;
+        } else if (!placed.codes.empty()) {
+            // Several records of one town: the town without its brackets.
+            for (const TownRecord& record : city.towns) {
+                if (record.town.base == placed.town) {
+                    const std::string& shown = record.shown;
+                    result.placedAt =
+                        city.shownPrefecture + city.shownCity + shown.substr(0, shown.find("（"));
+                    break;
+                }
+            }
+        }
+        if (split) {
+            const std::string_view rest = addresstext::RawAfter(address, placed.townEnd);
+            const std::string_view town = addresstext::RawAfter(address, placed.cityEnd);
+            result.split = {city.shownPrefecture, city.shownCity,
+                            std::string(town.substr(0, town.size() - rest.size())),
+                            std::string(rest)};
+        }
+    } else if (split) {
+        result.split = {"", "", "", std::string(address)};
+    }
     const auto candidates = [&] {
         if (placed.codes.size() > 1) {
             for (size_t i = 0; i < placed.codes.size() && i < kMostCandidates; ++i) {
@@ -323,7 +604,7 @@ Result AddressPlacer::Check(std::string_view address, std::string_view code,
         if (placed.codes.empty()) return result;
         result.kind = placed.kind;
         if (placed.codes.size() == 1) {
-            result.verdict = Verdict::assigned;
+            result.verdict = placed.uncertain ? Verdict::uncertain : Verdict::assigned;
             result.code = CodeDigits(placed.codes[0]);
         } else {
             result.verdict = Verdict::several;
@@ -347,8 +628,14 @@ Result AddressPlacer::Check(std::string_view address, std::string_view code,
         return result;
     }
     if (placed.codes.empty()) return result;
-    result.verdict = Verdict::mismatch;
     result.kind = placed.kind;
+    if (placed.uncertain) {
+        // A town the check did not read may well have the code given: it stays.
+        result.verdict = Verdict::uncertain;
+        if (digits) result.code = *digits;
+        return result;
+    }
+    result.verdict = Verdict::mismatch;
     if (placed.codes.size() == 1) result.code = CodeDigits(placed.codes[0]);
     candidates();
     return result;

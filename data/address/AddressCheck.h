@@ -20,6 +20,9 @@ struct AreaEntry {
     std::string_view prefecture;
     std::string_view city;
     std::string_view town;
+    // The town as the list writes it, when it says more than the town shown (「…の次に番地が
+    // くる場合」 is shown empty, like the city's default).
+    std::string_view listTown = {};
 };
 
 // One office of the office list, as UTF-8. Its town may be followed by its block.
@@ -31,9 +34,9 @@ struct OfficeEntry {
     std::string_view name;
 };
 
-enum class Verdict { match, assigned, mismatch, several, none };
-inline constexpr int kVerdicts = 5;
-// 一致, 付与, 不一致, 候補複数, 該当なし
+enum class Verdict { match, assigned, mismatch, several, none, uncertain };
+inline constexpr int kVerdicts = 6;
+// 一致, 付与, 不一致, 候補複数, 該当なし, 要確認
 const char* VerdictName(Verdict verdict);
 
 enum class Kind { none, area, office };
@@ -43,6 +46,12 @@ struct Result {
     std::string code;  // seven digits, or empty
     Kind kind = Kind::none;
     std::vector<std::string> candidates;  // seven digits each, when there is more than one
+    // The prefecture, city and town of the record the row was placed on, as the list writes
+    // them; empty when it was placed nowhere.
+    std::string placedAt;
+    // The address cut where the record places it, when asked for: prefecture, city and town as
+    // the list writes them, and the rest as written.
+    std::vector<std::string> split;
 };
 
 // The columns a result adds to its row.
@@ -66,26 +75,50 @@ class AddressPlacer {
         std::vector<uint32_t> areaCodes;  // the address's area codes, whatever the kind
         uint32_t city = UINT32_MAX;       // where the address was placed
         std::string town;                 // the town found there, normalised; may be empty
+        // The town was not read: the code is the city's for a town it does not list.
+        bool uncertain = false;
+        // Where the area codes came from: one record of the city's, or none.
+        uint32_t record = UINT32_MAX;
+        uint32_t office = UINT32_MAX;     // the office when one gave the code
+        size_t cityEnd = 0, townEnd = 0;  // bytes of the normalised address
     };
     Placed Place(std::string_view address, std::string_view name = {}) const;
 
-    Result Check(std::string_view address, std::string_view code, std::string_view name) const;
+    // With `split`, the result says where the address is cut.
+    Result Check(std::string_view address, std::string_view code, std::string_view name,
+                 bool split = false) const;
 
   private:
     struct TownRecord {
         addresstext::Town town;
         uint32_t code;
+        std::string shown;  // as the list writes it
     };
     struct City {
         std::string name;
+        std::string shownPrefecture, shownCity;
         std::string shortName;  // without its 郡 part, when that leaves it unique; else empty
         uint32_t prefecture;
         std::vector<TownRecord> towns;
+        // The records whose town starts with a character, by that character's bytes; and those
+        // without a town.
+        std::unordered_map<uint32_t, std::vector<uint32_t>> byFirst;
+        std::vector<uint32_t> nameless;
+        const std::vector<uint32_t>& Starting(std::string_view text) const;
     };
     struct Office {
         uint32_t city;
         std::string town;  // normalised, with the block when the list joins them
         uint32_t code;
+        std::string shownTown;
+    };
+    // What the records of a city give for the rest of an address after the city.
+    struct TownReading {
+        std::vector<uint32_t> codes;
+        uint32_t record = UINT32_MAX;  // the one record, when one was picked
+        std::string townBase;          // normalised
+        size_t used = 0;               // bytes of the rest read as the town
+        bool uncertain = false;
     };
 
     // The prefecture and city an address starts with; false when it cannot be told.
@@ -95,8 +128,10 @@ class AddressPlacer {
     static bool At(const Office& office, const Placed& placed);
     // Whether an office at the placed address carries the code.
     bool OfficeAt(const Placed& placed, uint32_t code) const;
-    std::vector<uint32_t> AreaCodes(const City& city, std::string_view rest,
-                                    std::string& townBase) const;
+    TownReading AreaCodes(const City& city, std::string_view rest) const;
+    // The records of one town, given what follows its name.
+    void TownCodes(const City& city, std::string_view streets, std::string_view after,
+                   TownReading& reading) const;
 
     uint32_t CityOf(std::string_view prefecture, std::string_view city, bool add);
 

@@ -1,6 +1,7 @@
 #include "data/address/AddressCsv.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "platform/CodePage.h"
@@ -36,7 +37,8 @@ bool NeedsQuotes(std::string_view value) {
 
 }  // namespace
 
-const char* const kAddedNames[4] = {"判定", "郵便番号", "種別", "候補"};
+const char* const kAddedNames[5] = {"判定", "郵便番号（確認）", "種別", "候補", "住所（日本郵便）"};
+const char* const kSplitNames[4] = {"都道府県", "市区町村", "町域", "番地以降"};
 
 void EncodingSniffer::Feed(std::string_view bytes) {
     for (const char ch : bytes) {
@@ -287,7 +289,8 @@ bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const 
     bool first = true;
     bool quote = false;
     std::vector<std::string> fields;
-    std::vector<std::string> added(4);
+    const size_t width = std::size(kAddedNames) + (columns.split ? std::size(kSplitNames) : 0);
+    std::vector<std::string> added(width);
     std::string out;
     while (reader.Next(row)) {
         out.clear();
@@ -320,13 +323,21 @@ bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const 
         }
         if (row.openQuote) out.push_back('"');
         if (first && columns.header) {
-            for (size_t k = 0; k < 4; ++k) added[k] = kAddedNames[k];
+            for (size_t k = 0; k < width; ++k) {
+                added[k] = k < std::size(kAddedNames) ? kAddedNames[k]
+                                                      : kSplitNames[k - std::size(kAddedNames)];
+            }
         } else {
             Added result = check(address);
             added[0] = std::move(result.verdict);
             added[1] = std::move(result.code);
             added[2] = std::move(result.kind);
             added[3] = std::move(result.candidates);
+            added[4] = std::move(result.placedAt);
+            for (size_t k = std::size(kAddedNames); k < width; ++k) {
+                const size_t at = k - std::size(kAddedNames);
+                added[k] = at < result.split.size() ? std::move(result.split[at]) : std::string();
+            }
         }
         first = false;
         if (encoding == Encoding::shiftJis) {

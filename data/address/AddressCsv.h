@@ -116,6 +116,7 @@ struct Columns {
     size_t code = 0;
     size_t name = 0;
     bool header = false;
+    bool split = false;  // the address cut into four more columns
 };
 
 // A data row's texts, as UTF-8.
@@ -127,26 +128,30 @@ struct AddressRow {
     bool tooLong = false;  // a row too long to hold: its texts are empty and it is not placed
 };
 
-// The four columns added to every data row, as UTF-8.
+// The columns added to every data row, as UTF-8.
 struct Added {
     std::string verdict;
     std::string code;
     std::string kind;
     std::string candidates;
+    std::string placedAt;            // the record's address, as the list writes it
+    std::vector<std::string> split;  // when asked for: prefecture, city, town, the rest
 };
 
-// Names heading the added columns when the list has a header row.
-extern const char* const kAddedNames[4];
+// Names heading the added columns when the list has a header row, and the four of the cut
+// address.
+extern const char* const kAddedNames[5];
+extern const char* const kSplitNames[4];
 
 using Checker = std::function<Added(const AddressRow& row)>;
 // Called after each row with the bytes read so far; false stops the run.
 using Progress = std::function<bool(uint64_t bytesRead)>;
 
-// Reads every row of `source` and writes it to `sink` byte for byte, with the four columns
-// added at its end before its line end, in the list's encoding. Rows with no bytes at all stay
-// as they are and are not checked. A quoted field left open at the end of the file is closed,
-// so the added columns stay columns. An address column named twice is read once. Returns false
-// when `progress` stopped it.
+// Reads every row of `source` and writes it to `sink` byte for byte, with the five columns (nine
+// with `columns.split`) added at its end before its line end, in the list's encoding. Rows with no
+// bytes at all stay as they are and are not checked. A quoted field left open at the end of the
+// file is closed, so the added columns stay columns. An address column named twice is read once.
+// Returns false when `progress` stopped it.
 bool CheckList(const Source& source, const Sink& sink, Encoding encoding, const Columns& columns,
                const Checker& check, const Progress& progress = {});
 

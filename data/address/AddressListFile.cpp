@@ -139,9 +139,9 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
     const bool finished = addresscsv::CheckList(
         SourceOf(in.get()), write, sniffer.Result(), columns,
         [&](const addresscsv::AddressRow& row) {
-            const addresscheck::Result result = row.tooLong
-                                                    ? addresscheck::Result{}
-                                                    : placer.Check(row.address, row.code, row.name);
+            const addresscheck::Result result =
+                row.tooLong ? addresscheck::Result{}
+                            : placer.Check(row.address, row.code, row.name, columns.split);
             ++run.counts[static_cast<size_t>(result.verdict)];
             if (each) each(row, result);
             return addresscheck::Columns(result);

@@ -18,7 +18,8 @@ AddressPlacer MakePlacer(const PlaceIndex& index) {
         for (std::size_t i = 0; i < areas->Size(); ++i) {
             if (!splitter.Split(areas->Record(i), f, count)) continue;
             placer.AddArea({f[areacodec::kCode], f[areacodec::kPrefecture], f[areacodec::kCity],
-                            areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown])});
+                            areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]),
+                            f[areacodec::kTown]});
         }
     }
     for (std::size_t place = 0; place < index.Size(); ++place) {

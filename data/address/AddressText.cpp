@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 
-#include "data/search/NameSearch.h"
 #include "data/office/Utf8.h"
+#include "data/search/NameSearch.h"
 
 namespace addresstext {
 namespace {
@@ -86,6 +88,114 @@ std::optional<unsigned> LeadingNumber(std::string_view& text) {
     return value;
 }
 
+// A katakana standing alone among kanji, digits, ノ, ツ, ケ or nothing, written for the kanji it
+// looks like in place names (ニ for 二, full width or half), as that kanji; in a katakana word, or
+// with a sound mark, it is kana. Bytes that are not UTF-8 stay.
+std::string KanjiForLookAlikes(std::string_view utf8) {
+    static constexpr std::array<std::pair<char32_t, std::string_view>, 10> kLookAlike{{
+        {U'ニ', "二"},
+        {U'ロ', "口"},
+        {U'エ', "工"},
+        {U'カ', "力"},
+        {U'タ', "夕"},
+        {U'ﾆ', "二"},
+        {U'ﾛ', "口"},
+        {U'ｴ', "工"},
+        {U'ｶ', "力"},
+        {U'ﾀ', "夕"},
+    }};
+    // ノ, ツ and ケ are written among kanji as well (二ノ宮, 二ツ屋): they make no word.
+    const auto kana = [](char32_t c) {
+        if (c == U'ノ' || c == U'ツ' || c == U'ケ' || c == U'ヶ' || c == U'ﾉ' || c == U'ﾂ' ||
+            c == U'ｹ') {
+            return false;
+        }
+        return (c >= 0x3099 && c <= 0x309C) || (c >= 0x30A0 && c <= 0x30FF) ||
+               (c >= 0xFF65 && c <= 0xFF9F);
+    };
+    std::string out;
+    out.reserve(utf8.size());
+    char32_t previous = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = utf8::Length(utf8.substr(i));
+        if (n == 0) {
+            out.push_back(utf8[i++]);
+            previous = 0;
+            continue;
+        }
+        const char32_t c = utf8::Decode(utf8.substr(i), n);
+        const size_t m = i + n < utf8.size() ? utf8::Length(utf8.substr(i + n)) : 0;
+        const char32_t next = m == 0 ? 0 : utf8::Decode(utf8.substr(i + n), m);
+        const auto alike = std::find_if(kLookAlike.begin(), kLookAlike.end(),
+                                        [c](const auto& pair) { return pair.first == c; });
+        if (alike != kLookAlike.end() && !kana(previous) && !kana(next)) {
+            out += alike->second;
+        } else {
+            out.append(utf8.substr(i, n));
+        }
+        previous = c;
+        i += n;
+    }
+    return out;
+}
+
+// Numbers or ranges of them, separated by 、 or ',', each or only the last followed by its
+// unit (丁目, 番地 or 番), the last one open with 以上 or 以降. Empty when the text is not that.
+std::vector<std::pair<unsigned, unsigned>> Ranges(std::string_view text) {
+    constexpr std::string_view kUnits[] = {"丁目", "番地", "番"};
+    const auto skipUnit = [&](std::string_view& rest) {
+        for (const std::string_view unit : kUnits) {
+            if (rest.starts_with(unit)) {
+                rest.remove_prefix(unit.size());
+                return;
+            }
+        }
+    };
+    std::vector<std::pair<unsigned, unsigned>> ranges;
+    std::string_view rest = text;
+    while (true) {
+        const std::optional<unsigned> from = LeadingNumber(rest);
+        if (!from) return {};
+        unsigned to = *from;
+        skipUnit(rest);
+        if (rest.starts_with("〜") || rest.starts_with("~")) {
+            rest.remove_prefix(rest.starts_with("~") ? 1 : std::string_view("〜").size());
+            const std::optional<unsigned> end = LeadingNumber(rest);
+            if (!end || *end < *from) return {};
+            to = *end;
+            skipUnit(rest);
+        }
+        if (rest.starts_with("以上") || rest.starts_with("以降")) {
+            rest.remove_prefix(std::string_view("以上").size());
+            to = UINT32_MAX;
+        }
+        ranges.emplace_back(*from, to);
+        if (rest.empty()) return ranges;
+        if (rest.starts_with("、") || rest.starts_with(",")) {
+            rest.remove_prefix(rest.starts_with(",") ? 1 : std::string_view("、").size());
+        } else {
+            return {};
+        }
+    }
+}
+
+bool Holds(const std::vector<std::pair<unsigned, unsigned>>& ranges, unsigned n) {
+    return std::any_of(ranges.begin(), ranges.end(),
+                       [n](const auto& range) { return range.first <= n && n <= range.second; });
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+    while (true) {
+        if (text.starts_with(' ') || text.starts_with('\t')) {
+            text.remove_prefix(1);
+        } else if (text.starts_with("\u3000")) {
+            text.remove_prefix(std::string_view("\u3000").size());
+        } else {
+            return text;
+        }
+    }
+}
+
 const std::string& Normalised(std::string_view utf8, std::string& cache) {
     if (cache.empty()) cache = Normalise(utf8);
     return cache;
@@ -94,7 +204,7 @@ const std::string& Normalised(std::string_view utf8, std::string& cache) {
 }  // namespace
 
 std::string Normalise(std::string_view utf8) {
-    const std::u32string text = Decode(NormaliseSearchText(utf8));
+    const std::u32string text = Decode(NormaliseSearchText(KanjiForLookAlikes(utf8)));
     std::string out;
     out.reserve(text.size() * 3);
     size_t i = 0;
@@ -114,6 +224,25 @@ std::string Normalise(std::string_view utf8) {
         ++i;
     }
     return out;
+}
+
+std::string_view RawAfter(std::string_view utf8, size_t normalisedBytes) {
+    if (normalisedBytes == 0) return WithoutLeadingBlanks(utf8);
+    std::vector<size_t> starts;  // where each character of the text starts
+    for (size_t i = 0; i < utf8.size(); i += std::max<size_t>(utf8::Length(utf8.substr(i)), 1)) {
+        starts.push_back(i);
+    }
+    starts.push_back(utf8.size());
+    // The first cut whose text before it is at least as long, normalised: the lengths grow with
+    // the cut.
+    const auto at = std::partition_point(starts.begin(), starts.end(), [&](size_t cut) {
+        return Normalise(utf8.substr(0, cut)).size() < normalisedBytes;
+    });
+    return at == starts.end() ? std::string_view() : WithoutLeadingBlanks(utf8.substr(*at));
+}
+
+std::optional<unsigned> LotOf(std::string_view rest) {
+    return LeadingNumber(rest);
 }
 
 std::optional<unsigned> ChomeOf(std::string_view rest) {
@@ -148,25 +277,39 @@ std::string ShownCode(std::string_view digits) {
 }
 
 bool Town::HoldsChome(unsigned n) const {
-    return std::any_of(chome.begin(), chome.end(),
-                       [n](const auto& range) { return range.first <= n && n <= range.second; });
+    return Holds(chome, n);
+}
+
+bool Town::HoldsLot(unsigned n) const {
+    return lots.empty() || Holds(lots, n);
 }
 
 Town SplitTown(std::string_view normalisedTown) {
     Town town;
     const size_t open = normalisedTown.find('(');
-    if (open == std::string_view::npos) {
-        town.base = normalisedTown;
-        return town;
-    }
     town.base = normalisedTown.substr(0, open);
+    // The city and then its lot number: a town without a name.
+    thread_local std::string next, comes, lot;
+    const size_t nextAt = town.base.find(Normalised("の次に", next));
+    if (nextAt != std::string::npos && town.base.ends_with(Normalised("がくる場合", comes))) {
+        const size_t from = nextAt + next.size();
+        const std::string_view middle =
+            std::string_view(town.base).substr(from, town.base.size() - comes.size() - from);
+        town.lots = Ranges(middle);
+        if (middle == Normalised("番地", lot) || !town.lots.empty()) {
+            town.base.clear();
+            town.note = Note::lots;
+            return town;
+        }
+    }
+    if (open == std::string_view::npos) return town;
     town.note = Note::other;
     if (!normalisedTown.ends_with(')')) return town;
     std::string_view inner = normalisedTown.substr(open + 1, normalisedTown.size() - open - 2);
 
     std::string_view afterNumber = inner;
     const std::optional<unsigned> number = LeadingNumber(afterNumber);
-    thread_local std::string others, exceptBuildings, basement;
+    thread_local std::string others, exceptBuildings, basement, chome, lots;
     if (inner == Normalised("その他", others)) {
         town.note = Note::others;
     } else if (inner == Normalised("次のビルを除く", exceptBuildings)) {
@@ -176,36 +319,27 @@ Town SplitTown(std::string_view normalisedTown) {
     } else if (number && afterNumber == "階") {
         town.note = Note::floor;
         town.floor = *number;
-    } else {
-        // Numbers or ranges of them, separated by 、 or ',', each or only the last followed by
-        // 丁目.
-        std::vector<std::pair<unsigned, unsigned>> ranges;
-        std::string_view rest = inner;
-        bool ended = false;
-        while (!ended) {
-            const std::optional<unsigned> from = LeadingNumber(rest);
-            if (!from) return town;
-            unsigned to = *from;
-            rest.remove_prefix(rest.starts_with("丁目") ? std::string_view("丁目").size() : 0);
-            if (rest.starts_with("〜") || rest.starts_with("~")) {
-                rest.remove_prefix(rest.starts_with("~") ? 1 : std::string_view("〜").size());
-                const std::optional<unsigned> end = LeadingNumber(rest);
-                if (!end || *end < *from) return town;
-                to = *end;
-                rest.remove_prefix(rest.starts_with("丁目") ? std::string_view("丁目").size() : 0);
-            }
-            ranges.emplace_back(*from, to);
-            if (rest.empty()) {
-                ended = true;
-            } else if (rest.starts_with("、") || rest.starts_with(",")) {
-                rest.remove_prefix(rest.starts_with(",") ? 1 : std::string_view("、").size());
-            } else {
-                return town;
-            }
+    } else if (inner == Normalised("丁目", chome)) {
+        town.note = Note::anyChome;
+    } else if (inner == Normalised("番地", lots)) {
+        town.note = Note::anyLot;
+    } else if (auto ranges = Ranges(inner); !ranges.empty()) {
+        const bool chomes = inner.ends_with("丁目");
+        const bool lotted = inner.find("番") != std::string_view::npos;
+        if (chomes && !lotted) {
+            town.note = Note::chome;
+            town.chome = std::move(ranges);
+        } else if (lotted && inner.find("丁目") == std::string_view::npos) {
+            town.note = Note::lots;
+            town.lots = std::move(ranges);
         }
-        if (!inner.ends_with("丁目")) return town;
-        town.note = Note::chome;
-        town.chome = std::move(ranges);
+    }
+    if (town.note == Note::other) {
+        for (size_t from = 0; from <= inner.size();) {
+            const size_t comma = std::min(inner.find("、", from), inner.size());
+            if (comma > from) town.parts.emplace_back(inner.substr(from, comma - from));
+            from = comma + std::string_view("、").size();
+        }
     }
     return town;
 }

@@ -216,19 +216,19 @@ TEST(AddressPlacing, AShortNameThatIsAnotherCitysNameLeavesThatCityItsOwn) {
 
 TEST(AddressPlacing, TownsAndTheirRecords) {
     Expect({
-        {"a town the list does not name: the city's default",
+        {"a town the list does not name: the city's default, to be looked at",
          "東京都港区海岸1-1",
          "",
          "",
-         Verdict::assigned,
+         Verdict::uncertain,
          "1050000",
          Kind::area,
          {}},
-        {"the city alone: the default",
+        {"the city alone: the default, to be looked at",
          "東京都港区",
          "",
          "",
-         Verdict::assigned,
+         Verdict::uncertain,
          "1050000",
          Kind::area,
          {}},
@@ -631,18 +631,18 @@ TEST(AddressPlacing, AddedColumns) {
     EXPECT_EQ(added.kind, "地域");
     EXPECT_EQ(added.candidates, "060-0042 064-0820");
 
-    r = {Verdict::assigned, "1008791", Kind::office, {}};
+    r = {Verdict::assigned, "1008791", Kind::office, {}, "東京都千代田区大手町", {}};
     added = addresscheck::Columns(r);
     EXPECT_EQ(added.verdict, "付与");
     EXPECT_EQ(added.code, "100-8791");
     EXPECT_EQ(added.kind, "事業所");
     EXPECT_EQ(added.candidates, "");
+    EXPECT_EQ(added.placedAt, "東京都千代田区大手町");
 
-    const std::pair<Verdict, const char*> names[] = {{Verdict::match, "一致"},
-                                                     {Verdict::assigned, "付与"},
-                                                     {Verdict::mismatch, "不一致"},
-                                                     {Verdict::several, "候補複数"},
-                                                     {Verdict::none, "該当なし"}};
+    const std::pair<Verdict, const char*> names[] = {
+        {Verdict::match, "一致"},      {Verdict::assigned, "付与"},
+        {Verdict::mismatch, "不一致"}, {Verdict::several, "候補複数"},
+        {Verdict::none, "該当なし"},   {Verdict::uncertain, "要確認"}};
     for (const auto& [verdict, name] : names) {
         EXPECT_STREQ(addresscheck::VerdictName(verdict), name);
     }

@@ -41,7 +41,7 @@ const std::string kAreas =
     Area("13103", "1050011", "東京都", "港区", "芝公園");
 
 // Name, address, code: an office of the sample list by its name, a town, a wrong code, the
-// city's default, and an address of no known city.
+// city's default for a town it does not list, and an address of no known city.
 const std::string kRows =
     "見本商事株式会社　札幌支店,北海道札幌市中央区北一条西9丁目1-1,060-8790\r\n"
     ",東京都港区芝公園4-2-8,\r\n"
@@ -49,13 +49,13 @@ const std::string kRows =
     ",東京都千代田区霞が関1-1,\r\n"
     ",\"大阪府大阪市北区梅田1\",\r\n";
 const std::string kChecked =
-    "見本商事株式会社　札幌支店,北海道札幌市中央区北一条西9丁目1-1,060-8790,一致,060-8790,事業所,"
-    "\r\n"
-    ",東京都港区芝公園4-2-8,,付与,105-0011,地域,\r\n"
-    ",\"東京都千代田区大手町1-1\",1000005,不一致,100-0004,地域,\r\n"
-    ",東京都千代田区霞が関1-1,,付与,100-0000,地域,\r\n"
-    ",\"大阪府大阪市北区梅田1\",,該当なし,,,\r\n";
-const std::string kSummary = "一致 1\n付与 2\n不一致 1\n候補複数 0\n該当なし 1\n";
+    "見本商事株式会社　札幌支店,北海道札幌市中央区北一条西9丁目1-1,060-8790,一致,060-8790,事業所,,"
+    "北海道札幌市中央区北一条西９丁目１－１\r\n"
+    ",東京都港区芝公園4-2-8,,付与,105-0011,地域,,東京都港区芝公園\r\n"
+    ",\"東京都千代田区大手町1-1\",1000005,不一致,100-0004,地域,,東京都千代田区大手町\r\n"
+    ",東京都千代田区霞が関1-1,,要確認,100-0000,地域,,東京都千代田区\r\n"
+    ",\"大阪府大阪市北区梅田1\",,該当なし,,,,\r\n";
+const std::string kSummary = "一致 1\n付与 1\n不一致 1\n候補複数 0\n該当なし 1\n要確認 1\n";
 
 class AddressCheckToolTest : public SampleToolTest {
   protected:
@@ -68,7 +68,8 @@ class AddressCheckToolTest : public SampleToolTest {
 
 TEST_F(AddressCheckToolTest, EachEncodingWithAndWithoutHeader) {
     const std::string header = "会社,住所,郵便番号\r\n";
-    const std::string addedHeader = "会社,住所,郵便番号,判定,郵便番号,種別,候補\r\n";
+    const std::string addedHeader =
+        "会社,住所,郵便番号,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n";
     const struct {
         const char* why;
         std::string in;
@@ -101,9 +102,29 @@ TEST_F(AddressCheckToolTest, ColumnsJoinedAndWrittenToAFile) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(ReadFile(out),
-              "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,\n"
-              "東京都,港区,芝公園,付与,105-0011,地域,\n");
+              "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,,"
+              "北海道札幌市中央区大通西（１〜１９丁目）\n"
+              "東京都,港区,芝公園,付与,105-0011,地域,,東京都港区芝公園\n");
     EXPECT_FALSE(Exists(out + ".part"));
+}
+
+// The address cut where its record places it: prefecture and city as the list writes them (the
+// prefecture even when the address leaves it out), the town and the rest as written.
+TEST_F(AddressCheckToolTest, SplitAddsTheAddressCut) {
+    WriteFile(List(),
+              "住所\n札幌市中央区大通西５丁目１－２　大通ビル３Ｆ\n東京都千代田区霞が関1-1\n"
+              "大阪市北区梅田1\n");
+    const ToolRun run = Query("check '" + List() + "' --address 1 --header --split");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        run.out,
+        "住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）,都道府県,市区町村,町域,番地以降\n"
+        "札幌市中央区大通西５丁目１－２　大通ビル３Ｆ,付与,060-0042,地域,,"
+        "北海道札幌市中央区大通西（１〜１９丁目）,北海道,札幌市中央区,大通西,"
+        "５丁目１－２　大通ビル３Ｆ\n"
+        "東京都千代田区霞が関1-1,要確認,100-0000,地域,,東京都千代田区,東京都,千代田区,,"
+        "霞が関1-1\n"
+        "大阪市北区梅田1,該当なし,,,,,,,,大阪市北区梅田1\n");
 }
 
 TEST_F(AddressCheckToolTest, WrongUseAndUnreadableFiles) {
@@ -161,8 +182,9 @@ TEST_F(AddressCheckToolTest, WithoutAnAreaListSaysHowToImportOne) {
 TEST_F(AddressCheckToolTest, TheResultNeverGoesThroughAPlantedNameAndIsAsPrivateAsTheList) {
     const std::string out = dir.path() + "/out.csv";
     const std::string kResult =
-        "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,\n"
-        "東京都,港区,芝公園,付与,105-0011,地域,\n";
+        "北海道,札幌市中央区,大通西5丁目,付与,060-0042,地域,,"
+        "北海道札幌市中央区大通西（１〜１９丁目）\n"
+        "東京都,港区,芝公園,付与,105-0011,地域,,東京都港区芝公園\n";
     const std::string kList = "北海道,札幌市中央区,大通西5丁目\n東京都,港区,芝公園\n";
     const struct {
         const char* why;
@@ -225,7 +247,7 @@ TEST_F(AddressCheckToolTest, TheResultNeverGoesThroughAPlantedNameAndIsAsPrivate
 // is refused before anything is read.
 TEST_F(AddressCheckToolTest, AnOutputThatIsNoFileIsWrittenToOrRefused) {
     WriteFile(List(), "東京都,港区,芝公園\n");
-    const std::string result = "東京都,港区,芝公園,付与,105-0011,地域,\n";
+    const std::string result = "東京都,港区,芝公園,付与,105-0011,地域,,東京都港区芝公園\n";
     const std::string fifo = dir.path() + "/fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -274,7 +296,7 @@ TEST_F(AddressCheckToolTest, AColumnNamedTwiceIsReadOnce) {
     WriteFile(List(), "x,東京都港区芝公園\n");
     const ToolRun run = Query("check '" + List() + "' --address 2,2,2");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "x,東京都港区芝公園,付与,105-0011,地域,\n");
+    EXPECT_EQ(run.out, "x,東京都港区芝公園,付与,105-0011,地域,,東京都港区芝公園\n");
 }
 
 // Asked to end while it writes a result, the check removes its temporary and ends as the
@@ -332,7 +354,7 @@ TEST_P(AddressCheckSignalTest, TheTemporaryGoesWithTheRun) {
         WriteFile(List(), "東京都港区芝公園1,\n");
         const ToolRun run = Query("check '" + List() + "' --address 1 --output '" + out + "'");
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(ReadFile(out), "東京都港区芝公園1,,付与,105-0011,地域,\n");
+        EXPECT_EQ(ReadFile(out), "東京都港区芝公園1,,付与,105-0011,地域,,東京都港区芝公園\n");
     }
     EXPECT_EQ(Temporaries(), std::vector<std::string>{});
 }

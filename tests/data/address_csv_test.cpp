@@ -1,5 +1,5 @@
 // Address lists as CSV: rows read whole whatever pieces the bytes arrive in, every existing byte
-// written back as it was, the four columns added in the list's own encoding.
+// written back as it was, the five columns added in the list's own encoding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,7 +40,7 @@ std::string Utf16Le(std::u16string_view text) {
 
 // Echoes what the row gave, so that the added columns show what was read.
 Added Echo(const AddressRow& row) {
-    return {row.address, row.code, row.name, std::to_string(row.line)};
+    return {row.address, row.code, row.name, std::to_string(row.line), {}, {}};
 }
 
 std::string Checked(const std::string& in, const Columns& columns,
@@ -67,36 +67,36 @@ struct ListCase {
 std::vector<ListCase> ListCases() {
     const Columns first{{1}, 0, 0, false};
     return {
-        {"LF rows", "a,b\nc,d\n", first, "a,b,a,,,1\nc,d,c,,,2\n"},
-        {"CR LF rows", "a,b\r\nc,d\r\n", first, "a,b,a,,,1\r\nc,d,c,,,2\r\n"},
+        {"LF rows", "a,b\nc,d\n", first, "a,b,a,,,1,\nc,d,c,,,2,\n"},
+        {"CR LF rows", "a,b\r\nc,d\r\n", first, "a,b,a,,,1,\r\nc,d,c,,,2,\r\n"},
         {"each row keeps its own line end", "a\r\nb\nc\rd", first,
-         "a,a,,,1\r\nb,b,,,2\nc,c,,,3\rd,d,,,4"},
-        {"no line end after the last row", "a\nb", first, "a,a,,,1\nb,b,,,2"},
+         "a,a,,,1,\r\nb,b,,,2,\nc,c,,,3,\rd,d,,,4,"},
+        {"no line end after the last row", "a\nb", first, "a,a,,,1,\nb,b,,,2,"},
         {"a quoted comma stays in its field", "\"東京都,港区\",x\n", first,
-         "\"東京都,港区\",x,\"東京都,港区\",,,1\n"},
-        {"doubled quotes are one quote", "\"a\"\"b\",c\n", first, "\"a\"\"b\",c,\"a\"\"b\",,,1\n"},
+         "\"東京都,港区\",x,\"東京都,港区\",,,1,\n"},
+        {"doubled quotes are one quote", "\"a\"\"b\",c\n", first, "\"a\"\"b\",c,\"a\"\"b\",,,1,\n"},
         {"a line break inside quotes belongs to the field", "\"a\r\nb\",c\r\nd\r\n", first,
-         "\"a\r\nb\",c,\"a\r\nb\",,,1\r\nd,d,,,3\r\n"},
-        {"an empty row stays as it is", "a\n\nb\n", first, "a,a,,,1\n\nb,b,,,3\n"},
+         "\"a\r\nb\",c,\"a\r\nb\",,,1,\r\nd,d,,,3,\r\n"},
+        {"an empty row stays as it is", "a\n\nb\n", first, "a,a,,,1,\n\nb,b,,,3,\n"},
         {"columns joined in order, code and name read", "1008791,東京都,千代田区,大手町1,社\n",
          Columns{{2, 3, 4}, 1, 5, false},
-         "1008791,東京都,千代田区,大手町1,社,東京都千代田区大手町1,1008791,社,1\n"},
-        {"a column the row lacks is empty", "a\n", Columns{{1, 4}, 3, 9, false}, "a,a,,,1\n"},
+         "1008791,東京都,千代田区,大手町1,社,東京都千代田区大手町1,1008791,社,1,\n"},
+        {"a column the row lacks is empty", "a\n", Columns{{1, 4}, 3, 9, false}, "a,a,,,1,\n"},
         {"the header row gets the names", "住所,番号\r\n港区,1\r\n", Columns{{1}, 2, 0, true},
-         "住所,番号,判定,郵便番号,種別,候補\r\n港区,1,港区,1,,2\r\n"},
+         "住所,番号,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n港区,1,港区,1,,2,\r\n"},
         {"a list quoting every field has the new ones quoted", "\"a\",\"b\"\n\"c\",d\n", first,
-         "\"a\",\"b\",\"a\",\"\",\"\",\"1\"\n\"c\",d,\"c\",\"\",\"\",\"2\"\n"},
+         "\"a\",\"b\",\"a\",\"\",\"\",\"1\",\"\"\n\"c\",d,\"c\",\"\",\"\",\"2\",\"\"\n"},
         {"a quote left open is closed before the new columns", "a\n\"b,c\nd", first,
-         "a,a,,,1\n\"b,c\nd\",\"b,c\nd\",,,2"},
+         "a,a,,,1,\n\"b,c\nd\",\"b,c\nd\",,,2,"},
         {"a quote inside an unquoted field is a character", "a\"b,c\n", first,
-         "a\"b,c,\"a\"\"b\",,,1\n"},
+         "a\"b,c,\"a\"\"b\",,,1,\n"},
         {"text after a closing quote is part of the field", "\"a\"b,c\n", first,
-         "\"a\"b,c,ab,,,1\n"},
-        {"blanks around fields are kept", " a , b \n", first, " a , b , a ,,,1\n"},
-        {"empty fields", ",,\n", Columns{{3}, 2, 1, false}, ",,,,,,1\n"},
+         "\"a\"b,c,ab,,,1,\n"},
+        {"blanks around fields are kept", " a , b \n", first, " a , b , a ,,,1,\n"},
+        {"empty fields", ",,\n", Columns{{3}, 2, 1, false}, ",,,,,,1,\n"},
         {"the byte order mark stays first and is not part of a field",
          "\xEF\xBB\xBF住所\r\n港区\r\n", Columns{{1}, 0, 0, true},
-         "\xEF\xBB\xBF住所,判定,郵便番号,種別,候補\r\n港区,港区,,,2\r\n"},
+         "\xEF\xBB\xBF住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n港区,港区,,,2,\r\n"},
         {"a byte order mark alone", "\xEF\xBB\xBF", first, "\xEF\xBB\xBF"},
         {"nothing", "", first, ""},
     };
@@ -126,13 +126,43 @@ TEST(AddressCsv, ShiftJisFieldsReadAsTextAndColumnsWrittenInShiftJis) {
     EXPECT_EQ(rows[0].address, "表参道,ソ");
     EXPECT_EQ(rows[0].code, "能");
     EXPECT_EQ(rows[1].address, "港区芝公園");
-    EXPECT_EQ(out, Sjis("\"表参道,ソ\",能,\"表参道,ソ\",能,,1\r\n") +
-                       Sjis("港区芝公園,1050011,港区芝公園,1050011,,2\r\n"));
+    EXPECT_EQ(out, Sjis("\"表参道,ソ\",能,\"表参道,ソ\",能,,1,\r\n") +
+                       Sjis("港区芝公園,1050011,港区芝公園,1050011,,2,\r\n"));
 }
 
 TEST(AddressCsv, HeaderNamesInShiftJis) {
     const std::string out = Checked(Sjis("住所\r\n"), Columns{{1}, 0, 0, true}, Encoding::shiftJis);
-    EXPECT_EQ(out, Sjis("住所,判定,郵便番号,種別,候補\r\n"));
+    EXPECT_EQ(out, Sjis("住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n"));
+}
+
+// The record's address fifth; with the cut asked for, its four columns after it, named in the
+// header, and empty where the check gives fewer.
+TEST(AddressCsv, PlacedAddressAndTheCut) {
+    const auto check = [](const AddressRow& row) {
+        Added added{"付与", "105-0011", "地域", "", "東京都港区芝公園", {}};
+        if (row.line == 2) added.split = {"東京都", "港区", "芝公園", "4-2-8"};
+        return added;
+    };
+    Columns columns{{1}, 0, 0, true, true};
+    std::string out;
+    const std::string in = "住所\n港区芝公園4-2-8\n?\n";
+    addresscsv::CheckList(
+        From(in), [&](std::string_view bytes) { out.append(bytes); }, Encoding::utf8, columns,
+        check);
+    EXPECT_EQ(
+        out,
+        "住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）,都道府県,市区町村,町域,番地以降\n"
+        "港区芝公園4-2-8,付与,105-0011,地域,,東京都港区芝公園,東京都,港区,芝公園,4-2-8\n"
+        "?,付与,105-0011,地域,,東京都港区芝公園,,,,\n");
+    columns.split = false;
+    out.clear();
+    addresscsv::CheckList(
+        From(in), [&](std::string_view bytes) { out.append(bytes); }, Encoding::utf8, columns,
+        check);
+    EXPECT_EQ(out,
+              "住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\n"
+              "港区芝公園4-2-8,付与,105-0011,地域,,東京都港区芝公園\n"
+              "?,付与,105-0011,地域,,東京都港区芝公園\n");
 }
 
 TEST(AddressCsv, RowsStartOnTheirLines) {
@@ -153,7 +183,7 @@ TEST(AddressCsv, ProgressCanStopTheRun) {
         From(in), [&](std::string_view bytes) { out.append(bytes); }, Encoding::utf8,
         Columns{{1}, 0, 0, false}, Echo, [&](uint64_t) { return ++rows < 2; });
     EXPECT_FALSE(done);
-    EXPECT_EQ(out, "a,a,,,1\nb,b,,,2\n");
+    EXPECT_EQ(out, "a,a,,,1,\nb,b,,,2,\n");
 }
 
 TEST(AddressCsv, FieldsAndQuoting) {
@@ -300,8 +330,8 @@ TEST(AddressCsv, ALongRowIsPassedThroughAndNotPlaced) {
     const std::string in = "住所\r\n東京都港区," + cell + "\r\n港区\r\n\"" + cell + "\n";
     std::vector<AddressRow> rows;
     const std::string out = Checked(in, Columns{{1}, 0, 0, true}, Encoding::utf8, 1000, &rows);
-    EXPECT_EQ(out, "住所,判定,郵便番号,種別,候補\r\n東京都港区," + cell +
-                       ",,,,2\r\n港区,港区,,,3\r\n\"" + cell + "\n\",,,,4");
+    EXPECT_EQ(out, "住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n東京都港区," + cell +
+                       ",,,,2,\r\n港区,港区,,,3,\r\n\"" + cell + "\n\",,,,4,");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_TRUE(rows[0].tooLong);
     EXPECT_EQ(rows[0].address, "");
@@ -326,9 +356,9 @@ TEST(AddressCsv, TheWidestOfTheFirstRowsAndAColumnNamedTwiceReadOnce) {
         EXPECT_EQ(addresscsv::WidestRow(From(c.in), c.rows), c.widest) << c.in;
     }
     EXPECT_EQ(Checked("東京都港区,x\n", Columns{{1, 1, 1}, 0, 0, false}),
-              "東京都港区,x,東京都港区,,,1\n");
+              "東京都港区,x,東京都港区,,,1,\n");
     EXPECT_EQ(Checked("港区,東京都\n", Columns{{2, 1, 2}, 0, 0, false}),
-              "港区,東京都,東京都港区,,,1\n");
+              "港区,東京都,東京都港区,,,1,\n");
 }
 
 }  // namespace

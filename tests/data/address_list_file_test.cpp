@@ -39,10 +39,10 @@ TEST(AddressListFile, WholeResultUnderItsNameAndTheCounts) {
                                });
     EXPECT_EQ(run.outcome, Outcome::done) << run.message;
     EXPECT_EQ(ReadFile(dir / "out.csv"),
-              Sjis("港区芝公園1,105-0011,一致,105-0011,地域,\r\n港区海岸1,,付与,105-0000,地域,\r\n"
-                   "大阪市,,該当なし,,,\r\n"));
+              Sjis("港区芝公園1,105-0011,一致,105-0011,地域,,東京都港区芝公園\r\n"
+                   "港区海岸1,,要確認,105-0000,地域,,東京都港区\r\n大阪市,,該当なし,,,,\r\n"));
     EXPECT_EQ(addresslist::CountsLine(run.counts),
-              "一致 1、付与 1、不一致 0、候補複数 0、該当なし 1");
+              "一致 1、付与 0、不一致 0、候補複数 0、該当なし 1、要確認 1");
     EXPECT_EQ(lines, (std::vector<size_t>{1, 2, 3}));
     EXPECT_FALSE(Exists(dir / "out.csv.part"));
 }

@@ -98,6 +98,50 @@ std::string Base(const Record& r) {
     return r.shown.substr(0, r.shown.find("（"));
 }
 
+constexpr std::string_view kTownWord = "町";
+
+// A town written with a variant a list of people might use, or empty when it has none of them.
+std::string Variant(const std::string& town) {
+    const std::pair<std::string_view, std::string_view> variants[] = {
+        {"島", "嶋"}, {"崎", "﨑"}, {"高", "髙"}, {"富", "冨"}, {"館", "舘"}, {"峰", "峯"},
+        {"辺", "邉"}, {"曽", "曾"}, {"淵", "渕"}, {"二", "ニ"}, {"口", "ロ"}, {"工", "エ"},
+    };
+    for (const auto& [listed, written] : variants) {
+        const size_t at = town.find(listed);
+        if (at == std::string::npos) continue;
+        // A katakana next to kana is read as kana.
+        std::string out = town;
+        out.replace(at, listed.size(), written);
+        return out;
+    }
+    return {};
+}
+
+// Whether a part of a town names its streets (河原町通御池下る).
+bool StreetsOf(const std::string& part) {
+    const std::string normal[] = {addresstext::Normalise("上る"), addresstext::Normalise("下る"),
+                                  addresstext::Normalise("東入"), addresstext::Normalise("西入")};
+    return part.find(addresstext::Normalise("通")) != std::string::npos &&
+           std::any_of(std::begin(normal), std::end(normal), [&](const std::string& way) {
+               return part.ends_with(way) || part.find(way) != std::string::npos;
+           });
+}
+
+// A part of a town as the list writes it (its normal form is what the town holds).
+std::string Shown(const Record& r, const std::string& part) {
+    const size_t open = r.shown.find("（");
+    const std::string inner =
+        r.shown.substr(open + std::string_view("（").size(),
+                       r.shown.size() - open - 2 * std::string_view("）").size());
+    for (size_t from = 0; from <= inner.size();) {
+        const size_t comma = std::min(inner.find("、", from), inner.size());
+        const std::string piece = inner.substr(from, comma - from);
+        if (addresstext::Normalise(piece) == part) return piece;
+        from = comma + std::string_view("、").size();
+    }
+    return part;
+}
+
 struct Made {
     std::string address, code, name;
     std::string expected;  // seven digits
@@ -138,14 +182,35 @@ std::map<std::string, std::vector<Made>> MakeCases(const Shared& s, size_t each)
             }
             const Record& r = *records.front();
             if (base.empty()) {
+                // Sure only where the city lists no towns.
                 if (codes.size() == 1 && r.town.note == Note::none) {
-                    add("city default", {place + "ＸＹＺ1-1", "", "", r.code, Verdict::assigned});
+                    add("city default",
+                        {place + "ＸＹＺ1-1", "", "", r.code,
+                         towns.size() == 1 ? Verdict::assigned : Verdict::uncertain});
                 }
                 continue;
             }
             if (prefix) continue;
             if (codes.size() == 1 && r.town.note == Note::none) {
                 add("plain town", {place + Base(r) + "1番地", "", "", r.code, Verdict::assigned});
+                add("大字 before the town",
+                    {place + "大字" + Base(r) + "1番地", "", "", r.code, Verdict::assigned});
+                const std::string written = Variant(Base(r));
+                if (!written.empty()) {
+                    add("variant characters",
+                        {place + written + "1番地", "", "", r.code, Verdict::assigned});
+                }
+                // 町 left off, where no other town starts with what is left.
+                const std::string stem = Base(r).substr(0, Base(r).size() - kTownWord.size());
+                // (三番町 is 3番町, which 三番 is not.)
+                if (Base(r).ends_with(kTownWord) && !stem.empty() &&
+                    base.starts_with(addresstext::Normalise(stem)) &&
+                    std::none_of(towns.begin(), towns.end(), [&](const auto& other) {
+                        return other.first != base &&
+                               other.first.starts_with(addresstext::Normalise(stem));
+                    })) {
+                    add("町 left off", {place + stem + "1番地", "", "", r.code, Verdict::assigned});
+                }
                 std::string wrong = r.code;
                 wrong[6] = wrong[6] == '9' ? '0' : static_cast<char>(wrong[6] + 1);
                 add("wrong code", {place + Base(r) + "1番地", addresstext::ShownCode(wrong), "",
@@ -160,6 +225,57 @@ std::map<std::string, std::vector<Made>> MakeCases(const Shared& s, size_t each)
                             [](const Record* t) { return t->town.note == Note::other; })) {
                 add("several codes", {place + Base(r), "", "", "", Verdict::several,
                                       std::min<size_t>(codes.size(), 10)});
+            }
+            // The parts the brackets name: 小字 after the town, written with 字, or the streets
+            // before it; a part no other part starts with, nor is a street of another record.
+            const Record* others = nullptr;
+            bool plain = false;
+            for (const Record* t : records) {
+                if (t->town.note == Note::others) others = t;
+                plain = plain || t->town.note == Note::none;
+            }
+            for (const Record* t : records) {
+                for (const std::string& part : t->town.parts) {
+                    const bool alone =
+                        std::none_of(records.begin(), records.end(), [&](const Record* u) {
+                            return std::any_of(u->town.parts.begin(), u->town.parts.end(),
+                                               [&](const std::string& other) {
+                                                   return u->code != t->code &&
+                                                          other.starts_with(part);
+                                               });
+                        });
+                    if (!alone) continue;
+                    if (StreetsOf(part)) {
+                        add("Kyoto streets before the town",
+                            {place + Shown(*t, part) + Base(*t) + "1", "", "", t->code,
+                             Verdict::assigned});
+                    } else if (codes.size() > 1) {
+                        add("小字 after the town",
+                            {place + Base(*t) + "字" + Shown(*t, part) + "1番地", "", "", t->code,
+                             Verdict::assigned});
+                    }
+                }
+                if (t->town.note == Note::lots && t->town.lots.size() == 1) {
+                    const unsigned lot = t->town.lots.front().first;
+                    const bool alone =
+                        std::none_of(records.begin(), records.end(), [&](const Record* u) {
+                            return u != t && u->town.note == Note::lots && u->town.HoldsLot(lot);
+                        });
+                    if (alone) {
+                        add("番地 range", {place + Base(*t) + std::to_string(lot) + "番地の1", "",
+                                           "", t->code, Verdict::assigned});
+                    }
+                }
+            }
+            if (others != nullptr && !plain &&
+                std::any_of(records.begin(), records.end(),
+                            [](const Record* t) { return !t->town.parts.empty(); })) {
+                add("その他 for a part not named",
+                    {place + Base(r) + "字ＸＹＺ1番地", "", "", others->code, Verdict::assigned});
+            }
+            if (codes.size() > 1 &&
+                std::all_of(records.begin(), records.end(),
+                            [](const Record* t) { return t->town.note == Note::other; })) {
                 continue;
             }
             unsigned highest = 0;
@@ -238,6 +354,51 @@ TEST(AddressSharedList, EachKindPlacedOnItsRecord) {
     for (int v = 0; v < addresscheck::kVerdicts; ++v) {
         std::cout << addresscheck::VerdictName(static_cast<Verdict>(v)) << " "
                   << 100.0 * double(shares[static_cast<size_t>(v)]) / double(total) << "%\n";
+    }
+}
+
+// Addresses as people write them, each against the record of the list it names.
+TEST(AddressSharedList, WrittenAsPeopleWriteThem) {
+    const Shared* s = Lists();
+    if (s == nullptr) GTEST_SKIP() << "no shared lists in " << kData;
+    const struct {
+        const char* address;
+        const char* code;
+        Verdict verdict;
+        const char* found;
+    } cases[] = {
+        // 大字 and 字 before the town or inside it; 小字 after it, named in its brackets.
+        {"青森県弘前市大字山王町２－５", "", Verdict::assigned, "0368341"},
+        {"宮城県気仙沼市字切通", "", Verdict::assigned, "9880822"},
+        {"広島県東広島市西条町大字西条", "", Verdict::assigned, "7390001"},
+        {"山口県下関市豊田町大字殿敷", "", Verdict::assigned, "7500421"},
+        {"宮城県仙台市青葉区荒巻字坊主門", "", Verdict::assigned, "9810945"},
+        {"石川県輪島市鳳至町下町８８番地", "", Verdict::assigned, "9280075"},
+        {"徳島県美馬市美馬町字鍵掛", "", Verdict::assigned, "7712105"},
+        // Kyoto's streets before the town.
+        {"京都府京都市中京区烏丸通御池下る虎屋町", "", Verdict::assigned, "6048171"},
+        {"京都市中京区高倉通錦小路上ル貝屋町５５９", "", Verdict::assigned, "6048126"},
+        {"京都市上京区千本通下立売下ル小山町", "", Verdict::assigned, "6028157"},
+        {"京都府京都市中京区烏丸通御池下る虎屋町", "604-8171", Verdict::match, "6048171"},
+        // （その他）, lots, and 丁目 told from 番地.
+        {"岩手県釜石市唐丹町字小白浜", "", Verdict::assigned, "0260121"},
+        {"香川県高松市鶴市町２０２６番地１", "", Verdict::assigned, "7618032"},
+        {"香川県仲多度郡琴平町２８３番地の１", "", Verdict::assigned, "7660002"},
+        {"香川県仲多度郡琴平町５００番地", "", Verdict::assigned, "7660001"},
+        {"愛媛県今治市桜井二丁目", "", Verdict::assigned, "7991522"},
+        {"愛媛県今治市桜井１２３番地", "", Verdict::assigned, "7991524"},
+        // Variant characters, 町 left off.
+        {"福井県福井市原目", "", Verdict::assigned, "9100825"},
+        {"青森県西津軽郡鯵ヶ沢町大字本町", "", Verdict::assigned, "0382753"},
+        // The city's default for a town it does not list: a look, and a code given kept.
+        {"東京都港区ＸＹＺ町1", "", Verdict::uncertain, "1050000"},
+        {"東京都港区ＸＹＺ町1", "105-0011", Verdict::uncertain, "1050011"},
+    };
+    for (const auto& c : cases) {
+        const addresscheck::Result r = s->placer->Check(c.address, c.code, "");
+        EXPECT_STREQ(addresscheck::VerdictName(r.verdict), addresscheck::VerdictName(c.verdict))
+            << c.address;
+        EXPECT_EQ(r.code, c.found) << c.address;
     }
 }
 

@@ -2,6 +2,7 @@
 // parenthesised part says.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,9 +48,35 @@ TEST(AddressText, NormalForm) {
 
 TEST(AddressText, WhatCountsAsOne) {
     const std::pair<const char*, const char*> same[] = {
-        {"鎌ヶ谷市", "鎌ケ谷市"},  {"ケ", "ヶ"},
-        {"霞ヶ関", "霞ケ関"},      {"三丁目", "３丁目"},
-        {"ＡＢＣビル", "abcビル"}, {"ｻﾝｼｬｲﾝ", "サンシャイン"},
+        {"鎌ヶ谷市", "鎌ケ谷市"},
+        {"ケ", "ヶ"},
+        {"霞ヶ関", "霞ケ関"},
+        {"三丁目", "３丁目"},
+        {"ＡＢＣビル", "abcビル"},
+        {"ｻﾝｼｬｲﾝ", "サンシャイン"},
+        // Variant kanji of place names, folded in the one table the search folds 髙 in.
+        {"鯵ヶ沢町", "鰺ケ沢町"},
+        {"渕上", "淵上"},
+        {"曾根", "曽根"},
+        {"峯町", "峰町"},
+        {"日蔭", "日陰"},
+        {"中嶋", "中島"},
+        {"籠原", "篭原"},
+        {"本舘", "本館"},
+        {"冨士見", "富士見"},
+        {"渡邉", "渡辺"},
+        {"渡邊", "渡辺"},
+        {"髙田", "高田"},
+        // Katakana written for the kanji they look like.
+        {"上ニ町", "上二町"},
+        {"ロ之町", "口之町"},
+        {"エ業団地", "工業団地"},
+        {"カ石", "力石"},
+        {"タ陽ケ丘", "夕陽ケ丘"},
+        {"ニ丁目", "2丁目"},
+        {"旭市ﾆ", "旭市二"},
+        {"ニノ宮", "二ノ宮"},
+        {"北ノロ町", "北ノ口町"},
     };
     for (const auto& [a, b] : same) {
         EXPECT_EQ(addresstext::Normalise(a), addresstext::Normalise(b)) << a << " " << b;
@@ -57,6 +84,11 @@ TEST(AddressText, WhatCountsAsOne) {
     const std::pair<const char*, const char*> different[] = {
         {"霞が関", "霞ケ関"},
         {"三丁目", "四丁目"},
+        {"にかほ市", "二かほ市"},  // hiragana stay kana
+        {"ニコン", "二コン"},      // in a katakana word, kana
+        {"センター", "せん夕-"},
+        {"ガ", "力"},  // with a sound mark, kana
+        {"ｶﾞ", "力"},
         {"一番地", "1番地"},
     };
     for (const auto& [a, b] : different) {
@@ -129,7 +161,8 @@ TEST(AddressText, TownParts) {
         {"西新宿新宿三井ビル（５５階）", "西新宿新宿三井びる", Note::floor, {}, 55},
         {"西新宿新宿三井ビル（地階・階層不明）", "西新宿新宿三井びる", Note::basement, {}, 0},
         {"旭町（３丁目１番地）", "旭町", Note::other, {}, 0},
-        {"旭町（丁目）", "旭町", Note::other, {}, 0},
+        {"旭町（丁目）", "旭町", Note::anyChome, {}, 0},
+        {"旭町（番地）", "旭町", Note::anyLot, {}, 0},
         {"旭町（３〜１丁目）", "旭町", Note::other, {}, 0},
         {"旭町（１〜３）", "旭町", Note::other, {}, 0},
         {"旭町（１〜３丁目、５番地）", "旭町", Note::other, {}, 0},
@@ -148,6 +181,76 @@ TEST(AddressText, TownParts) {
     for (const auto& [n, holds] : std::vector<std::pair<unsigned, bool>>{
              {0, false}, {1, true}, {3, true}, {4, false}, {5, true}, {6, false}}) {
         EXPECT_EQ(town.HoldsChome(n), holds) << n;
+    }
+}
+
+// What the brackets list besides 丁目 and floors: lot ranges, and the names of 小字 or streets.
+TEST(AddressText, TownLotsAndNamedParts) {
+    using Ranges = std::vector<std::pair<unsigned, unsigned>>;
+    const struct {
+        const char* town;
+        const char* base;
+        Note note;
+        Ranges lots;
+        std::vector<std::string> parts;
+    } cases[] = {
+        {"琴平町（２８３番地）", "琴平町", Note::lots, {{283, 283}}, {}},
+        {"常盤（１〜１３１番地）", "常盤", Note::lots, {{1, 131}}, {}},
+        {"本三川（８９、２１０、２１２番地）",
+         "本三川",
+         Note::lots,
+         {{89, 89}, {210, 210}, {212, 212}},
+         {}},
+        {"興津（１〜１６９９番）", "興津", Note::lots, {{1, 1699}}, {}},
+        {"琴平町の次に１〜４２６番地がくる場合（川東）", "", Note::lots, {{1, 426}}, {}},
+        {"小菅村の次に６６４番地以降がくる場合", "", Note::lots, {{664, UINT32_MAX}}, {}},
+        {"岡谷市の次に番地がくる場合", "", Note::lots, {}, {}},
+        {"荒巻（西雷神、仁田谷地、坊主門）",
+         "荒巻",
+         Note::other,
+         {},
+         {"西雷神", "仁田谷地", "坊主門"}},
+        {"鳳至町（下町）", "鳳至町", Note::other, {}, {"下町"}},
+        {"下丸屋町（河原町通御池下る、河原町通二条上る）",
+         "下丸屋町",
+         Note::other,
+         {},
+         {"河原町通御池下る", "河原町通二条上る"}},
+    };
+    for (const auto& c : cases) {
+        const addresstext::Town town = addresstext::SplitTown(addresstext::Normalise(c.town));
+        EXPECT_EQ(town.base, addresstext::Normalise(c.base)) << c.town;
+        EXPECT_EQ(town.note, c.note) << c.town;
+        EXPECT_EQ(town.lots, c.lots) << c.town;
+        std::vector<std::string> parts;
+        for (const std::string& part : c.parts) parts.push_back(addresstext::Normalise(part));
+        EXPECT_EQ(town.parts, parts) << c.town;
+    }
+    const addresstext::Town town =
+        addresstext::SplitTown(addresstext::Normalise("町（１〜５、９番地）"));
+    for (const auto& [n, holds] : std::vector<std::pair<unsigned, bool>>{
+             {0, false}, {1, true}, {5, true}, {6, false}, {9, true}, {10, false}}) {
+        EXPECT_EQ(town.HoldsLot(n), holds) << n;
+    }
+}
+
+// Where an address read in its normal form is cut, in the address as written.
+TEST(AddressText, RawCut) {
+    const struct {
+        const char* address;
+        const char* before;  // normalised
+        const char* after;
+    } cases[] = {
+        {"東京都港区芝公園４丁目", "東京都港区", "芝公園４丁目"},
+        {"東京都 港区　芝公園", "東京都港区", "芝公園"},
+        {"ＡＢＣ１", "abc", "１"},
+        {"東京都港区", "東京都港区", ""},
+        {"東京都港区", "", "東京都港区"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(addresstext::RawAfter(c.address, addresstext::Normalise(c.before).size()),
+                  c.after)
+            << c.address;
     }
 }
 

@@ -84,6 +84,7 @@ class AddressCheckWindowTest : public QObject {
     void menuCommand_opensTheWindow();
     void pickRunSave_countsRowsAndOpensTheSearch();
     void stop_savesNothing();
+    void splitBox_addsTheAddressCut();
     void withoutAreaList_saysHowToImportOne();
     void index_oneSharedWithTheSearchAndMadeAgainForANewList();
     void load_guessesTheHeaderAndColumnsAtOnce();
@@ -143,13 +144,17 @@ void AddressCheckWindowTest::pickRunSave_countsRowsAndOpensTheSearch() {
     QCOMPARE(w.Progress->value(), 1000);
     QVERIFY(w.Counts->text().startsWith(
         QStringLiteral("一致 1、付与 1、不一致 1、候補複数 1、該当なし 1")));
-    QCOMPARE(ReadFile(f.folder.DataPath("out.csv")),
-             testfiles::Sjis("会社名,住所,郵便番号,判定,郵便番号,種別,候補\r\n"
-                             "見本電機,東京都港区芝公園4丁目,105-8790,一致,105-8790,事業所,\r\n"
-                             ",東京都港区芝公園1,,付与,105-0011,地域,\r\n"
-                             ",北海道札幌市中央区大通西,,候補複数,,地域,060-0042 064-0820\r\n"
-                             ",東京都千代田区大手町1-1,1000005,不一致,100-0004,地域,\r\n"
-                             ",大阪府大阪市北区梅田1,,該当なし,,,\r\n"));
+    QCOMPARE(
+        ReadFile(f.folder.DataPath("out.csv")),
+        testfiles::Sjis("会社名,住所,郵便番号,判定,郵便番号（確認）,種別,候補,住所（日本郵便）\r\n"
+                        "見本電機,東京都港区芝公園4丁目,105-8790,一致,105-8790,事業所,,"
+                        "東京都港区芝公園４丁目\r\n"
+                        ",東京都港区芝公園1,,付与,105-0011,地域,,東京都港区芝公園\r\n"
+                        ",北海道札幌市中央区大通西,,候補複数,,地域,060-0042 064-0820,"
+                        "北海道札幌市中央区大通西\r\n"
+                        ",東京都千代田区大手町1-1,1000005,不一致,100-0004,地域,,"
+                        "東京都千代田区大手町\r\n"
+                        ",大阪府大阪市北区梅田1,,該当なし,,,,\r\n"));
     QCOMPARE(ReadFile(f.folder.DataPath("list.csv")), testfiles::Sjis(list));
 
     // The rows that are not 一致 or 付与, narrowed to one verdict.
@@ -201,6 +206,26 @@ void AddressCheckWindowTest::stop_savesNothing() {
     QVERIFY(w.StartButton->isEnabled());
 }
 
+void AddressCheckWindowTest::splitBox_addsTheAddressCut() {
+    Fixture f;
+    WriteFile(f.folder.DataPath("list.csv"), "住所\n東京都港区芝公園1-2 芝ビル3階\n");
+    TAddressCheckForm& w = f.Open();
+    w.HeaderBox->setChecked(true);
+    w.ChooseList(f.Path("list.csv"));
+    w.ChooseOutput(f.Path("out.csv"));
+    QVERIFY(!w.SplitBox->isChecked());
+    QTest::mouseClick(w.SplitBox, Qt::LeftButton, {}, QPoint(8, w.SplitBox->height() / 2));
+    QVERIFY(w.SplitBox->isChecked());
+    QSignalSpy finished(&w, &TAddressCheckForm::Finished);
+    QTest::mouseClick(w.StartButton, Qt::LeftButton);
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(ReadFile(f.folder.DataPath("out.csv")),
+             std::string("住所,判定,郵便番号（確認）,種別,候補,住所（日本郵便）,都道府県,市区町村,"
+                         "町域,番地以降\n"
+                         "東京都港区芝公園1-2 芝ビル3階,付与,105-0011,地域,,東京都港区芝公園,"
+                         "東京都,港区,芝公園,1-2 芝ビル3階\n"));
+}
+
 void AddressCheckWindowTest::withoutAreaList_saysHowToImportOne() {
     Fixture f(false);
     WriteFile(f.folder.DataPath("list.csv"), "東京都港区芝公園1\n");
@@ -234,7 +259,9 @@ void AddressCheckWindowTest::index_oneSharedWithTheSearchAndMadeAgainForANewList
     QSignalSpy finished(&w, &TAddressCheckForm::Finished);
     w.Start();
     QVERIFY(finished.wait(20000));
-    QCOMPARE(ReadFile(out), "東京都港区芝公園1,付与,105-0011,地域,\n東京都港区海岸1,該当なし,,,\n");
+    QCOMPARE(ReadFile(out),
+             "東京都港区芝公園1,付与,105-0011,地域,,東京都港区芝公園\n"
+             "東京都港区海岸1,該当なし,,,,\n");
     QCOMPARE(places.Builds(), 1u);
     QCOMPARE(w.IndexUsed(), search->Index());
     QCOMPARE(search->Index(), places.Index().get());
@@ -256,7 +283,8 @@ void AddressCheckWindowTest::index_oneSharedWithTheSearchAndMadeAgainForANewList
     w.Start();
     QVERIFY(finished.wait(20000));
     QCOMPARE(ReadFile(out),
-             "東京都港区芝公園1,付与,105-0011,地域,\n東京都港区海岸1,付与,105-0022,地域,\n");
+             "東京都港区芝公園1,付与,105-0011,地域,,東京都港区芝公園\n"
+             "東京都港区海岸1,付与,105-0022,地域,,東京都港区海岸\n");
     QTRY_VERIFY(search->IndexReady());
     QCOMPARE(places.Builds(), 2u);
     QCOMPARE(w.IndexUsed(), search->Index());
@@ -313,7 +341,7 @@ void AddressCheckWindowTest::legend_saysWhatEachVerdictMeans() {
     const QStringList lines = w.Legend->text().split(QLatin1Char('\n'));
     const QStringList verdicts{QStringLiteral("一致："), QStringLiteral("付与："),
                                QStringLiteral("不一致："), QStringLiteral("候補複数："),
-                               QStringLiteral("該当なし：")};
+                               QStringLiteral("該当なし："), QStringLiteral("要確認：")};
     QCOMPARE(lines.size(), verdicts.size());
     for (int i = 0; i < verdicts.size(); ++i) {
         QVERIFY2(lines[i].startsWith(verdicts[i]), qPrintable(lines[i]));
@@ -484,7 +512,7 @@ void AddressCheckWindowTest::secondList_ownOutputOldResultsGoneReplacedOnlyWhenC
     QTest::mouseClick(w.StartButton, Qt::LeftButton);
     QVERIFY(finished.wait(20000));
     QCOMPARE(f.presenter->boxes.size(), 2u);
-    QCOMPARE(ReadFile(out), "東京都港区海岸1,該当なし,,,\n");
+    QCOMPARE(ReadFile(out), "東京都港区海岸1,該当なし,,,,\n");
 }
 
 void AddressCheckWindowTest::manyRows_tableKeepsTheFirstTenThousand() {
