@@ -209,7 +209,7 @@ uint32_t AddressPlacer::CityOf(std::string_view prefecture, std::string_view cit
     } else if (add) {
         index = static_cast<uint32_t>(cities_.size());
         cities_.push_back(
-            City{c, std::string(prefecture), std::string(city), {}, found->second, {}});
+            City{c, std::string(prefecture), std::string(city), {}, found->second, {}, {}, {}});
         cityIndex_.emplace(key, index);
     }
     lastPrefecture_ = prefecture;
@@ -228,7 +228,7 @@ void AddressPlacer::AddArea(const AreaEntry& area) {
         area.town.empty() && area.listTown.find("の次に") != std::string_view::npos ? area.listTown
                                                                                     : area.town;
     cities_[city].towns.push_back(TownRecord{addresstext::SplitTown(addresstext::Normalise(town)),
-                                             *code, std::string(area.town)});
+                                             *code, std::string(area.town), kNoCity});
 }
 
 void AddressPlacer::AddOffice(const OfficeEntry& office) {
@@ -237,13 +237,46 @@ void AddressPlacer::AddOffice(const OfficeEntry& office) {
     const uint32_t city = CityOf(office.prefecture, office.city, false);
     if (city == kNoCity) return;
     const auto index = static_cast<uint32_t>(offices_.size());
-    offices_.push_back(
-        Office{city, addresstext::Normalise(office.town), *code, std::string(office.town)});
+    offices_.push_back(Office{city, addresstext::Normalise(office.town), *code,
+                              std::string(office.town), OfficeKey(office.name)});
     officesByName_[addresstext::Normalise(office.name)].push_back(index);
     officesByCode_[*code].push_back(index);
+    officesByCity_[city].push_back(index);
+}
+
+void AddressPlacer::AddFormerNames() {
+    struct FormerName {
+        std::string_view prefecture, city, town, present;
+    };
+    static constexpr FormerName kFormerNames[] = {
+#include "data/address/FormerNames.inc"
+    };
+    const auto known = cities_.size();
+    for (const FormerName& former : kFormerNames) {
+        const uint32_t present = CityOf(former.prefecture, former.present, false);
+        const uint32_t again = CityOf(former.prefecture, former.city, false);
+        // A list that has the name again, or lacks the city that has the town now.
+        if (present == kNoCity || (again != kNoCity && again < known)) continue;
+        const uint32_t city = CityOf(former.prefecture, former.city, true);
+        const std::string town = addresstext::Normalise(former.town);
+        for (const TownRecord& record : std::vector<TownRecord>(cities_[present].towns)) {
+            const bool same = town.empty()
+                                  ? record.town.base.empty() && record.town.note == Note::none
+                                  : record.town.base == town;
+            if (!same) continue;
+            TownRecord copy = record;
+            copy.presentCity = present;
+            cities_[city].towns.push_back(std::move(copy));
+        }
+    }
+}
+
+const std::string& AddressPlacer::ShownCity(const City& city, const TownRecord& record) const {
+    return record.presentCity == kNoCity ? city.shownCity : cities_[record.presentCity].shownCity;
 }
 
 void AddressPlacer::Finish() {
+    AddFormerNames();
     // A city may go without its 郡 part only where that leaves it one of a kind.
     std::unordered_map<std::string, int> names;  // prefecture index, LF, name
     const auto key = [](const City& city, const std::string& name) {
@@ -540,8 +573,77 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
                 placed.uncertain = false;
             }
         }
+        if (placed.kind != Kind::office) {
+            uint32_t office = kNoCity;
+            std::vector<uint32_t> codes = OfficesByKey(placed, name, office);
+            if (codes.size() == 1) {
+                placed.codes = std::move(codes);
+                placed.kind = Kind::office;
+                placed.office = office;
+                placed.uncertain = false;
+            }
+        }
     }
     return placed;
+}
+
+std::string AddressPlacer::OfficeKey(std::string_view name) const {
+    static constexpr std::string_view kForms[] = {
+        "社会医療法人", "医療法人社団",     "医療法人財団", "医療法人",          "社会福祉法人",
+        "学校法人",     "地方独立行政法人", "独立行政法人", "国立研究開発法人",  "国立大学法人",
+        "公立大学法人", "一般社団法人",     "公益社団法人", "一般財団法人",      "公益財団法人",
+        "社団法人",     "財団法人",         "宗教法人",     "特定非営利活動法人"};
+    // The pieces between blanks: a legal form and its owner come first, apart from the name.
+    std::vector<std::string> pieces;
+    for (size_t i = 0; i < name.size();) {
+        const size_t blank = std::min({name.find(' ', i), name.find("\u3000", i), name.size()});
+        if (blank > i) pieces.push_back(addresstext::Normalise(name.substr(i, blank - i)));
+        i = blank +
+            (name.substr(blank).starts_with("\u3000") ? std::string_view("\u3000").size() : 1);
+    }
+    std::string key;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        std::string_view piece = pieces[p];
+        bool formed = false;
+        for (const std::string_view form : kForms) {
+            if (piece.starts_with(form)) {
+                piece.remove_prefix(form.size());
+                formed = true;
+                break;
+            }
+        }
+        if (formed && p + 1 < pieces.size()) continue;
+        key += piece;
+    }
+    // The prefecture that owns it: 静岡県立, 県立.
+    for (const std::string& prefecture : prefectures_) {
+        if (key.starts_with(prefecture + "立")) return key.substr(prefecture.size() + 3);
+    }
+    for (const std::string_view owner : {"都立", "道立", "府立", "県立"}) {
+        if (key.starts_with(owner)) return key.substr(owner.size());
+    }
+    return key;
+}
+
+std::vector<uint32_t> AddressPlacer::OfficesByKey(const Placed& placed, std::string_view name,
+                                                  uint32_t& office) const {
+    std::vector<uint32_t> codes;
+    const auto inCity = officesByCity_.find(placed.city);
+    if (inCity == officesByCity_.end()) return codes;
+    const std::string key = OfficeKey(name);
+    // Three characters at least, so that a name is not found in any other.
+    constexpr size_t kShortest = 9;
+    if (key.size() < kShortest) return codes;
+    for (const uint32_t o : inCity->second) {
+        const Office& candidate = offices_[o];
+        const std::string& other = candidate.key;
+        const bool same = other == key || (other.size() >= kShortest &&
+                                           (key.ends_with(other) || other.ends_with(key)));
+        if (!same || !At(candidate, placed)) continue;
+        AddOnce(codes, candidate.code);
+        office = o;
+    }
+    return codes;
 }
 
 bool AddressPlacer::At(const Office& office, const Placed& placed) {
@@ -569,15 +671,15 @@ Result AddressPlacer::Check(std::string_view address, std::string_view code, std
             result.placedAt =
                 city.shownPrefecture + city.shownCity + offices_[placed.office].shownTown;
         } else if (placed.record != kNoCity) {
-            result.placedAt =
-                city.shownPrefecture + city.shownCity + city.towns[placed.record].shown;
+            const TownRecord& record = city.towns[placed.record];
+            result.placedAt = city.shownPrefecture + ShownCity(city, record) + record.shown;
         } else if (!placed.codes.empty()) {
             // Several records of one town: the town without its brackets.
             for (const TownRecord& record : city.towns) {
                 if (record.town.base == placed.town) {
                     const std::string& shown = record.shown;
-                    result.placedAt =
-                        city.shownPrefecture + city.shownCity + shown.substr(0, shown.find("（"));
+                    result.placedAt = city.shownPrefecture + ShownCity(city, record) +
+                                      shown.substr(0, shown.find("（"));
                     break;
                 }
             }
@@ -585,7 +687,9 @@ Result AddressPlacer::Check(std::string_view address, std::string_view code, std
         if (split) {
             const std::string_view rest = addresstext::RawAfter(address, placed.townEnd);
             const std::string_view town = addresstext::RawAfter(address, placed.cityEnd);
-            result.split = {city.shownPrefecture, city.shownCity,
+            result.split = {city.shownPrefecture,
+                            placed.record == kNoCity ? city.shownCity
+                                                     : ShownCity(city, city.towns[placed.record]),
                             std::string(town.substr(0, town.size() - rest.size())),
                             std::string(rest)};
         }

@@ -93,6 +93,8 @@ class AddressPlacer {
         addresstext::Town town;
         uint32_t code;
         std::string shown;  // as the list writes it
+        // Under a city's former name: the city that has the town now.
+        uint32_t presentCity = UINT32_MAX;
     };
     struct City {
         std::string name;
@@ -111,6 +113,7 @@ class AddressPlacer {
         std::string town;  // normalised, with the block when the list joins them
         uint32_t code;
         std::string shownTown;
+        std::string key;  // the name without its legal form, owner or prefecture
     };
     // What the records of a city give for the rest of an address after the city.
     struct TownReading {
@@ -134,6 +137,10 @@ class AddressPlacer {
                    TownReading& reading) const;
 
     uint32_t CityOf(std::string_view prefecture, std::string_view city, bool add);
+    // The cities the list has retired, each with the towns that live on under another name.
+    void AddFormerNames();
+    // The city as the list writes it now, for a record of a city.
+    const std::string& ShownCity(const City& city, const TownRecord& record) const;
 
     std::unordered_map<std::string, uint32_t> prefectureIndex_;
     std::unordered_map<std::string, uint32_t> cityIndex_;  // prefecture index, LF, city
@@ -145,6 +152,13 @@ class AddressPlacer {
     std::vector<Office> offices_;
     // Office codes, for a given code: the offices carrying it.
     std::unordered_map<uint32_t, std::vector<uint32_t>> officesByCode_;
+    std::unordered_map<uint32_t, std::vector<uint32_t>> officesByCity_;
+    // A name as offices are told apart when written with their legal form, owner or prefecture
+    // (医療法人豊田会　刈谷豊田総合病院, 静岡県立富士東高等学校): without them.
+    std::string OfficeKey(std::string_view name) const;
+    // The codes of the offices at the place whose name, so read, is the given one's.
+    std::vector<uint32_t> OfficesByKey(const Placed& placed, std::string_view name,
+                                       uint32_t& office) const;
 };
 
 }  // namespace addresscheck

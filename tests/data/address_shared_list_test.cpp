@@ -390,6 +390,9 @@ TEST(AddressSharedList, WrittenAsPeopleWriteThem) {
         // Variant characters, 町 left off.
         {"福井県福井市原目", "", Verdict::assigned, "9100825"},
         {"青森県西津軽郡鯵ヶ沢町大字本町", "", Verdict::assigned, "0382753"},
+        // A ward's former name.
+        {"静岡県浜松市中区伝馬町", "", Verdict::assigned, "4300935"},
+        {"浜松市浜北区小松", "", Verdict::assigned, "4340042"},
         // The city's default for a town it does not list: a look, and a code given kept.
         {"東京都港区ＸＹＺ町1", "", Verdict::uncertain, "1050000"},
         {"東京都港区ＸＹＺ町1", "105-0011", Verdict::uncertain, "1050011"},
@@ -400,6 +403,52 @@ TEST(AddressSharedList, WrittenAsPeopleWriteThem) {
             << c.address;
         EXPECT_EQ(r.code, c.found) << c.address;
     }
+    // Offices named with their legal form, owner or prefecture.
+    const struct {
+        const char* address;
+        const char* name;
+        const char* found;
+    } offices[] = {
+        {"愛知県刈谷市住吉町５－１５", "医療法人豊田会 刈谷豊田総合病院", "4488505"},
+        {"静岡県富士市今泉２９２１", "静岡県立富士東高等学校", "4178571"},
+        {"愛媛県松山市南梅本町甲１６０", "独立行政法人国立病院機構四国がんセンター", "7910280"},
+    };
+    for (const auto& c : offices) {
+        const addresscheck::Result r = s->placer->Check(c.address, "", c.name);
+        EXPECT_EQ(r.kind, Kind::office) << c.name;
+        EXPECT_EQ(r.code, c.found) << c.name;
+    }
+    EXPECT_EQ(s->placer->Check("静岡県浜松市中区伝馬町", "", "").placedAt,
+              "静岡県浜松市中央区伝馬町");
+}
+
+// Every town of the table of former names, written with its former city, gets the code its
+// present city gives it.
+TEST(AddressSharedList, FormerNamesPlaced) {
+    const Shared* s = Lists();
+    if (s == nullptr) GTEST_SKIP() << "no shared lists in " << kData;
+    struct FormerName {
+        std::string_view prefecture, city, town, present;
+    };
+    static constexpr FormerName kFormerNames[] = {
+#include "data/address/FormerNames.inc"
+    };
+    size_t checked = 0;
+    for (const FormerName& f : kFormerNames) {
+        if (f.town.empty()) continue;
+        const std::string now =
+            std::string(f.prefecture) + std::string(f.present) + std::string(f.town) + "1番地";
+        const addresscheck::Result present = s->placer->Check(now, "", "");
+        if (present.verdict != Verdict::assigned) continue;
+        const std::string then =
+            std::string(f.prefecture) + std::string(f.city) + std::string(f.town) + "1番地";
+        const addresscheck::Result former = s->placer->Check(then, "", "");
+        EXPECT_STREQ(addresscheck::VerdictName(former.verdict), "付与") << then;
+        EXPECT_EQ(former.code, present.code) << then;
+        EXPECT_EQ(former.placedAt, present.placedAt) << then;
+        ++checked;
+    }
+    EXPECT_GT(checked, 200u);
 }
 
 }  // namespace
