@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "data/office/ByteScan.h"
-#include "data/office/ExceptionDialog.h"
+#include "ui/ExceptionDialog.h"
 #include "data/office/NameList.h"
 #include "data/office/SearchProgram.h"
 #include "data/office/SourceRecords.h"

@@ -7,6 +7,7 @@
 
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
+#include "platform/Places.h"
 
 namespace platform {
 
@@ -67,10 +68,6 @@ class TApplication {
 
 // The one application object of the process, set while it lives.
 extern TApplication* Application;
-
-// The folder of the running program: that of the application object's ExeName, or of the
-// executable itself when there is no application object.
-std::string ProgramFolder();
 
 // The text the standard exception display shows for a message.
 std::string ExceptionDisplayText(const std::string& message);

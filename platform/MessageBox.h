@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/WindowHandle.h"
 
-// Stand-in for a native window handle: the window layer stores a QWidget* here.
-using WindowHandle = void*;
+namespace platform {
 
 enum MessageBoxFlags : unsigned {
     MB_OK = 0x0000,

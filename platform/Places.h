@@ -4,6 +4,10 @@
 
 namespace platform {
 
+// The folder of the running program: that of the application object's ExeName, or of the
+// executable itself when there is no application object.
+std::string ProgramFolder();
+
 // Where a copy of the program reads its list and keeps its working files.
 struct ProgramPlaces {
     // True when the program's own folder is not writable: an installed program.

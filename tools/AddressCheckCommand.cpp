@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/System.h"
+#include "tools/ToolWords.h"
 
 namespace {
 
@@ -127,18 +128,13 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     if (areaPath.empty()) {
         return Refuse("no folder to hold the area list: neither XDG_DATA_HOME nor HOME names one");
     }
-    if (!std::filesystem::exists(areaPath, ec)) {
-        return Refuse("no area list at '" + areaPath +
-                      "'; bring in Japan Post's ken_all.zip or utf_ken_all.zip first with "
-                      "'sorvinda-query import FILE --yes'");
-    }
-    auto areas = std::make_shared<AreaList>();
-    if (!areas->Load(areaPath, error)) {
-        return Refuse("the area list '" + areaPath + "' cannot be read: " + error);
+    AreaListOpening areas = OpenAreaList(areaPath);
+    if (areas.outcome != AreaListOpening::Outcome::opened) {
+        return Refuse(AreaListWords(areas, areaPath));
     }
     TStringList offices;
     if (std::filesystem::exists(places.sourceList, ec)) offices.LoadFromFile(places.sourceList);
-    const PlaceIndex index(std::move(offices), std::move(areas));
+    const PlaceIndex index(std::move(offices), std::move(areas.list));
     const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
 
     // Asked to end while a file is written, the run stops and removes its temporary, as an

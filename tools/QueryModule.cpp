@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "data/search/NameSearch.h"
 #include "data/office/TStringList.h"
+#include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
 #include "tools/AddressCheckCommand.h"
 #include "tools/ListCommands.h"
+#include "tools/ToolWords.h"
 
 #define SORVINDA_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -97,18 +98,13 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* const*
     try {
         TStringList list;
         for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
-        std::shared_ptr<AreaList> areas;
-        if (std::FILE* probe = std::fopen(areaPath, "rb")) {
-            std::fclose(probe);
-            areas = std::make_shared<AreaList>();
-            std::string why;
-            if (!areas->Load(areaPath, why)) {
-                HandOver(std::string("the area list '") + areaPath + "' cannot be read: " + why,
-                         error);
-                return nullptr;
-            }
+        AreaListOpening areas = OpenAreaList(areaPath);
+        if (areas.outcome == AreaListOpening::Outcome::unreadable) {
+            HandOver(AreaListWords(areas, areaPath), error);
+            return nullptr;
         }
-        return std::make_unique<SorvindaPlaceIndex>(std::move(list), std::move(areas)).release();
+        return std::make_unique<SorvindaPlaceIndex>(std::move(list), std::move(areas.list))
+            .release();
     } catch (const std::exception& e) {
         HandOver(e.what(), error);
     } catch (...) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The part of sorvinda-query that needs ICU (name search) or libzip (import, update), built as
-// a library of its own that the tool loads only for those verbs, so every other verb starts
-// without them. The tool and the library each carry their own C++ runtime: only plain C types
+// The part of sorvinda-query that needs ICU (name, search, check) or libzip (import, update),
+// built as a library of its own that the tool loads only for those verbs, so every other verb
+// starts without them. The tool and the library each carry their own C++ runtime: only plain C types
 // cross between them, and memory is freed on the side that allocated it.
 #include <stddef.h>
 
@@ -49,7 +49,7 @@ typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
 // Runs a UTF-8 search over both lists; gives a SorvindaNameStatus and fills `bytes` (UTF-8).
 typedef int (*SorvindaPlaceQueryFn)(const SorvindaPlaceIndex* index, const char* query, size_t size,
                                     SorvindaBytes* bytes);
-// Runs import or update (argv[0] is the verb) on the list of the program folder; prints to
+// Runs import, update or check (argv[0] is the verb) on the list of the program folder; prints to
 // stdout and stderr itself and gives the exit code.
 typedef int (*SorvindaListCommandFn)(const char* programFolder, int argc, const char* const* argv);
 

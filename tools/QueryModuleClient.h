@@ -33,7 +33,7 @@ class QueryModuleClient {
     // missing), indexed at the first search. The found text is UTF-8.
     NameAnswer Search(const TStringList& source, const std::string& areaPath,
                       std::string_view utf8Query);
-    // import or update (args start with the verb); the exit code.
+    // import, update or check (args start with the verb); the exit code.
     int ListCommand(const std::string& programFolder, const std::vector<std::string>& args);
 
   private:
@@ -55,6 +55,6 @@ class QueryModuleClient {
     SorvindaPlaceIndex* places_ = nullptr;
 };
 
-// Runs import or update through the library; a library that cannot be loaded is told on stderr
+// Runs import, update or check through the library; a library that cannot be loaded is told on stderr
 // and gives exit code 2.
 int RunListCommandInModule(const std::string& programFolder, const std::vector<std::string>& args);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/office/Utf8.h"
+
 namespace shown_text {
 namespace {
 
@@ -17,26 +19,15 @@ struct Piece {
 std::vector<Piece> Decode(std::string_view s) {
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80           ? 1
-                          : (b >> 5) == 0x6  ? 2
-                          : (b >> 4) == 0xE  ? 3
-                          : (b >> 3) == 0x1E ? 4
-                                             : 0;
-        char32_t code = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool valid = len != 0 && i + len <= s.size();
-        for (std::size_t k = 1; valid && k < len; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            valid = (c & 0xC0) == 0x80;
-            code = (code << 6) | (c & 0x3F);
+        const std::string_view rest = s.substr(i);
+        const std::size_t length = utf8::Length(rest);
+        if (length == 0) {
+            pieces.push_back({rest.substr(0, 1), static_cast<unsigned char>(rest[0]), false});
+            ++i;
+        } else {
+            pieces.push_back({rest.substr(0, length), utf8::Decode(rest, length), true});
+            i += length;
         }
-        // Overlong forms, surrogates and values past Unicode are not text either.
-        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-        valid =
-            valid && code >= kLeast[len] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
-        if (!valid) len = 1;
-        pieces.push_back({s.substr(i, len), code, valid});
-        i += len;
     }
     return pieces;
 }

@@ -1,7 +1,6 @@
 #include "ui/PlaceIndexHolder.h"
 
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -39,18 +38,12 @@ void PlaceIndexHolder::Start() {
             Built built;
             built.generation = generation;
             try {
-                std::shared_ptr<AreaList> areas;
-                std::error_code ignored;
-                if (!sources.areaList.empty() &&
-                    std::filesystem::exists(sources.areaList, ignored)) {
-                    areas = std::make_shared<AreaList>();
-                    std::string why;
-                    if (!areas->Load(sources.areaList, why)) {
-                        throw std::runtime_error(sources.areaList + ": " + why);
-                    }
+                AreaListOpening areas = OpenAreaList(sources.areaList);
+                if (areas.outcome == AreaListOpening::Outcome::unreadable) {
+                    throw std::runtime_error(sources.areaList + ": " + areas.reason);
                 }
                 built.index = std::make_shared<const PlaceIndex>(std::move(sources.offices),
-                                                                 std::move(areas));
+                                                                 std::move(areas.list));
             } catch (const std::exception& e) {
                 built.failure = e.what();
             }

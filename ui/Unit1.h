@@ -19,7 +19,7 @@
 #include <string>
 
 #include "data/office/AnsiText.h"
-#include "data/office/ExceptionDialog.h"
+#include "ui/ExceptionDialog.h"
 #include "platform/SafeReplace.h"
 #include "ui_Unit1.h"
 

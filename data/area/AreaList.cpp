@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <numeric>
+
+#include "data/office/PostalCode.h"
 
 namespace {
 
@@ -18,11 +21,6 @@ uint32_t CodeValue(std::string_view code) {
     uint32_t value = 0;
     for (const char c : code) value = value * 10 + static_cast<uint32_t>(c - '0');
     return value;
-}
-
-bool IsCode(std::string_view code) {
-    return code.size() == 7 &&
-           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -62,7 +60,7 @@ void AreaList::Assign(std::string bytes) {
         if (end == std::string_view::npos) end = text.size();
         const std::string_view line = text.substr(start, end - start);
         std::size_t count = 0;
-        if (splitter.Split(line, fields, count) && IsCode(fields[areacodec::kCode])) {
+        if (splitter.Split(line, fields, count) && IsPostalCode(fields[areacodec::kCode])) {
             starts_.push_back(static_cast<uint32_t>(start));
             lengths_.push_back(static_cast<uint32_t>(line.size()));
             codes.push_back(CodeValue(fields[areacodec::kCode]));
@@ -79,7 +77,7 @@ void AreaList::Assign(std::string bytes) {
 }
 
 std::span<const uint32_t> AreaList::WithCode(std::string_view code) const {
-    if (!IsCode(code)) return {};
+    if (!IsPostalCode(code)) return {};
     const auto [from, to] = std::equal_range(codes_.begin(), codes_.end(), CodeValue(code));
     return std::span<const uint32_t>(byCode_).subspan(
         static_cast<std::size_t>(from - codes_.begin()), static_cast<std::size_t>(to - from));
@@ -117,4 +115,18 @@ std::string AreaList::CodeAnswer(std::string_view code) const {
         answer += CodeLine(i);
     }
     return answer;
+}
+
+AreaListOpening OpenAreaList(const std::string& path) {
+    AreaListOpening opening;
+    std::error_code ignored;
+    if (path.empty() || !std::filesystem::exists(path, ignored)) return opening;
+    auto list = std::make_shared<AreaList>();
+    if (!list->Load(path, opening.reason)) {
+        opening.outcome = AreaListOpening::Outcome::unreadable;
+        return opening;
+    }
+    opening.outcome = AreaListOpening::Outcome::opened;
+    opening.list = std::move(list);
+    return opening;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,3 +46,14 @@ class AreaList {
     std::vector<uint32_t> codes_;
     std::vector<uint32_t> byCode_;
 };
+
+// Whether there is an area list at a path, and whether it can be read; each front end words the
+// outcome itself.
+struct AreaListOpening {
+    enum class Outcome { opened, missing, unreadable };
+    Outcome outcome = Outcome::missing;
+    std::shared_ptr<AreaList> list;  // opened
+    std::string reason;              // unreadable: why, UTF-8
+};
+// An empty path is a missing list.
+AreaListOpening OpenAreaList(const std::string& path);

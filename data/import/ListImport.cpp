@@ -18,7 +18,8 @@
 
 #include "data/office/ByteScan.h"
 #include "data/office/CommaText.h"
-#include "data/office/OfficeList.h"
+#include "data/office/OfficeCodec.h"
+#include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -28,9 +29,8 @@ namespace listimport {
 
 namespace {
 
-using office_list::kCode;
-using office_list::kColumnsRead;
-using office_list::kPrefecture;
+using officecodec::kCode;
+using officecodec::kPrefecture;
 // Longest file name a folder takes (NAME_MAX), ".dat" included.
 constexpr std::size_t kMaxFileName = 255;
 
@@ -184,12 +184,12 @@ std::string_view Field(LineFields& fields, std::string_view record, std::size_t 
 }
 
 // Name and address: what stays when only the code of an office changes.
-std::string OfficeKey(std::string_view record) {
-    LineFields fields;
-    fields.Reset(record);
-    const std::size_t count = fields.Count();
+std::string OfficeKey(officecodec::LineSplitter& splitter, std::string_view record) {
+    officecodec::FieldViews fields;
+    std::size_t count = 0;
+    if (splitter.Split(record, fields, &count)) count = officecodec::kColumnsRead;
     std::string key;
-    for (std::size_t i = office_list::kName; i <= office_list::kBlock && i < count; ++i) {
+    for (std::size_t i = officecodec::kName; i <= officecodec::kBlock && i < count; ++i) {
         key += fields[i];
         key.push_back('\0');
     }
@@ -338,16 +338,16 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
     // a line at a time, to find the line.
     const bool allValid = platform::IsValidCp932(bytes);
     std::string lastGoodPrefecture;  // records come in runs of one prefecture
-    LineFields fields;
+    officecodec::LineSplitter splitter;
+    officecodec::FieldViews fields;
     std::size_t number = 0;
     for (const std::string_view record : SplitRecords(bytes)) {
         ++number;
         if (!allValid && !platform::IsValidCp932(record)) {
             return Refuse(refusal, Problem::badShiftJis, {}, number);
         }
-        fields.Reset(record);
-        const std::size_t count = fields.Count();
-        if (count < kColumnsRead) {
+        std::size_t count = 0;
+        if (!splitter.Split(record, fields, &count)) {
             return Refuse(refusal, Problem::tooFewFields, {}, number, std::to_string(count));
         }
         if (record.size() > SearchProgram::kMaxFieldBytes &&
@@ -356,8 +356,7 @@ bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records
                           std::to_string(SearchProgram::kMaxFieldBytes));
         }
         const std::string_view code = fields[kCode];
-        if (code.size() != 7 ||
-            !std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!IsPostalCode(code)) {
             return Refuse(refusal, Problem::badCode, {}, number, platform::Cp932ToUtf8(code));
         }
         const std::string_view prefecture = fields[kPrefecture];
@@ -498,10 +497,13 @@ Summary Compare(const std::vector<std::string_view>& before,
 
     // A removed and an added office of the same name and address is one office whose code
     // changed.
+    officecodec::LineSplitter splitter;
     std::unordered_map<std::string, std::size_t> removedOffices;
-    for (const std::string_view record : differences.removed) ++removedOffices[OfficeKey(record)];
+    for (const std::string_view record : differences.removed) {
+        ++removedOffices[OfficeKey(splitter, record)];
+    }
     for (const std::string_view record : differences.added) {
-        auto found = removedOffices.find(OfficeKey(record));
+        auto found = removedOffices.find(OfficeKey(splitter, record));
         if (found != removedOffices.end() && found->second > 0) {
             --found->second;
             ++summary.changed;
@@ -524,11 +526,10 @@ std::string Grouped(std::uint64_t count) {
 }
 
 std::string SummaryJa(const Summary& s) {
-    std::string text = (s.areas ? "地域の数：" : "事業所の数：") + Grouped(s.before) + " → " +
-                       Grouped(s.after) + "\n追加：" + Grouped(s.added) + "\n削除：" +
-                       Grouped(s.removed) +
-                       (s.areas ? "" : "\n郵便番号の変更：" + Grouped(s.changed)) +
-                       "\n変更のある都道府県：";
+    std::string text =
+        (s.areas ? "地域の数：" : "事業所の数：") + Grouped(s.before) + " → " + Grouped(s.after) +
+        "\n追加：" + Grouped(s.added) + "\n削除：" + Grouped(s.removed) +
+        (s.areas ? "" : "\n郵便番号の変更：" + Grouped(s.changed)) + "\n変更のある都道府県：";
     if (s.prefectures.empty()) text += "なし";
     for (std::size_t i = 0; i < s.prefectures.size(); ++i) {
         text += (i ? "、" : "") + platform::Cp932ToUtf8(s.prefectures[i]);

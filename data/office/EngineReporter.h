@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/Exceptions.h"
-#include "platform/MessageBox.h"
+#include "platform/WindowHandle.h"
 
 // Where the engine sends a failure it caught and carried on from (a list or prefecture file that
-// cannot be read or written, a bad record). The program shows it and ends; the query tool
-// prints it.
+// cannot be read or written, a bad record), as a value: the window shows it and ends the
+// program; the query tool words it.
 class EngineReporter {
   public:
     virtual ~EngineReporter() = default;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "data/office/CommaText.h"
-#include "data/office/OfficeList.h"
+#include "data/office/OfficeCodec.h"
 #include "data/office/SourceRecords.h"
 
 // The line of a prefecture file: an office's code, city and entry as comma-text fields, then
@@ -17,7 +17,7 @@ namespace prefecture_line {
 // reads back whole. `scratch` holds an entry that must be quoted while it is put together.
 template <typename Text>
 void Append(Text& out, const SourceRecord& record, std::string& scratch) {
-    using namespace office_list;
+    using namespace officecodec;
     const auto value = [&out](std::string_view v, bool needsQuotes) {
         if (needsQuotes) {
             AppendCommaField(out, v);

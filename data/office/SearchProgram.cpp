@@ -13,10 +13,10 @@
 #include "data/office/NameList.h"
 #include "data/office/PrefectureLine.h"
 #include "data/office/SourceRecords.h"
-#include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
 #include "platform/Files.h"
+#include "platform/Places.h"
 #include "platform/System.h"
 
 namespace {
@@ -72,18 +72,20 @@ const TStringList& SearchProgram::SourceLines() const {
     return sourceLines;
 }
 
-SearchProgram::SearchProgram(const SearchProgram& built, Reading)
+SearchProgram::SearchProgram(const SearchProgram& built, EngineReporter& reporter, Reading)
     : ownerWindow(built.ownerWindow),
       baseDir(built.baseDir),
       places_(built.places_),
-      reporter_(built.reporter_),
+      reporter_(reporter),
       // Lookups that come before any prefecture is chosen answer from the same lines.
       prefectureLines(std::make_shared<PrefectureFile>(built.prefectureLines->Text())),
       rangeIndex(built.rangeIndex),
       folder_(&built.workFolder_) {}
 
-std::unique_ptr<SearchProgram> SearchProgram::ReaderOf(const SearchProgram& built) {
-    return std::make_unique<SearchProgram>(built, Reading{});
+std::unique_ptr<SearchProgram> SearchProgram::ReaderOf(const SearchProgram& built,
+                                                       EngineReporter* reporter) {
+    return std::make_unique<SearchProgram>(built, reporter != nullptr ? *reporter : built.reporter_,
+                                           Reading{});
 }
 
 SearchProgram::~SearchProgram() {

@@ -42,9 +42,10 @@ class SearchProgram {
     SearchProgram(EngineReporter& reporter, platform::WindowHandle ownerWindow, DataPlaces places);
     // A second program over the files `built` wrote, answering lookups on a thread of its own:
     // it keeps its own loaded file and copies, reads through the folder of `built` and writes
-    // nothing; its failures go to the reporter of `built`. `built` must outlive it and build no
-    // more meanwhile.
-    static std::unique_ptr<SearchProgram> ReaderOf(const SearchProgram& built);
+    // nothing; its failures go to `reporter`, or to the reporter of `built` when that is null.
+    // `built` must outlive it and build no more meanwhile.
+    static std::unique_ptr<SearchProgram> ReaderOf(const SearchProgram& built,
+                                                   EngineReporter* reporter = nullptr);
     ~SearchProgram();
     SearchProgram(const SearchProgram&) = delete;
     SearchProgram& operator=(const SearchProgram&) = delete;
@@ -109,7 +110,7 @@ class SearchProgram {
     struct Reading {};
 
   public:
-    SearchProgram(const SearchProgram& built, Reading);
+    SearchProgram(const SearchProgram& built, EngineReporter& reporter, Reading);
 
   private:
     std::string PrefectureFolder() const;

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "data/office/AnsiText.h"
-#include "data/office/CommaText.h"
+#include "data/office/OfficeCodec.h"
 
 // One office of the national list: the values the program reads, as the comma-text rule gives
 // them.
@@ -20,10 +20,7 @@ struct SourceRecord {
     AnsiString Entry() const;
 };
 
-// The records of the national list, one per line, taken as a walk over its lines gives them. A line
-// in the usual shape (every field plain or quoted without doubled quotes, each directly followed by
-// a comma) is cut in one pass; any other line takes the full comma-text split, which gives the same
-// fields.
+// The records of the national list, one per line, taken as a walk over its lines gives them.
 class SourceRecords {
   public:
     // Takes the next line of the list.
@@ -39,13 +36,15 @@ class SourceRecords {
     const SourceRecord& Record();
 
   private:
-    std::string_view Field(size_t index) { return simple_ ? simpleFields_[index] : fields_[index]; }
+    // Raises the list's index error when the line lacks the field.
+    std::string_view Field(size_t index) const;
 
     std::string_view line_;
     size_t index_ = static_cast<size_t>(-1);
-    bool simple_ = false;
-    uint32_t needsQuotes_ = 0;  // of a usual line
-    std::string_view simpleFields_[8];
-    LineFields fields_;
+    officecodec::LineSplitter splitter_;
+    officecodec::FieldViews fields_;
+    bool whole_ = false;  // the line has every column read
+    size_t count_ = 0;    // its number of fields, when it does not
+    uint32_t needsQuotes_ = 0;
     SourceRecord record_;
 };

@@ -13,14 +13,14 @@
 
 #include "data/office/CommaText.h"
 #include "data/office/NameList.h"
-#include "data/office/OfficeList.h"
+#include "data/office/OfficeCodec.h"
 #include "platform/CodePage.h"
 
 namespace {
 
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
 constexpr std::string_view kPostalMark = "\xE3\x80\x92";        // U+3012 〒
-using namespace office_list;
+using namespace officecodec;
 
 const icu::Normalizer2& Nfkc() {
     UErrorCode status = U_ZERO_ERROR;
@@ -273,23 +273,6 @@ size_t FindBytes(std::string_view hay, std::string_view needle, size_t from) {
     return std::string_view::npos;
 }
 
-// The fields of a list line that an office needs; false for a line with too few fields.
-class OfficeLine {
-  public:
-    bool Read(std::string_view line) {
-        if (SplitSimpleFields(line, kColumnsRead, fields_.data())) return true;
-        full_.Reset(line);
-        if (full_.Count() < kColumnsRead) return false;
-        for (size_t i = 0; i < kColumnsRead; ++i) fields_[i] = full_[i];
-        return true;
-    }
-    std::string_view operator[](size_t i) const { return fields_[i]; }
-
-  private:
-    std::array<std::string_view, kColumnsRead> fields_;
-    LineFields full_;
-};
-
 // The size of Shift-JIS text in UTF-8 before normalising, which only rarely makes it longer:
 // ASCII stays one byte, a half-width kana or a double-byte character becomes three.
 size_t Utf8Size(std::string_view ansi) {
@@ -413,12 +396,6 @@ NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
     return query;
 }
 
-AnsiString OfficeFields::Entry() const {
-    AnsiString entry;
-    AppendEntry(entry, townBlock, {}, name);
-    return entry;
-}
-
 OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
     const auto count = static_cast<size_t>(source_.Count());
     lines_.reserve(count);
@@ -433,11 +410,12 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
         haystack_ += Normalise(platform::Cp932ToUtf8(ansi), true);
         ansi.clear();
     };
-    OfficeLine fields;
+    LineSplitter splitter;
+    FieldViews fields;
     // Room for the whole text at once: growing by doubling would hold it twice at the end.
     size_t room = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (!fields.Read(source_[i])) continue;
+        if (!splitter.Split(source_[i], fields)) continue;
         for (const size_t f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
             room += Utf8Size(fields[f]);
         }
@@ -445,7 +423,7 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
     }
     haystack_.reserve(room);
     for (size_t i = 0; i < count; ++i) {
-        if (!fields.Read(source_[i])) continue;
+        if (!splitter.Split(source_[i], fields)) continue;
         lines_.push_back(static_cast<uint32_t>(i));
         ansi += fields[kName];
         ansi += '\n';
@@ -476,16 +454,10 @@ OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
 }
 
 OfficeFields OfficeIndex::At(size_t office) const {
-    OfficeLine fields;
-    fields.Read(source_[lines_[office]]);
-    OfficeFields out;
-    out.code = fields[kCode];
-    out.prefecture = fields[kPrefecture];
-    out.city = fields[kCity];
-    out.townBlock = AnsiString(fields[kTown]) + AnsiString(fields[kBlock]);
-    out.name = fields[kName];
-    out.reading = fields[kReading];
-    return out;
+    LineSplitter splitter;
+    FieldViews fields;
+    splitter.Split(source_[lines_[office]], fields);
+    return OfficeFields::Of(fields);
 }
 
 std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {

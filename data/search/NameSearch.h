@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/office/AnsiText.h"
+#include "data/office/OfficeCodec.h"
 #include "data/office/TStringList.h"
 
 // Finding offices by what the user knows: a piece of the name, of the reading or of the
@@ -67,18 +68,6 @@ std::vector<uint32_t> FindEveryText(const SearchTexts& records,
 // nothing are dropped. Throws BadNameQuery, unless `anyText` allows terms Shift-JIS cannot hold
 // (lists in UTF-8 may hold them).
 NameQuery ParseNameQuery(std::string_view utf8, bool anyText = false);
-
-// The fields of one office, as Ansi text.
-struct OfficeFields {
-    AnsiString code;
-    AnsiString prefecture;
-    AnsiString city;
-    AnsiString townBlock;  // town and block joined
-    AnsiString name;
-    AnsiString reading;  // the name's reading, as the list writes it
-    // What the entries list shows: town and block, U+3000, name.
-    AnsiString Entry() const;
-};
 
 // Every office of a list in one normalised text, so that a term is looked for in one pass.
 // Built once per list; holds its own copy of the lines, so it stays valid whatever happens to

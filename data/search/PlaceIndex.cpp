@@ -5,27 +5,21 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "data/office/CommaText.h"
-#include "data/office/OfficeList.h"
-#include "data/office/SearchProgram.h"
 #include "data/area/AreaCodec.h"
+#include "data/office/OfficeCodec.h"
+#include "data/office/SearchProgram.h"
 #include "platform/CodePage.h"
 
 namespace {
 
 using areacodec::FieldViews;
 
-namespace office = office_list;
+namespace office = officecodec;
 
 // Ends a place's raw text; no normalising touches it, and nothing a user types holds it.
 constexpr char kPlaceEnd = '\x02';
 constexpr std::string_view kOpen = "（";
 constexpr std::string_view kClose = "）";
-
-bool SevenDigits(std::string_view code) {
-    return code.size() == 7 &&
-           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 uint32_t CodeValue(std::string_view code) {
     uint32_t value = 0;
@@ -115,13 +109,12 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
         }
     }
 
-    LineFields office;
+    office::LineSplitter officeSplitter;
+    office::FieldViews office;
     std::string utf8;
     const auto splitOffice = [&](uint32_t line) {
         utf8 = platform::Cp932ToUtf8(offices_[line]);
-        office.Reset(utf8);
-        return office.Count() >= office_list::kColumnsRead &&
-               SevenDigits(office[office_list::kCode]);
+        return office::IsOffice(officeSplitter, utf8, office);
     };
     const auto officeText = [&](std::string& out) {
         out.append(office[office::kName]).push_back('\n');
@@ -147,7 +140,7 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
 
     for (uint32_t line = 0; line < static_cast<uint32_t>(offices_.Count()); ++line) {
         if (!splitOffice(line)) continue;
-        places.push_back({CodeValue(office[office_list::kCode]), line | kOfficeTag});
+        places.push_back({CodeValue(office[office::kCode]), line | kOfficeTag});
         counted(officeText);
     }
 
@@ -197,16 +190,10 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
 }
 
 OfficeFields PlaceIndex::OfficeAt(std::size_t place) const {
-    LineFields fields;
-    fields.Reset(offices_[ListIndex(place)]);
-    OfficeFields out;
-    out.code = fields[office::kCode];
-    out.prefecture = fields[office::kPrefecture];
-    out.city = fields[office::kCity];
-    out.townBlock = AnsiString(fields[office::kTown]) + AnsiString(fields[office::kBlock]);
-    out.name = fields[office::kName];
-    out.reading = fields[office::kReading];
-    return out;
+    office::LineSplitter splitter;
+    office::FieldViews fields;
+    splitter.Split(offices_[ListIndex(place)], fields);
+    return OfficeFields::Of(fields);
 }
 
 PlaceIndex::Place PlaceIndex::At(std::size_t place) const {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "data/office/ExceptionDialog.h"
+#include "ui/ExceptionDialog.h"
 #include "data/office/TStringList.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"

@@ -1,4 +1,4 @@
-#include "data/office/ExceptionDialog.h"
+#include "ui/ExceptionDialog.h"
 
 #include "platform/Application.h"
 
