@@ -6,6 +6,16 @@
 
 namespace ui {
 
+namespace {
+
+// std::clamp with a lower bound above the upper one is undefined: a window that cannot shrink
+// to the free area keeps its top left corner on the screen.
+int Within(int value, int low, int high) {
+    return std::max(low, std::min(value, high));
+}
+
+}  // namespace
+
 void KeepOnScreenOf(QWidget& window, const QWidget& anchor, bool& placed) {
     const QScreen* screen = anchor.screen();
     if (screen == nullptr) return;
@@ -21,15 +31,15 @@ void KeepOnScreenOf(QWidget& window, const QWidget& anchor, bool& placed) {
     }
     const QSize shown = window.size() + edges;
     const QPoint at = window.pos();
-    const int x = std::clamp(at.x(), room.left(), room.right() + 1 - shown.width());
-    const int y = std::clamp(at.y(), room.top(), room.bottom() + 1 - shown.height());
+    const int x = Within(at.x(), room.left(), room.right() + 1 - shown.width());
+    const int y = Within(at.y(), room.top(), room.bottom() + 1 - shown.height());
     if (!placed) {
         // The first time, over the anchor's middle, wholly on its screen.
         const QPoint middle = anchor.frameGeometry().center();
-        window.move(std::clamp(middle.x() - shown.width() / 2, room.left(),
-                               room.right() + 1 - shown.width()),
-                    std::clamp(middle.y() - shown.height() / 2, room.top(),
-                               room.bottom() + 1 - shown.height()));
+        window.move(
+            Within(middle.x() - shown.width() / 2, room.left(), room.right() + 1 - shown.width()),
+            Within(middle.y() - shown.height() / 2, room.top(),
+                   room.bottom() + 1 - shown.height()));
         placed = true;
     } else if (x != at.x() || y != at.y() || !room.intersects(window.frameGeometry())) {
         window.move(x, y);

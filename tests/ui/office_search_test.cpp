@@ -20,6 +20,7 @@
 #include "ui/OfficeHitModel.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/Unit1.h"
+#include "ui/WindowPlace.h"
 #include "window_driver.h"
 
 using namespace ui_test;
@@ -450,6 +451,21 @@ void OfficeSearchTest::window_staysOnTheMainWindowsScreen() {
     search->Open();
     QTRY_VERIFY(search->isVisible());
     QCOMPARE(search->pos(), inside);
+}
+
+void OfficeSearchTest::windowLargerThanTheScreen_keepsItsTopLeftOnIt() {
+    QWidget anchor;
+    anchor.resize(200, 100);
+    const QRect room = anchor.screen()->availableGeometry();
+    for (const bool placed : {false, true}) {
+        QWidget window;
+        window.setMinimumSize(room.size() + QSize(300, 200));  // cannot be made to fit
+        window.move(room.topLeft() + QPoint(50, 40));
+        bool wasPlaced = placed;
+        ui::KeepOnScreenOf(window, anchor, wasPlaced);
+        QVERIFY(wasPlaced);
+        QCOMPARE(window.pos(), room.topLeft());
+    }
 }
 
 void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {

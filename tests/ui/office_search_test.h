@@ -15,6 +15,7 @@ class OfficeSearchTest : public QObject {
     void headerClicks_sortAndReverseTheHits();
     void keys_downEscAndColumnWidthsKept();
     void window_staysOnTheMainWindowsScreen();
+    void windowLargerThanTheScreen_keepsItsTopLeftOnIt();
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();
     void areas_searchAnAreaThenCopyIt();
