@@ -49,6 +49,7 @@
 #include "ui/ListPopupStyle.h"
 #include "ui/OfficeSearchForm.h"
 #include "ui/PlaceIndexHolder.h"
+#include "ui/RadioButtonStyle.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
 #include "ui/ToolBarStyle.h"
@@ -612,6 +613,9 @@ void TForm1::SetUpInputAids() {
     About1->setIcon(about);
     ToolButton2->setIcon(about);
     GroupBox1->setStyle(new GroupBoxStyle(GroupBox1));
+    for (QRadioButton* button : {RadioButton1, RadioButton2}) {
+        button->setStyle(new RadioButtonStyle(button));
+    }
     new ScrollAreaEdges(Memo1);
     SetUpReaderAids();
 }

@@ -3,15 +3,15 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QStyleOptionFrame>
-#include <QTextCursor>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
@@ -456,8 +456,8 @@ void SearchWindowTest::arrowKeys_chooseTheSearchAndMoveTheFocus() {
         Qt::Key key;
         bool code;  // the code search is chosen afterwards
     } steps[] = {
-        {Qt::Key_Down, true}, {Qt::Key_Up, false},  {Qt::Key_Right, true},
-        {Qt::Key_Left, false}, {Qt::Key_Up, true}, {Qt::Key_Down, false},
+        {Qt::Key_Down, true},  {Qt::Key_Up, false}, {Qt::Key_Right, true},
+        {Qt::Key_Left, false}, {Qt::Key_Up, true},  {Qt::Key_Down, false},
     };
     for (const auto& step : steps) {
         // The radio button now checked is where the arrow is pressed.
@@ -525,6 +525,15 @@ void SearchWindowTest::switchingSearches_resetsEverything() {
     QTest::mouseClick(form_->RadioButton2, Qt::LeftButton);
     QVERIFY(form_->Edit1->text().isEmpty());
     CheckStates(*form_, kCodeIncomplete);
+}
+
+void SearchWindowTest::radioButtons_takeAClickOverTheirWholeWidth() {
+    // The rightmost pixels lie beyond the text, where only the mark and text took a click.
+    for (QRadioButton* button : {form_->RadioButton2, form_->RadioButton1}) {
+        QTest::mouseClick(button, Qt::LeftButton, {},
+                          QPoint(button->width() - 2, button->height() / 2));
+        QVERIFY2(button->isChecked(), qPrintable(button->objectName()));
+    }
 }
 
 void SearchWindowTest::clickingCheckedRadio_changesNothing() {

@@ -50,6 +50,7 @@ class SearchWindowTest : public QObject {
     void switchingSearches_resetsEverything();
     void arrowKeys_chooseTheSearchAndMoveTheFocus();
     void clickingCheckedRadio_changesNothing();
+    void radioButtons_takeAClickOverTheirWholeWidth();
 
     void popupItems_followFocusSelectionAndClipboard();
     void popupMenus_offerOnlyTheirOneItem();
