@@ -242,6 +242,8 @@ void TForm1::AddOfficeSearch() {
     ToolButton3->setIconSize(QSize(16, 16));
     ToolButton3->setAutoRaise(true);
     ToolBar1->addWidget(ToolButton3);
+    ToolBar1->setAccessibleDescription(
+        QStringLiteral("ボタン：終了、本アプリケーションについて、郵便番号を探す"));
 
     Route(FindOffice1, &QAction::triggered, &TForm1::FindOffice1Click);
     Route(ToolButton3, &QToolButton::clicked, &TForm1::FindOffice1Click);

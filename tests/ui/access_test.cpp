@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "test_support.h"
@@ -112,6 +113,14 @@ void AccessTest::windowNames() {
         {f.PopupMenu2, "検索結果のメニュー", false},
     });
     CheckAllNamed(form.get());
+    // The toolbar's description names each of its buttons.
+    int buttons = 0;
+    for (QToolButton* button : f.ToolBar1->findChildren<QToolButton*>()) {
+        if (!button->isVisible()) continue;
+        QVERIFY2(Description(f.ToolBar1).contains(Name(button)), qPrintable(Name(button)));
+        ++buttons;
+    }
+    QCOMPARE(buttons, 3);
 
     // Each caption is the buddy of what it names, and no caption gained a mnemonic.
     const std::vector<std::pair<QLabel*, QWidget*>> buddies{
