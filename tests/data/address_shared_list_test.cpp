@@ -205,10 +205,11 @@ std::map<std::string, std::vector<Made>> MakeCases(const Shared& s, size_t each)
                 // (三番町 is 3番町, which 三番 is not.)
                 if (Base(r).ends_with(kTownWord) && !stem.empty() &&
                     base.starts_with(addresstext::Normalise(stem)) &&
-                    std::none_of(towns.begin(), towns.end(), [&](const auto& other) {
-                        return other.first != base &&
-                               other.first.starts_with(addresstext::Normalise(stem));
-                    })) {
+                    std::none_of(towns.begin(), towns.end(),
+                                 [&, &townBase = base](const auto& other) {
+                                     return other.first != townBase &&
+                                            other.first.starts_with(addresstext::Normalise(stem));
+                                 })) {
                     add("町 left off", {place + stem + "1番地", "", "", r.code, Verdict::assigned});
                 }
                 std::string wrong = r.code;
