@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as an address list and checks what must hold for any input: the rows
 // do not depend on the pieces the bytes arrive in, they put the input back together, and read
-// again, every row written holds the fields it had with the four added ones after them.
+// again, every row written holds the fields it had with the five added ones after them.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string out = Check(bytes, 1 << 16, addresscsv::Encoding::utf8);
     if (Check(bytes, 1, addresscsv::Encoding::utf8) != out) std::abort();
 
-    // Each row again, with the same fields and the four added after them.
+    // Each row again, with the same fields and the five added after them.
     const Read again = Rows(out, 1 << 16);
     if (again.raws.size() != whole.raws.size() || again.bom != whole.bom) std::abort();
     std::vector<std::string> before, after;
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         addresscsv::SplitFields(whole.raws[r], before);
         addresscsv::SplitFields(again.raws[r], after);
-        if (after.size() != before.size() + 4 ||
+        if (after.size() != before.size() + 5 ||
             !std::equal(before.begin(), before.end(), after.begin()) ||
-            after[after.size() - 2] != "k,\"") {
+            after[before.size() + 2] != "k,\"") {
             std::abort();
         }
         // A row too long to hold is not placed.
