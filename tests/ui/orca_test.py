@@ -103,16 +103,21 @@ class Orca:
         return self.spoken()[self.heard:]
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end(self.process)
         kept = os.environ.get("SORVINDA_ORCA_LOG")
         if kept:
             shutil.copy(self.log, kept)
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+def end(process):
+    """Asks a process to end, and ends it when it does not within 10 s."""
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def keys(*names):
@@ -147,12 +152,7 @@ class Program:
         return os.path.join(self.folder, name)
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        end(self.process)
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
