@@ -77,17 +77,17 @@ SORVINDA_EXPORT int sorvinda_name_query(const SorvindaNameIndex* index, const ch
     *bytes = {nullptr, 0};
     try {
         const AnsiString result = NameSearchResult(index->index, std::string_view(query, size));
-        if (HandOver(result, bytes)) return SORVINDA_NAME_FOUND;
+        if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
     } catch (const BadNameQuery& e) {
         HandOver(e.what(), bytes);
-        return SORVINDA_NAME_BAD_QUERY;
+        return SORVINDA_QUERY_BAD;
     } catch (const std::exception& e) {
         HandOver(e.what(), bytes);
     } catch (...) {
         HandOver("unknown exception", bytes);
     }
-    return SORVINDA_NAME_FAILED;
+    return SORVINDA_QUERY_FAILED;
 }
 
 SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* const* lines,
@@ -122,14 +122,14 @@ SORVINDA_EXPORT int sorvinda_place_query(const SorvindaPlaceIndex* index, const 
     *bytes = {nullptr, 0};
     try {
         const std::string result = PlaceSearchResult(index->index, std::string_view(query, size));
-        if (HandOver(result, bytes)) return SORVINDA_NAME_FOUND;
+        if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
     } catch (const std::exception& e) {
         HandOver(e.what(), bytes);
     } catch (...) {
         HandOver("unknown exception", bytes);
     }
-    return SORVINDA_NAME_FAILED;
+    return SORVINDA_QUERY_FAILED;
 }
 
 SORVINDA_EXPORT void sorvinda_bytes_free(SorvindaBytes* bytes) {

@@ -2,8 +2,8 @@
 
 // The part of sorvinda-query that needs ICU (name, search, check) or libzip (import, update),
 // built as a library of its own that the tool loads only for those verbs, so every other verb
-// starts without them. The tool and the library each carry their own C++ runtime: only plain C types
-// cross between them, and memory is freed on the side that allocated it.
+// starts without them. The tool and the library each carry their own C++ runtime: only plain C
+// types cross between them, and memory is freed on the side that allocated it.
 #include <stddef.h>
 
 #define SORVINDA_QUERY_MODULE_FILE "sorvinda-query-more.so"
@@ -18,10 +18,10 @@ typedef struct SorvindaNameIndex SorvindaNameIndex;
 typedef struct SorvindaPlaceIndex SorvindaPlaceIndex;
 
 // What a name query gave.
-enum SorvindaNameStatus {
-    SORVINDA_NAME_FOUND = 0,      // `bytes` hold the Ansi result
-    SORVINDA_NAME_BAD_QUERY = 1,  // `bytes` hold the reason, UTF-8
-    SORVINDA_NAME_FAILED = 2,     // `bytes` hold the reason, UTF-8
+enum SorvindaQueryStatus {
+    SORVINDA_QUERY_ANSWERED = 0,  // `bytes` hold the Ansi result
+    SORVINDA_QUERY_BAD = 1,       // `bytes` hold the reason, UTF-8
+    SORVINDA_QUERY_FAILED = 2,    // `bytes` hold the reason, UTF-8
 };
 
 // Bytes handed out by the library; release them with sorvinda_bytes_free.
@@ -36,7 +36,7 @@ typedef int (*SorvindaInterfaceFn)(void);
 typedef SorvindaNameIndex* (*SorvindaNameIndexMakeFn)(const char* const* lines, const size_t* sizes,
                                                       size_t count, SorvindaBytes* error);
 typedef void (*SorvindaNameIndexFreeFn)(SorvindaNameIndex* index);
-// Runs a UTF-8 query; gives a SorvindaNameStatus and fills `bytes`.
+// Runs a UTF-8 query; gives a SorvindaQueryStatus and fills `bytes`.
 typedef int (*SorvindaNameQueryFn)(const SorvindaNameIndex* index, const char* query, size_t size,
                                    SorvindaBytes* bytes);
 typedef void (*SorvindaBytesFreeFn)(SorvindaBytes* bytes);
@@ -46,7 +46,7 @@ typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* const* lines
                                                         const size_t* sizes, size_t count,
                                                         const char* areaPath, SorvindaBytes* error);
 typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
-// Runs a UTF-8 search over both lists; gives a SorvindaNameStatus and fills `bytes` (UTF-8).
+// Runs a UTF-8 search over both lists; gives a SorvindaQueryStatus and fills `bytes` (UTF-8).
 typedef int (*SorvindaPlaceQueryFn)(const SorvindaPlaceIndex* index, const char* query, size_t size,
                                     SorvindaBytes* bytes);
 // Runs import, update or check (argv[0] is the verb) on the list of the program folder; prints to

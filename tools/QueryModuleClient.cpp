@@ -94,9 +94,9 @@ QueryModuleClient::NameAnswer QueryModuleClient::Name(const TStringList& source,
     SorvindaBytes bytes{};
     const int status = query_(index_, utf8Query.data(), utf8Query.size(), &bytes);
     std::string text = TakeBytes(freeBytes_, bytes);
-    return {status == SORVINDA_NAME_FOUND       ? NameAnswer::found
-            : status == SORVINDA_NAME_BAD_QUERY ? NameAnswer::badQuery
-                                                : NameAnswer::failed,
+    return {status == SORVINDA_QUERY_ANSWERED ? NameAnswer::found
+            : status == SORVINDA_QUERY_BAD    ? NameAnswer::badQuery
+                                              : NameAnswer::failed,
             std::move(text)};
 }
 
@@ -116,7 +116,7 @@ QueryModuleClient::NameAnswer QueryModuleClient::Search(const TStringList& sourc
     SorvindaBytes bytes{};
     const int status = queryPlaces_(places_, utf8Query.data(), utf8Query.size(), &bytes);
     std::string text = TakeBytes(freeBytes_, bytes);
-    return {status == SORVINDA_NAME_FOUND ? NameAnswer::found : NameAnswer::failed,
+    return {status == SORVINDA_QUERY_ANSWERED ? NameAnswer::found : NameAnswer::failed,
             std::move(text)};
 }
 

@@ -18,7 +18,7 @@ QIcon WindowIcon();
 // A 16 x 16 toolbar and menu picture ("exit", "about"), with its 32 x 32 drawing for screens
 // at twice the density.
 QIcon ToolIcon(const QString& name);
-// The picture of the office search: 16 px, and 32 px for screens at twice the density.
+// The picture of the search: 16 px, and 32 px for screens at twice the density.
 QIcon FindOfficeIcon();
 
 // "ＭＳ Ｐゴシック" at 12 px, falling back to the closest Japanese font the system has.

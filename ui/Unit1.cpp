@@ -47,8 +47,8 @@
 #include "ui/GroupBoxStyle.h"
 #include "ui/ImportFolder.h"
 #include "ui/ListPopupStyle.h"
-#include "ui/OfficeSearchForm.h"
 #include "ui/PlaceIndexHolder.h"
+#include "ui/PlaceSearchForm.h"
 #include "ui/RadioButtonStyle.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
@@ -91,7 +91,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
             setupUi(this);
             SetUpLook();
             ConnectEvents();
-            AddOfficeSearch();
+            AddPlaceSearch();
         });
     SetItemsFromAnsi(ComboBox1, ToAnsi(kNone) + "\n" + names);
     ComboBox1->setCurrentIndex(0);
@@ -100,7 +100,7 @@ TForm1::TForm1(QWidget* owner) : QMainWindow(owner) {
 }
 
 TForm1::~TForm1() {
-    officeSearch.reset();
+    placeSearch.reset();
     hide();
     FormDestroy(this);
 }
@@ -218,7 +218,7 @@ void TForm1::ConnectEvents() {
     ConnectInputAids();
 }
 
-void TForm1::AddOfficeSearch() {
+void TForm1::AddPlaceSearch() {
     Search1 = new QMenu(QStringLiteral("検索(&S)"), MainMenu1);
     Search1->setObjectName(QStringLiteral("Search1"));
     Search1->setFont(ui::WindowFont());
@@ -262,13 +262,13 @@ void TForm1::AddOfficeSearch() {
 
 void TForm1::FindOffice1Click(QObject*) {
     MakeChildWindows();
-    officeSearch->Open();
+    placeSearch->Open();
 }
 
 void TForm1::MakeChildWindows() {
-    if (!officeSearch) {
-        officeSearch = std::make_unique<TOfficeSearchForm>(*places, *this);
-        connect(officeSearch.get(), &TOfficeSearchForm::OfficeChosen, this,
+    if (!placeSearch) {
+        placeSearch = std::make_unique<TPlaceSearchForm>(*places, *this);
+        connect(placeSearch.get(), &TPlaceSearchForm::OfficeChosen, this,
                 [this](const OfficeFields& office) {
                     platform::Guarded([this, &office] { ShowChosenOffice(office); });
                 });
@@ -278,7 +278,7 @@ void TForm1::MakeChildWindows() {
             *places, [this] { return AreaListPath(); }, *this);
         connect(addressCheck.get(), &TAddressCheckForm::SearchRequested, this,
                 [this](const QString& address) {
-                    platform::Guarded([this, &address] { officeSearch->OpenOn(address); });
+                    platform::Guarded([this, &address] { placeSearch->OpenOn(address); });
                 });
     }
 }

@@ -4,7 +4,7 @@
 // handlers; the engine's failures reach the user through the program's reporter
 // (ExceptionDialog: the exception box, then the end of the program). One index of both lists
 // (PlaceIndexHolder, made from the engine's list and the area list) serves the search window
-// (TOfficeSearchForm) and the check of address lists (TAddressCheckForm); a replaced list drops
+// (TPlaceSearchForm) and the check of address lists (TAddressCheckForm); a replaced list drops
 // it. The child windows get the index holder and what else they need, never TForm1 itself, and
 // say what the user asked by signals (OfficeChosen, SearchRequested) that TForm1 connects in
 // MakeChildWindows; TForm1 alone changes its own controls. A reloaded list is told back with
@@ -19,8 +19,8 @@
 #include <string>
 
 #include "data/office/AnsiText.h"
-#include "ui/ExceptionDialog.h"
 #include "platform/SafeReplace.h"
+#include "ui/ExceptionDialog.h"
 #include "ui_Unit1.h"
 
 class Announcer;
@@ -31,7 +31,7 @@ class QComboBox;
 class QToolButton;
 class SearchProgram;
 class TAddressCheckForm;
-class TOfficeSearchForm;
+class TPlaceSearchForm;
 struct OfficeFields;
 
 // The search window: the program's main form. It owns the one SearchProgram of the run from
@@ -106,7 +106,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     QMenu* Search1 = nullptr;
     QAction* FindOffice1 = nullptr;
     QToolButton* ToolButton3 = nullptr;
-    std::unique_ptr<TOfficeSearchForm> officeSearch;
+    std::unique_ptr<TPlaceSearchForm> placeSearch;
     // Says the result of a search to a screen reader while the focus stays in the code field.
     Announcer* Notice = nullptr;
 
@@ -129,7 +129,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
     template <class Control, class Signal>
     void Route(Control* control, Signal signal, Handler handler);
     void ConnectEvents();
-    void AddOfficeSearch();
+    void AddPlaceSearch();
     // The search window and the address check, made together the first time either is wanted,
     // and what each tells connected here.
     void MakeChildWindows();

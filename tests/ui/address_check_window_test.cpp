@@ -21,8 +21,8 @@
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
 #include "ui/AddressCheckForm.h"
-#include "ui/OfficeSearchForm.h"
 #include "ui/PlaceIndexHolder.h"
+#include "ui/PlaceSearchForm.h"
 #include "ui/Unit1.h"
 
 using namespace ui_test;
@@ -178,9 +178,9 @@ void AddressCheckWindowTest::pickRunSave_countsRowsAndOpensTheSearch() {
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::mouseClick(w.Results->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(w.Results->viewport(), Qt::LeftButton, {}, cell.center());
-    QVERIFY(f.form->officeSearch != nullptr);
-    QTRY_VERIFY(f.form->officeSearch->isVisible());
-    QCOMPARE(f.form->officeSearch->SearchEdit->text(), QStringLiteral("東京都千代田区大手町1-1"));
+    QVERIFY(f.form->placeSearch != nullptr);
+    QTRY_VERIFY(f.form->placeSearch->isVisible());
+    QCOMPARE(f.form->placeSearch->SearchEdit->text(), QStringLiteral("東京都千代田区大手町1-1"));
 }
 
 void AddressCheckWindowTest::stop_savesNothing() {
@@ -249,7 +249,7 @@ void AddressCheckWindowTest::index_oneSharedWithTheSearchAndMadeAgainForANewList
 
     // The search window asks for the index; the check runs on that same one.
     f.form->FindOffice1->trigger();
-    TOfficeSearchForm* search = f.form->officeSearch.get();
+    TPlaceSearchForm* search = f.form->placeSearch.get();
     QTRY_VERIFY_WITH_TIMEOUT(search->IndexReady(), 20000);
     QVERIFY(search->Index()->HasAreas());
     TAddressCheckForm& w = f.Open();
@@ -339,8 +339,8 @@ void AddressCheckWindowTest::legend_saysWhatEachVerdictMeans() {
     TAddressCheckForm& w = f.Open();
     QVERIFY(w.Legend->isVisible());
     const QStringList lines = w.Legend->text().split(QLatin1Char('\n'));
-    const QStringList verdicts{QStringLiteral("一致："), QStringLiteral("付与："),
-                               QStringLiteral("不一致："), QStringLiteral("候補複数："),
+    const QStringList verdicts{QStringLiteral("一致："),     QStringLiteral("付与："),
+                               QStringLiteral("不一致："),   QStringLiteral("候補複数："),
                                QStringLiteral("該当なし："), QStringLiteral("要確認：")};
     QCOMPARE(lines.size(), verdicts.size());
     for (int i = 0; i < verdicts.size(); ++i) {
@@ -400,8 +400,8 @@ void AddressCheckWindowTest::results_showNameAndCodeGivenAndOpenTheSearchByKeybo
     QTest::keyClick(w.Results, Qt::Key_Return);
     QCOMPARE(asked.count(), 1);
     QCOMPARE(asked[0][0].toString(), QStringLiteral("東京都千代田区大手町2"));
-    QTRY_VERIFY(f.form->officeSearch != nullptr && f.form->officeSearch->isVisible());
-    QCOMPARE(f.form->officeSearch->SearchEdit->text(), QStringLiteral("東京都千代田区大手町2"));
+    QTRY_VERIFY(f.form->placeSearch != nullptr && f.form->placeSearch->isVisible());
+    QCOMPARE(f.form->placeSearch->SearchEdit->text(), QStringLiteral("東京都千代田区大手町2"));
 
     // Without a name or a code column, those columns are not shown.
     WriteFile(f.folder.DataPath("plain.csv"), "東京都港区海岸1\n");

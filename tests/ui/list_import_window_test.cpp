@@ -21,8 +21,8 @@
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
 #include "ui/ImportFolder.h"
-#include "ui/OfficeHitModel.h"
-#include "ui/OfficeSearchForm.h"
+#include "ui/PlaceHitModel.h"
+#include "ui/PlaceSearchForm.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "window_driver.h"
@@ -491,7 +491,7 @@ void ListImportWindowTest::areaList_importedWithCtrlOAndFoundInTheSearch() {
 
     // The search window is open on the offices alone.
     QTest::keyClick(f.form.get(), Qt::Key_F, Qt::ControlModifier);
-    TOfficeSearchForm* search = f.form->officeSearch.get();
+    TPlaceSearchForm* search = f.form->placeSearch.get();
     QVERIFY(search != nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(search->IndexReady(), 20000);
     QVERIFY(search->AreaHint->isVisibleTo(search));
@@ -524,14 +524,14 @@ void ListImportWindowTest::areaList_importedWithCtrlOAndFoundInTheSearch() {
     QVERIFY(!search->AreaHint->isVisibleTo(search));
     search->SearchEdit->setText(QStringLiteral("しばこうえん"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
-    QCOMPARE(search->Hits->index(0, OfficeHitModel::kKind).data().toString(),
+    QCOMPARE(search->Hits->index(0, PlaceHitModel::kKind).data().toString(),
              QStringLiteral("地域"));
-    QCOMPARE(search->Hits->index(0, OfficeHitModel::kCode).data().toString(),
+    QCOMPARE(search->Hits->index(0, PlaceHitModel::kCode).data().toString(),
              QStringLiteral("105-0011"));
-    QCOMPARE(search->Hits->index(0, OfficeHitModel::kTownBlock).data().toString(),
+    QCOMPARE(search->Hits->index(0, PlaceHitModel::kTownBlock).data().toString(),
              QStringLiteral("芝公園"));
     search->SearchEdit->setText(QStringLiteral("〒105-0014"));
-    QTRY_COMPARE(search->Hits->index(0, OfficeHitModel::kTownBlock).data().toString(),
+    QTRY_COMPARE(search->Hits->index(0, PlaceHitModel::kTownBlock).data().toString(),
                  QStringLiteral("芝（１〜３丁目）"));
     QCOMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
 }

@@ -2,7 +2,7 @@
 
 #include "about_box_test.h"
 #include "access_test.h"
-#include "office_search_test.h"
+#include "place_search_test.h"
 #include "platform/qt/QtApplication.h"
 #include "search_window_test.h"
 
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     failed += QTest::qExec(&about, argc, argv);
     AccessTest access;
     failed += QTest::qExec(&access, argc, argv);
-    OfficeSearchTest officeSearch;
-    failed += QTest::qExec(&officeSearch, argc, argv);
+    PlaceSearchTest placeSearch;
+    failed += QTest::qExec(&placeSearch, argc, argv);
     return failed == 0 ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "ui/OfficeSearchForm.h"
+#include "ui/PlaceSearchForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +24,7 @@
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/Announcer.h"
-#include "ui/OfficeHitModel.h"
+#include "ui/PlaceHitModel.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
@@ -45,16 +45,16 @@ QString CountText(size_t count) {
 
 }  // namespace
 
-TOfficeSearchForm::TOfficeSearchForm(PlaceIndexHolder& places, QWidget& anchor)
+TPlaceSearchForm::TPlaceSearchForm(PlaceIndexHolder& places, QWidget& anchor)
     : QWidget(nullptr), places_(places), anchor_(anchor) {
     BuildWidgets();
     ConnectEvents();
 }
 
-TOfficeSearchForm::~TOfficeSearchForm() = default;
+TPlaceSearchForm::~TPlaceSearchForm() = default;
 
-void TOfficeSearchForm::BuildWidgets() {
-    setObjectName(QStringLiteral("OfficeSearchForm"));
+void TPlaceSearchForm::BuildWidgets() {
+    setObjectName(QStringLiteral("PlaceSearchForm"));
     setWindowTitle(QStringLiteral("郵便番号を探す"));
     setAccessibleName(QStringLiteral("郵便番号を探す"));
     setFont(ui::WindowFont());
@@ -79,7 +79,7 @@ void TOfficeSearchForm::BuildWidgets() {
     SearchEdit->setAttribute(Qt::WA_InputMethodEnabled, true);
     SearchLabel->setBuddy(SearchEdit);
 
-    Hits = new OfficeHitModel(this);
+    Hits = new PlaceHitModel(this);
     HitTable = new QTableView(this);
     HitTable->setObjectName(QStringLiteral("HitTable"));
     HitTable->setAccessibleName(QStringLiteral("見つかった地域と事業所"));
@@ -99,12 +99,12 @@ void TOfficeSearchForm::BuildWidgets() {
     // The list's order until a header is clicked.
     HitTable->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     HitTable->setSortingEnabled(true);
-    for (const auto& [column, width] : {std::pair{OfficeHitModel::kKind, 48},
-                                        {OfficeHitModel::kCode, 72},
-                                        {OfficeHitModel::kPrefecture, 64},
-                                        {OfficeHitModel::kCity, 110},
-                                        {OfficeHitModel::kTownBlock, 140},
-                                        {OfficeHitModel::kName, 190}}) {
+    for (const auto& [column, width] : {std::pair{PlaceHitModel::kKind, 48},
+                                        {PlaceHitModel::kCode, 72},
+                                        {PlaceHitModel::kPrefecture, 64},
+                                        {PlaceHitModel::kCity, 110},
+                                        {PlaceHitModel::kTownBlock, 140},
+                                        {PlaceHitModel::kName, 190}}) {
         HitTable->setColumnWidth(column, width);
     }
 
@@ -151,7 +151,7 @@ void TOfficeSearchForm::BuildWidgets() {
     // Sorting without a mouse: from the hits' menu (the menu key), or the header's own.
     SortMenu = HitMenu->addMenu(QStringLiteral("並べ替え(&S)"));
     SortMenu->setObjectName(QStringLiteral("SortMenu"));
-    for (int column = 0; column < OfficeHitModel::kColumnCount; ++column) {
+    for (int column = 0; column < PlaceHitModel::kColumnCount; ++column) {
         auto* by = SortMenu->addAction(Hits->headerData(column, Qt::Horizontal).toString() +
                                        QStringLiteral("(&%1)").arg(column + 1));
         by->setData(column);
@@ -194,7 +194,7 @@ void TOfficeSearchForm::BuildWidgets() {
     HitTable->installEventFilter(this);
 }
 
-void TOfficeSearchForm::ConnectEvents() {
+void TPlaceSearchForm::ConnectEvents() {
     connect(SearchEdit, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
     connect(typing_, &QTimer::timeout, this,
             [this] { platform::Guarded([this] { RunSearch(); }); });
@@ -233,7 +233,7 @@ void TOfficeSearchForm::ConnectEvents() {
     });
 }
 
-void TOfficeSearchForm::Open() {
+void TPlaceSearchForm::Open() {
     StartIndex();
     KeepOnMainScreen();
     show();
@@ -245,23 +245,23 @@ void TOfficeSearchForm::Open() {
     SearchEdit->selectAll();
 }
 
-void TOfficeSearchForm::OpenOn(const QString& text) {
+void TPlaceSearchForm::OpenOn(const QString& text) {
     Open();
     SearchEdit->setText(text);
 }
 
-void TOfficeSearchForm::KeepOnMainScreen() {
+void TPlaceSearchForm::KeepOnMainScreen() {
     ui::KeepOnScreenOf(*this, anchor_, placed_);
 }
 
-void TOfficeSearchForm::DropIndex() {
+void TPlaceSearchForm::DropIndex() {
     index_.reset();
     Hits->Clear();
     CountLabel->setText(places_.Building() ? QStringLiteral("一覧を準備しています…")
                                            : CountText(0));
 }
 
-void TOfficeSearchForm::StartIndex() {
+void TPlaceSearchForm::StartIndex() {
     if (index_) return;
     PlaceIndexHolder& places = places_;
     // Made already for another window.
@@ -273,7 +273,7 @@ void TOfficeSearchForm::StartIndex() {
     places.Ask();
 }
 
-void TOfficeSearchForm::TakeIndex() {
+void TPlaceSearchForm::TakeIndex() {
     const PlaceIndexHolder& places = places_;
     if (!places.Index()) {
         if (!places.Failure().empty()) {
@@ -287,16 +287,16 @@ void TOfficeSearchForm::TakeIndex() {
     RunSearch();
 }
 
-void TOfficeSearchForm::ShowKinds() {
+void TPlaceSearchForm::ShowKinds() {
     const bool areas = index_ != nullptr && index_->HasAreas();
-    HitTable->setColumnHidden(OfficeHitModel::kKind, !areas);
+    HitTable->setColumnHidden(PlaceHitModel::kKind, !areas);
     KindLabel->setVisible(areas);
     KindFilter->setVisible(areas);
     // Said once the index tells there is no area list.
     AreaHint->setVisible(index_ != nullptr && !areas);
 }
 
-void TOfficeSearchForm::RunSearch() {
+void TPlaceSearchForm::RunSearch() {
     typing_->stop();
     if (!index_) return;  // searched as soon as the index is there
     const QString text = SearchEdit->text();
@@ -327,24 +327,24 @@ void TOfficeSearchForm::RunSearch() {
     }
 }
 
-void TOfficeSearchForm::Tell(const QString& text) {
+void TPlaceSearchForm::Tell(const QString& text) {
     CountLabel->setText(text);
     // The hint after 見つかりません is there to read; said after every key it would be noise.
     Notice->Say(text.section(QLatin1Char('\n'), 0, 0));
 }
 
-void TOfficeSearchForm::ChooseHit(int row) {
+void TPlaceSearchForm::ChooseHit(int row) {
     if (row < 0 || row >= Hits->rowCount()) return;
     if (Hits->IsArea(row)) {
         QApplication::clipboard()->setText(Hits->RowAddressBlock(row));
         Tell(QStringLiteral("〒%1 をコピーしました")
-                 .arg(Hits->RowTexts(row).value(OfficeHitModel::kCode)));
+                 .arg(Hits->RowTexts(row).value(PlaceHitModel::kCode)));
         return;
     }
     emit OfficeChosen(Hits->Office(row));
 }
 
-void TOfficeSearchForm::ShowSortChoices() {
+void TPlaceSearchForm::ShowSortChoices() {
     const QHeaderView* header = HitTable->horizontalHeader();
     const int sorted = header->sortIndicatorSection();
     for (QAction* by : SortMenu->actions()) {
@@ -355,7 +355,7 @@ void TOfficeSearchForm::ShowSortChoices() {
     }
 }
 
-void TOfficeSearchForm::SortBy(int column) {
+void TPlaceSearchForm::SortBy(int column) {
     const QHeaderView* header = HitTable->horizontalHeader();
     // The column sorted already goes the other way, as a second click on its header does.
     const bool again = column >= 0 && header->sortIndicatorSection() == column &&
@@ -363,14 +363,14 @@ void TOfficeSearchForm::SortBy(int column) {
     HitTable->sortByColumn(column, again ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
-QList<int> TOfficeSearchForm::SelectedRows() const {
+QList<int> TPlaceSearchForm::SelectedRows() const {
     QList<int> rows;
     for (const QModelIndex& row : HitTable->selectionModel()->selectedRows()) rows << row.row();
     std::sort(rows.begin(), rows.end());
     return rows;
 }
 
-void TOfficeSearchForm::CopySelectedHits() {
+void TPlaceSearchForm::CopySelectedHits() {
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty()) return;
     QStringList blocks;
@@ -378,20 +378,20 @@ void TOfficeSearchForm::CopySelectedHits() {
     QApplication::clipboard()->setText(blocks.join(QStringLiteral("\n\n")));
 }
 
-void TOfficeSearchForm::CopySelectedCodes() {
+void TPlaceSearchForm::CopySelectedCodes() {
     const QList<int> rows = SelectedRows();
     if (rows.isEmpty()) return;
     QStringList codes;
-    for (const int row : rows) codes << Hits->RowTexts(row).value(OfficeHitModel::kCode);
+    for (const int row : rows) codes << Hits->RowTexts(row).value(PlaceHitModel::kCode);
     QApplication::clipboard()->setText(codes.join(QLatin1Char('\n')));
 }
 
-void TOfficeSearchForm::CopySelectedTable() {
+void TPlaceSearchForm::CopySelectedTable() {
     const QString table = ui::SelectedRowsAsTable(*HitTable);
     if (!table.isEmpty()) QApplication::clipboard()->setText(table);
 }
 
-bool TOfficeSearchForm::eventFilter(QObject* watched, QEvent* event) {
+bool TPlaceSearchForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == HitTable && event->type() == QEvent::FocusIn) {
         // Once Qt has told the table as focused, and the row to be on is chosen.
         QMetaObject::invokeMethod(

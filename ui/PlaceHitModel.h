@@ -16,13 +16,13 @@
 // turned into text only when they are shown, so a broad query scrolls as easily as a narrow one.
 // Hits keep their order (code order with areas; the office list's order without them) until a
 // column is sorted; a sort stays for the next hits.
-class OfficeHitModel : public QAbstractTableModel {
+class PlaceHitModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
     enum Column { kKind, kCode, kPrefecture, kCity, kTownBlock, kName, kReading, kColumnCount };
 
-    explicit OfficeHitModel(QObject* parent = nullptr);
+    explicit PlaceHitModel(QObject* parent = nullptr);
 
     void SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits);
     void Clear();

@@ -1,4 +1,4 @@
-#include "ui/OfficeHitModel.h"
+#include "ui/PlaceHitModel.h"
 
 #include <algorithm>
 #include <string>
@@ -16,17 +16,17 @@ constexpr qsizetype kShownRowsKept = 4096;
 // A column's text of an office, in Shift-JIS.
 AnsiString ColumnText(const OfficeFields& office, int column) {
     switch (column) {
-        case OfficeHitModel::kKind:
+        case PlaceHitModel::kKind:
             return platform::Utf8ToCp932(PlaceIndex::kOfficeKind);
-        case OfficeHitModel::kCode:
+        case PlaceHitModel::kCode:
             return office.code;
-        case OfficeHitModel::kPrefecture:
+        case PlaceHitModel::kPrefecture:
             return office.prefecture;
-        case OfficeHitModel::kCity:
+        case PlaceHitModel::kCity:
             return office.city;
-        case OfficeHitModel::kTownBlock:
+        case PlaceHitModel::kTownBlock:
             return office.townBlock;
-        case OfficeHitModel::kName:
+        case PlaceHitModel::kName:
             return office.name;
         default:
             return office.reading;
@@ -35,9 +35,9 @@ AnsiString ColumnText(const OfficeFields& office, int column) {
 
 }  // namespace
 
-OfficeHitModel::OfficeHitModel(QObject* parent) : QAbstractTableModel(parent) {}
+PlaceHitModel::PlaceHitModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void OfficeHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits) {
+void PlaceHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits) {
     beginResetModel();
     if (index != index_) readings_.reset();
     index_ = std::move(index);
@@ -47,11 +47,11 @@ void OfficeHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vecto
     endResetModel();
 }
 
-void OfficeHitModel::Clear() {
+void PlaceHitModel::Clear() {
     SetHits(nullptr, {});
 }
 
-void OfficeHitModel::sort(int column, Qt::SortOrder order) {
+void PlaceHitModel::sort(int column, Qt::SortOrder order) {
     beginResetModel();
     sortColumn_ = column < kColumnCount ? column : -1;
     sortOrder_ = order;
@@ -60,7 +60,7 @@ void OfficeHitModel::sort(int column, Qt::SortOrder order) {
     endResetModel();
 }
 
-AnsiString OfficeHitModel::SortKey(uint32_t place, int column) const {
+AnsiString PlaceHitModel::SortKey(uint32_t place, int column) const {
     if (index_->KindOf(place) == PlaceIndex::Kind::office) {
         return ColumnText(index_->OfficeAt(place), column);
     }
@@ -83,7 +83,7 @@ AnsiString OfficeHitModel::SortKey(uint32_t place, int column) const {
     }
 }
 
-std::string OfficeHitModel::OrderKey(uint32_t place, int column) const {
+std::string PlaceHitModel::OrderKey(uint32_t place, int column) const {
     std::string key = SortKey(place, column);
     if (column == kPrefecture) {
         // Local government code order; a name that is no prefecture after all of them.
@@ -100,7 +100,7 @@ std::string OfficeHitModel::OrderKey(uint32_t place, int column) const {
     return key;
 }
 
-void OfficeHitModel::ApplySort() {
+void PlaceHitModel::ApplySort() {
     if (!index_) return;
     // With areas, places are in code order; offices alone keep the list's order.
     if (index_->HasAreas()) {
@@ -121,39 +121,39 @@ void OfficeHitModel::ApplySort() {
     if (sortOrder_ == Qt::DescendingOrder) std::reverse(hits_.begin(), hits_.end());
 }
 
-int OfficeHitModel::rowCount(const QModelIndex& parent) const {
+int PlaceHitModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(hits_.size());
 }
 
-int OfficeHitModel::columnCount(const QModelIndex& parent) const {
+int PlaceHitModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : kColumnCount;
 }
 
-bool OfficeHitModel::IsArea(int row) const {
+bool PlaceHitModel::IsArea(int row) const {
     return index_->KindOf(hits_.at(static_cast<size_t>(row))) == PlaceIndex::Kind::area;
 }
 
-OfficeFields OfficeHitModel::Office(int row) const {
+OfficeFields PlaceHitModel::Office(int row) const {
     return index_->OfficeAt(hits_.at(static_cast<size_t>(row)));
 }
 
-QString OfficeHitModel::RowAddressBlock(int row) const {
+QString PlaceHitModel::RowAddressBlock(int row) const {
     if (!IsArea(row)) return AddressBlock(Office(row));
     return QString::fromStdString(index_->AddressBlock(hits_.at(static_cast<size_t>(row))));
 }
 
-QString OfficeHitModel::ShownCode(const AnsiString& code) {
+QString PlaceHitModel::ShownCode(const AnsiString& code) {
     const QString text = QString::fromStdString(code);
     return text.size() == 7 ? text.left(3) + QLatin1Char('-') + text.mid(3) : text;
 }
 
-QString OfficeHitModel::AddressBlock(const OfficeFields& office) {
+QString PlaceHitModel::AddressBlock(const OfficeFields& office) {
     return QStringLiteral("〒") + ShownCode(office.code) + QLatin1Char('\n') +
            FromAnsi(office.prefecture + office.city + office.townBlock) + QLatin1Char('\n') +
            FromAnsi(office.name);
 }
 
-QStringList OfficeHitModel::RowTexts(int row) const {
+QStringList PlaceHitModel::RowTexts(int row) const {
     if (const auto found = shown_.constFind(row); found != shown_.constEnd()) return *found;
     if (IsArea(row)) {
         const PlaceIndex::Place area = index_->At(hits_.at(static_cast<size_t>(row)));
@@ -181,7 +181,7 @@ QStringList OfficeHitModel::RowTexts(int row) const {
     return texts;
 }
 
-QVariant OfficeHitModel::data(const QModelIndex& index, int role) const {
+QVariant PlaceHitModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= kColumnCount) return {};
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) {
         return {};
@@ -189,7 +189,7 @@ QVariant OfficeHitModel::data(const QModelIndex& index, int role) const {
     return RowTexts(index.row()).value(index.column());
 }
 
-QVariant OfficeHitModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant PlaceHitModel::headerData(int section, Qt::Orientation orientation, int role) const {
     // A column clicked first sorts ascending, whatever the last one showed.
     if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole) {
         return static_cast<int>(Qt::AscendingOrder);

@@ -4,7 +4,7 @@
 
 // The window that finds offices by name, reading, address or code: how it opens from the main
 // window, what typing shows, choosing and copying hits, its keys.
-class OfficeSearchTest : public QObject {
+class PlaceSearchTest : public QObject {
     Q_OBJECT
 
   private slots:

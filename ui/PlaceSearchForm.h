@@ -6,7 +6,7 @@
 #include "data/search/NameSearch.h"
 
 class Announcer;
-class OfficeHitModel;
+class PlaceHitModel;
 class PlaceIndex;
 class QAction;
 class QComboBox;
@@ -22,12 +22,12 @@ class PlaceIndexHolder;
 // user types. Choosing an office is told by a signal; the main window decides what to show.
 // Choosing an area copies its address block. The index behind it is the shared one, asked for
 // the first time the window opens; the window places itself on the screen of its anchor.
-class TOfficeSearchForm : public QWidget {
+class TPlaceSearchForm : public QWidget {
     Q_OBJECT
 
   public:
-    TOfficeSearchForm(PlaceIndexHolder& places, QWidget& anchor);
-    ~TOfficeSearchForm() override;
+    TPlaceSearchForm(PlaceIndexHolder& places, QWidget& anchor);
+    ~TPlaceSearchForm() override;
 
     // Shows the window and puts the focus in the search field.
     void Open();
@@ -65,7 +65,7 @@ class TOfficeSearchForm : public QWidget {
     QMenu* SortMenu = nullptr;
     // The hits' menu by the menu key or Shift+F10.
     QAction* ShowMenu = nullptr;
-    OfficeHitModel* Hits = nullptr;
+    PlaceHitModel* Hits = nullptr;
     // Says the count, a copy and what went wrong while the focus stays where the user is.
     Announcer* Notice = nullptr;
 

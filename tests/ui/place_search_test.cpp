@@ -1,4 +1,4 @@
-#include "office_search_test.h"
+#include "place_search_test.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "test_support.h"
-#include "ui/OfficeHitModel.h"
-#include "ui/OfficeSearchForm.h"
+#include "ui/PlaceHitModel.h"
+#include "ui/PlaceSearchForm.h"
 #include "ui/Unit1.h"
 #include "ui/WindowPlace.h"
 #include "window_driver.h"
@@ -32,9 +32,9 @@ const QString kNotFound = QStringLiteral(
     "。");
 
 // Opens the search window with Ctrl+F and waits for its index.
-TOfficeSearchForm* OpenSearch(TForm1& form) {
+TPlaceSearchForm* OpenSearch(TForm1& form) {
     QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-    TOfficeSearchForm* search = form.officeSearch.get();
+    TPlaceSearchForm* search = form.placeSearch.get();
     if (search == nullptr || !QTest::qWaitForWindowActive(search)) return nullptr;
     if (!QTest::qWaitFor([search] { return search->IndexReady(); }, 20000)) return nullptr;
     return search;
@@ -49,7 +49,7 @@ struct SearchOnSample {
     }
     ProgramFolder folder;
     std::unique_ptr<TForm1> form;
-    TOfficeSearchForm* search = nullptr;
+    TPlaceSearchForm* search = nullptr;
 };
 
 // Types as a user does: ASCII from the keyboard, the rest committed by the input method one
@@ -68,13 +68,13 @@ void TypeText(QWidget* widget, const QString& text) {
     }
 }
 
-void Type(TOfficeSearchForm& search, const QString& text) {
+void Type(TPlaceSearchForm& search, const QString& text) {
     search.SearchEdit->clear();
     TypeText(search.SearchEdit, text);
 }
 
 // The cells a row shows (without the area list, no kind column).
-QStringList Row(const TOfficeSearchForm& search, int row) {
+QStringList Row(const TPlaceSearchForm& search, int row) {
     QStringList cells;
     for (int c = 0; c < search.Hits->columnCount(); ++c) {
         if (!search.HitTable->isColumnHidden(c)) {
@@ -86,14 +86,14 @@ QStringList Row(const TOfficeSearchForm& search, int row) {
 
 }  // namespace
 
-void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
+void PlaceSearchTest::menuShortcutAndButton_openTheWindow() {
     ProgramFolder folder;
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
 
     // Nothing of the search is made while the program starts.
-    QVERIFY(!form->officeSearch);
+    QVERIFY(!form->placeSearch);
     QStringList menus;
     for (QAction* a : form->MainMenu1->actions()) menus << a->text();
     QCOMPARE(menus, (QStringList{"ファイル(&F)", "検索(&S)", "ヘルプ(&H)"}));
@@ -113,7 +113,7 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     QTest::mouseClick(form->RadioButton2, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), form->Edit1);
     QTest::keyClick(form->Edit1, Qt::Key_F, Qt::ControlModifier);
-    TOfficeSearchForm* search = form->officeSearch.get();
+    TPlaceSearchForm* search = form->placeSearch.get();
     QVERIFY(search);
     QTRY_VERIFY(search->isVisible());
     QCOMPARE(search->windowTitle(), QStringLiteral("郵便番号を探す"));
@@ -140,7 +140,7 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     QTRY_VERIFY(!search->isVisible());
     QTest::mouseClick(form->ToolButton3, Qt::LeftButton);
     QTRY_VERIFY(search->isVisible());
-    QCOMPARE(form->officeSearch.get(), search);
+    QCOMPARE(form->placeSearch.get(), search);
     QVERIFY(folder.boxes().empty());
 
     // Left open, it does not keep the program running once the main window is closed.
@@ -148,7 +148,7 @@ void OfficeSearchTest::menuShortcutAndButton_openTheWindow() {
     QVERIFY(!search->testAttribute(Qt::WA_QuitOnClose));
 }
 
-void OfficeSearchTest::typing_showsTheCountAndTheHits() {
+void PlaceSearchTest::typing_showsTheCountAndTheHits() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
@@ -188,19 +188,19 @@ void OfficeSearchTest::typing_showsTheCountAndTheHits() {
     QVERIFY(folder.boxes().empty());
 }
 
-void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
+void PlaceSearchTest::choosingAHit_showsItInTheLocationSearch() {
     ProgramFolder folder;
     folder.WriteSource(SampleRecords());
     auto form = OpenWindow();
     QVERIFY(form);
     // From the code search with a code typed: the hit turns the location search back on.
     TypeCode(*form, QStringLiteral("1058790"));
-    TOfficeSearchForm* search = OpenSearch(*form);
+    TPlaceSearchForm* search = OpenSearch(*form);
     QVERIFY(search);
 
     // The search window tells which office was chosen; the main window shows it.
     std::vector<OfficeFields> chosen;
-    QObject::connect(search, &TOfficeSearchForm::OfficeChosen, search,
+    QObject::connect(search, &TPlaceSearchForm::OfficeChosen, search,
                      [&chosen](const OfficeFields& office) { chosen.push_back(office); });
 
     Type(*search, QStringLiteral("見本 大手町"));
@@ -255,7 +255,7 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
     QCOMPARE(chosen.size(), size_t{4});
 
     // Without the main window listening, a choice changes nothing there.
-    QObject::disconnect(search, &TOfficeSearchForm::OfficeChosen, form.get(), nullptr);
+    QObject::disconnect(search, &TPlaceSearchForm::OfficeChosen, form.get(), nullptr);
     doubleClick(1);
     QCOMPARE(chosen.size(), size_t{5});
     QCOMPARE(form->ComboBox3->currentText(),
@@ -264,7 +264,7 @@ void OfficeSearchTest::choosingAHit_showsItInTheLocationSearch() {
     QVERIFY(folder.boxes().empty());
 }
 
-void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
+void PlaceSearchTest::copying_givesAddressBlocksWithoutABox() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
@@ -299,7 +299,7 @@ void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
                             "100-8791\t東京都\t千代田区\t大手町２丁目\t見本生命保険\tｶﾅ\r\n"));
 
     // Each copy gives the rows in the order the table shows them.
-    search->HitTable->sortByColumn(OfficeHitModel::kName, Qt::AscendingOrder);  // 重 生 物
+    search->HitTable->sortByColumn(PlaceHitModel::kName, Qt::AscendingOrder);  // 重 生 物
     search->HitTable->selectAll();
     search->CopyCodes->trigger();
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("100-8791\n100-8791\n100-8791"));
@@ -321,7 +321,7 @@ void OfficeSearchTest::copying_givesAddressBlocksWithoutABox() {
     QVERIFY(folder.escaped().empty());
 }
 
-void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
+void PlaceSearchTest::headerClicks_sortAndReverseTheHits() {
     ProgramFolder folder;
     // Readings and names whose orders differ from the list's.
     const auto line = [](const char* reading, const char* name, const char* city,
@@ -338,7 +338,7 @@ void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
                         line("ｱｵｷ", "見本青木支店", "新宿区", "1638792")});
     auto form = OpenWindow();
     QVERIFY(form);
-    TOfficeSearchForm* search = OpenSearch(*form);
+    TPlaceSearchForm* search = OpenSearch(*form);
     QVERIFY(search);
     Type(*search, QStringLiteral("見本"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("4 件"));
@@ -350,7 +350,7 @@ void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
         return texts;
     };
     const QStringList listOrder{"105-8792", "100-8792", "105-8791", "163-8792"};
-    QCOMPARE(column(OfficeHitModel::kCode), listOrder);
+    QCOMPARE(column(PlaceHitModel::kCode), listOrder);
 
     QHeaderView* header = search->HitTable->horizontalHeader();
     const auto click = [&](int section) {
@@ -362,22 +362,22 @@ void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
         int shown;
         QStringList texts;
     } clicks[] = {
-        {OfficeHitModel::kCode,
-         OfficeHitModel::kCode,
+        {PlaceHitModel::kCode,
+         PlaceHitModel::kCode,
          {"100-8792", "105-8791", "105-8792", "163-8792"}},
-        {OfficeHitModel::kCode,
-         OfficeHitModel::kCode,
+        {PlaceHitModel::kCode,
+         PlaceHitModel::kCode,
          {"163-8792", "105-8792", "105-8791", "100-8792"}},
         // Equal readings keep the list's order; reversed, they are reversed too.
-        {OfficeHitModel::kReading,
-         OfficeHitModel::kName,
+        {PlaceHitModel::kReading,
+         PlaceHitModel::kName,
          {"見本青木", "見本青木支店", "見本今井", "見本上田"}},
-        {OfficeHitModel::kReading,
-         OfficeHitModel::kName,
+        {PlaceHitModel::kReading,
+         PlaceHitModel::kName,
          {"見本上田", "見本今井", "見本青木支店", "見本青木"}},
         // Another column first sorts ascending again.
-        {OfficeHitModel::kCity,
-         OfficeHitModel::kCode,
+        {PlaceHitModel::kCity,
+         PlaceHitModel::kCode,
          {"105-8792", "105-8791", "163-8792", "100-8792"}},  // 港 新 千 in Shift-JIS order
     };
     for (const auto& c : clicks) {
@@ -387,13 +387,13 @@ void OfficeSearchTest::headerClicks_sortAndReverseTheHits() {
     // A new search keeps the sort.
     Type(*search, QStringLiteral("見本 区"));
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("4 件"));
-    QCOMPARE(column(OfficeHitModel::kCode), clicks[4].texts);
+    QCOMPARE(column(PlaceHitModel::kCode), clicks[4].texts);
     // The list's order comes back when the sort is taken off.
     search->HitTable->sortByColumn(-1, Qt::AscendingOrder);
-    QCOMPARE(column(OfficeHitModel::kCode), listOrder);
+    QCOMPARE(column(PlaceHitModel::kCode), listOrder);
 }
 
-void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
+void PlaceSearchTest::keys_downEscAndColumnWidthsKept() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
@@ -407,8 +407,8 @@ void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
     QCOMPARE(search->HitTable->currentIndex().row(), 0);
     QVERIFY(search->HitTable->selectionModel()->isRowSelected(0, {}));
 
-    search->HitTable->horizontalHeader()->resizeSection(OfficeHitModel::kCode, 123);
-    search->HitTable->horizontalHeader()->resizeSection(OfficeHitModel::kCity, 77);
+    search->HitTable->horizontalHeader()->resizeSection(PlaceHitModel::kCode, 123);
+    search->HitTable->horizontalHeader()->resizeSection(PlaceHitModel::kCity, 77);
     QTest::keyClick(search->HitTable, Qt::Key_Escape);
     QTRY_VERIFY(!search->isVisible());
 
@@ -417,13 +417,13 @@ void OfficeSearchTest::keys_downEscAndColumnWidthsKept() {
     QTest::keyClick(form.get(), Qt::Key_F, Qt::ControlModifier);
     QTRY_VERIFY(search->isVisible());
     QTRY_COMPARE(QApplication::focusWidget(), search->SearchEdit);
-    QCOMPARE(search->HitTable->columnWidth(OfficeHitModel::kCode), 123);
-    QCOMPARE(search->HitTable->columnWidth(OfficeHitModel::kCity), 77);
+    QCOMPARE(search->HitTable->columnWidth(PlaceHitModel::kCode), 123);
+    QCOMPARE(search->HitTable->columnWidth(PlaceHitModel::kCity), 77);
     QTest::keyClick(search->SearchEdit, Qt::Key_Escape);
     QTRY_VERIFY(!search->isVisible());
 }
 
-void OfficeSearchTest::window_staysOnTheMainWindowsScreen() {
+void PlaceSearchTest::window_staysOnTheMainWindowsScreen() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
@@ -453,7 +453,7 @@ void OfficeSearchTest::window_staysOnTheMainWindowsScreen() {
     QCOMPARE(search->pos(), inside);
 }
 
-void OfficeSearchTest::windowLargerThanTheScreen_keepsItsTopLeftOnIt() {
+void PlaceSearchTest::windowLargerThanTheScreen_keepsItsTopLeftOnIt() {
     QWidget anchor;
     anchor.resize(200, 100);
     const QRect room = anchor.screen()->availableGeometry();
@@ -468,7 +468,7 @@ void OfficeSearchTest::windowLargerThanTheScreen_keepsItsTopLeftOnIt() {
     }
 }
 
-void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
+void PlaceSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
@@ -483,14 +483,14 @@ void OfficeSearchTest::listReloaded_dropsTheHitsAndSearchesAgain() {
     QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("7 件"));
 }
 
-void OfficeSearchTest::nationalList_findsAndShowsAnOffice() {
+void PlaceSearchTest::nationalList_findsAndShowsAnOffice() {
     const std::string national = std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV";
     if (!std::filesystem::exists(national)) QSKIP("the national list is not beside the project");
     ProgramFolder folder;
     std::filesystem::copy_file(national, folder.DataPath("JIGYOSYO.CSV"));
     auto form = OpenWindow();
     QVERIFY(form);
-    TOfficeSearchForm* search = OpenSearch(*form);
+    TPlaceSearchForm* search = OpenSearch(*form);
     QVERIFY(search);
 
     TypeText(search->SearchEdit, QStringLiteral("にほんけいざいしんぶんしゃ 〒100"));
@@ -518,12 +518,12 @@ void OfficeSearchTest::nationalList_findsAndShowsAnOffice() {
     QVERIFY(folder.boxes().empty());
 }
 
-void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
+void PlaceSearchTest::areas_searchAnAreaThenCopyIt() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
     // Without the area list: offices alone, and a line on how to add the areas.
-    QVERIFY(search->HitTable->isColumnHidden(OfficeHitModel::kKind));
+    QVERIFY(search->HitTable->isColumnHidden(PlaceHitModel::kKind));
     QVERIFY(!search->KindFilter->isVisibleTo(search));
     QVERIFY(search->AreaHint->isVisibleTo(search));
     QVERIFY(search->AreaHint->text().contains(QStringLiteral("ken_all.zip")));
@@ -543,10 +543,10 @@ void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
                   area("1050011", "シバコウエン", "芝公園"));
     emit form->AreaListReplaced();
     QTRY_VERIFY(search->IndexReady());
-    QVERIFY(!search->HitTable->isColumnHidden(OfficeHitModel::kKind));
+    QVERIFY(!search->HitTable->isColumnHidden(PlaceHitModel::kKind));
     QVERIFY(search->KindFilter->isVisibleTo(search));
     QVERIFY(!search->AreaHint->isVisibleTo(search));
-    QCOMPARE(search->Hits->headerData(OfficeHitModel::kKind, Qt::Horizontal).toString(),
+    QCOMPARE(search->Hits->headerData(PlaceHitModel::kKind, Qt::Horizontal).toString(),
              QStringLiteral("種別"));
 
     Type(*search, QStringLiteral("しばこうえん"));
@@ -568,14 +568,14 @@ void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
     const auto kinds = [search] {
         QStringList texts;
         for (int r = 0; r < search->Hits->rowCount(); ++r) {
-            texts << search->Hits->index(r, OfficeHitModel::kKind).data().toString();
+            texts << search->Hits->index(r, PlaceHitModel::kKind).data().toString();
         }
         return texts;
     };
     const QStringList all = kinds();
     QCOMPARE(all.mid(0, 2), (QStringList{"地域", "地域"}));
     QVERIFY(all.mid(2).count(QStringLiteral("事業所")) == all.size() - 2);
-    QCOMPARE(search->Hits->index(0, OfficeHitModel::kTownBlock).data().toString(), QString());
+    QCOMPARE(search->Hits->index(0, PlaceHitModel::kTownBlock).data().toString(), QString());
     search->KindFilter->setCurrentIndex(2);
     QTRY_COMPARE(kinds(), all.mid(2));
     search->KindFilter->setCurrentIndex(1);
@@ -584,7 +584,7 @@ void OfficeSearchTest::areas_searchAnAreaThenCopyIt() {
     QTRY_COMPARE(kinds(), all);
 }
 
-void OfficeSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByReading() {
+void PlaceSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByReading() {
     SearchOnSample opened;
     QVERIFY(opened.search);
     auto& [folder, form, search] = opened;
@@ -611,7 +611,7 @@ void OfficeSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsBy
     const auto codes = [search] {
         QStringList texts;
         for (int r = 0; r < search->Hits->rowCount(); ++r) {
-            texts << search->Hits->index(r, OfficeHitModel::kCode).data().toString();
+            texts << search->Hits->index(r, PlaceHitModel::kCode).data().toString();
         }
         return texts;
     };
@@ -666,13 +666,13 @@ void OfficeSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsBy
         if (menu != nullptr) QTest::keyClick(menu, Qt::Key_3);
     });
     emit header->customContextMenuRequested(QPoint(5, 5));
-    QCOMPARE(header->sortIndicatorSection(), static_cast<int>(OfficeHitModel::kPrefecture));
+    QCOMPARE(header->sortIndicatorSection(), static_cast<int>(PlaceHitModel::kPrefecture));
     auto checked = std::make_shared<bool>(false);
     QTimer::singleShot(0, [checked] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) return;
         for (QAction* by : menu->actions()) {
-            if (by->isChecked()) *checked = by->data().toInt() == OfficeHitModel::kPrefecture;
+            if (by->isChecked()) *checked = by->data().toInt() == PlaceHitModel::kPrefecture;
         }
         menu->close();
     });
