@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressListMaker.h"
 #include "HeapCount.h"
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressCsv.h"
@@ -66,50 +67,8 @@ const Lists& Loaded() {
     return lists;
 }
 
-// A list as an office would keep it: a header, then name, address and code, the address written
-// the ways people write it (with or without the prefecture, 丁目 in words or dashes, a floor),
-// the code right, wrong or missing. The same list every time.
 std::string MakeList(const Lists& lists, size_t rows) {
-    std::minstd_rand draw(20260301);
-    const auto pick = [&](uint32_t n) {
-        return std::uniform_int_distribution<uint32_t>(0, n - 1)(draw);
-    };
-    std::string csv = "名前,住所,郵便番号\r\n";
-    areacodec::LineSplitter splitter;
-    areacodec::FieldViews f;
-    size_t count = 0;
-    for (size_t row = 0; row < rows; ++row) {
-        const std::string& record =
-            lists.records[pick(static_cast<uint32_t>(lists.records.size()))];
-        splitter.Split(record, f, count);
-        const std::string_view shown =
-            areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]);
-        const std::string_view base = shown.substr(0, shown.find("（"));
-        const addresstext::Town town = addresstext::SplitTown(addresstext::Normalise(shown));
-        std::string address;
-        if (pick(10) != 0) address += f[areacodec::kPrefecture];
-        address += f[areacodec::kCity];
-        address += base;
-        if (town.note == addresstext::Note::chome && !town.chome.empty()) {
-            address += std::to_string(town.chome[0].first) + (pick(2) ? "丁目" : "-");
-            address += std::to_string(1 + pick(20)) + "-" + std::to_string(1 + pick(30));
-        } else if (town.note == addresstext::Note::floor) {
-            address += std::to_string(town.floor) + "階";
-        } else {
-            address += std::to_string(1 + pick(50)) + "番地" + std::to_string(1 + pick(9));
-        }
-        std::string code(f[areacodec::kCode]);
-        const uint32_t kind = pick(10);
-        if (kind < 5) {
-            code.clear();
-        } else if (kind < 9) {
-            code = addresstext::ShownCode(code);
-        } else {
-            code[6] = code[6] == '9' ? '0' : static_cast<char>(code[6] + 1);
-        }
-        csv += "会社" + std::to_string(row) + ",\"" + address + "\"," + code + "\r\n";
-    }
-    return csv;
+    return address_list_maker::MakeList(lists.records, rows);
 }
 
 // Runs the check over the list; the output is counted, not kept.

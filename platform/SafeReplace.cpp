@@ -360,6 +360,20 @@ bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& e
     return true;
 }
 
+bool PutFile(const std::string& path, std::string_view bytes, std::string& error) {
+    RemoveLeftovers(path);
+    Temporary temp;
+    int e = temp.Create(FolderPart(path) + "/" + TemporaryPrefix(path) + "XXXXXX", 0600);
+    if (e == 0) e = WriteAll(temp.Descriptor(), bytes);
+    if (e == 0 && ::rename(temp.Path().c_str(), path.c_str()) != 0) e = errno;
+    if (e != 0) {
+        error = std::strerror(e);
+        return false;
+    }
+    temp.Keep();
+    return true;
+}
+
 namespace {
 
 // What InspectOutput refuses, as an errno value and in words.

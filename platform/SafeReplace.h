@@ -45,6 +45,11 @@ struct ReplaceReport {
 bool ReplaceFile(const std::string& path, std::string_view bytes, std::string& error,
                  const ReplaceHook& hook = {}, ReplaceReport* report = nullptr);
 
+// Puts `bytes` at `path` whole or not at all, with no backup: a fresh temporary beside it (mode
+// 0600, never through a link) renamed over whatever is there, a link itself and not what it
+// leads to. For files that can be made again from others. False with `error` (UTF-8).
+bool PutFile(const std::string& path, std::string_view bytes, std::string& error);
+
 // Makes each missing folder of `folder`, private to the user (0700); 0 or an errno value.
 int MakePrivateFolders(const std::string& folder);
 

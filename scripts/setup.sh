@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xvfb xauth xdotool x11-utils
   clang libclang-rt-14-dev time ccache
-  libicu-dev libzip-dev qt6-svg-dev desktop-file-utils appstream dpkg-dev file
+  libicu-dev libzip-dev libxxhash-dev qt6-svg-dev desktop-file-utils appstream dpkg-dev file
   imagemagick
   unicode-data python3
   qt6-translations-l10n

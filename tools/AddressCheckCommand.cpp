@@ -9,7 +9,7 @@
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressCsv.h"
 #include "data/address/AddressListFile.h"
-#include "data/address/AddressPlaces.h"
+#include "data/address/SavedPlaces.h"
 #include "data/area/AreaList.h"
 #include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
@@ -131,14 +131,19 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     if (areaPath.empty()) {
         return Refuse("no folder to hold the area list: neither XDG_DATA_HOME nor HOME names one");
     }
-    AreaListOpening areas = OpenAreaList(areaPath);
+    AreaListOpening areas = OpenAreaList(areaPath, false, true);
     if (areas.outcome != AreaListOpening::Outcome::opened) {
         return Refuse(AreaListWords(areas, areaPath));
     }
-    TStringList offices;
-    if (std::filesystem::exists(places.sourceList, ec)) offices.LoadFromFile(places.sourceList);
-    const PlaceIndex index(std::move(offices), std::move(areas.list));
-    const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(index);
+    savedplaces::Request request;
+    if (std::filesystem::exists(places.sourceList, ec)) {
+        request.offices.LoadFromFile(places.sourceList);
+    }
+    request.areas = std::move(areas.list);
+    request.indexFile = savedplaces::IndexPathFor(areaPath);
+    request.wantPlacer = true;
+    const savedplaces::Places saved = savedplaces::Open(std::move(request));
+    const addresscheck::AddressPlacer& placer = *saved.placer;
 
     // Asked to end while a file is written, the run stops and removes its temporary, as an
     // import does; written to stdout, a device or a FIFO, it ends at once as always.

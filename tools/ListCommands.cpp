@@ -5,9 +5,10 @@
 #include <iostream>
 #include <optional>
 
+#include "data/address/SavedPlaces.h"
+#include "data/area/AreaImport.h"
 #include "data/import/ListImport.h"
 #include "data/import/ListImportService.h"
-#include "data/area/AreaImport.h"
 #include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/SafeReplace.h"
@@ -78,6 +79,13 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
         if (endSignal == 0) endSignal = requests->TakeSignal();
         // Once the new list is in place, the backup is finished all the same.
         return endSignal != 0 && step <= platform::ReplaceStep::rename ? EINTR : 0;
+    };
+    request.listsReplaced = [&request] {
+        std::string error;
+        if (!savedplaces::RemakeForProgram(request.programFolder, request.portableOnly, error)) {
+            std::cerr << "sorvinda-query: the saved index of the lists was not written: " << error
+                      << "\n";
+        }
     };
     CommandLineDialog dialog(yes);
     // The area list's files are told from their records; they go to the area list.

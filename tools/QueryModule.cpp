@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/address/SavedPlaces.h"
 #include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
@@ -26,9 +27,8 @@ struct SorvindaNameIndex {
 };
 
 struct SorvindaPlaceIndex {
-    SorvindaPlaceIndex(TStringList lines, std::shared_ptr<const AreaList> areas)
-        : index(std::move(lines), std::move(areas)) {}
-    PlaceIndex index;
+    explicit SorvindaPlaceIndex(std::shared_ptr<const PlaceIndex> made) : index(std::move(made)) {}
+    std::shared_ptr<const PlaceIndex> index;
 };
 
 namespace {
@@ -46,6 +46,15 @@ bool HandOver(std::string_view text, SorvindaBytes* bytes) {
     return true;
 }
 
+TStringList Lines(const char* const* lines, const size_t* sizes, size_t count) {
+    TStringList list;
+    size_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) bytes += sizes[i];
+    list.Reserve(count, bytes);
+    for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
+    return list;
+}
+
 }  // namespace
 
 SORVINDA_EXPORT int sorvinda_query_module_interface(void) {
@@ -57,8 +66,7 @@ SORVINDA_EXPORT SorvindaNameIndex* sorvinda_name_index_make(const char* const* l
                                                             SorvindaBytes* error) {
     *error = {nullptr, 0};
     try {
-        TStringList list;
-        for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
+        TStringList list = Lines(lines, sizes, count);
         return std::make_unique<SorvindaNameIndex>(std::move(list)).release();
     } catch (const std::exception& e) {
         HandOver(e.what(), error);
@@ -96,14 +104,17 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* const*
                                                               SorvindaBytes* error) {
     *error = {nullptr, 0};
     try {
-        TStringList list;
-        for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
-        AreaListOpening areas = OpenAreaList(areaPath);
+        TStringList list = Lines(lines, sizes, count);
+        AreaListOpening areas = OpenAreaList(areaPath, false, true);
         if (areas.outcome == AreaListOpening::Outcome::unreadable) {
             HandOver(AreaListWords(areas, areaPath), error);
             return nullptr;
         }
-        return std::make_unique<SorvindaPlaceIndex>(std::move(list), std::move(areas.list))
+        savedplaces::Request request;
+        request.offices = std::move(list);
+        request.areas = std::move(areas.list);
+        if (*areaPath != '\0') request.indexFile = savedplaces::IndexPathFor(areaPath);
+        return std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)).index)
             .release();
     } catch (const std::exception& e) {
         HandOver(e.what(), error);
@@ -121,7 +132,7 @@ SORVINDA_EXPORT int sorvinda_place_query(const SorvindaPlaceIndex* index, const 
                                          size_t size, SorvindaBytes* bytes) {
     *bytes = {nullptr, 0};
     try {
-        const std::string result = PlaceSearchResult(index->index, std::string_view(query, size));
+        const std::string result = PlaceSearchResult(*index->index, std::string_view(query, size));
         if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
     } catch (const std::exception& e) {

@@ -24,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "data/address/AddressPlaces.h"
 #include "data/search/PlaceIndex.h"
@@ -65,7 +66,8 @@ QStringList Meanings() {
                 break;
             case addresscheck::Verdict::uncertain:
                 meaning = QStringLiteral(
-                    "一覧にない町名です。市区町村の「以下に掲載がない場合」の番号で、確認が必要です");
+                    "一覧にない町名です。市区町村の「以下に掲載がない場合」の番号で、確認が必要で"
+                    "す");
                 break;
         }
         lines << QString::fromUtf8(addresscheck::VerdictName(verdict)) + QStringLiteral("：") +
@@ -589,7 +591,7 @@ void TAddressCheckForm::Start() {
     Progress->setValue(0);
     Results->setRowCount(0);
     if (places.Index()) {
-        Run(places.Index());
+        Run(places.Index(), places.Placer());
         return;
     }
     waiting_ = true;
@@ -603,7 +605,7 @@ void TAddressCheckForm::TakeIndex() {
     const PlaceIndexHolder& places = places_;
     if (places.Index()) {
         waiting_ = false;
-        Run(places.Index());
+        Run(places.Index(), places.Placer());
     } else if (!places.Failure().empty()) {
         waiting_ = false;
         Outcome failed;
@@ -616,7 +618,8 @@ void TAddressCheckForm::TakeIndex() {
     }
 }
 
-void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
+void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index,
+                            std::shared_ptr<const addresscheck::AddressPlacer> saved) {
     indexUsed_ = index;
     const std::string input = Native(listRead_);
     const std::string output = Native(OutputEdit->text());
@@ -625,7 +628,8 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
     Counts->setText(QStringLiteral("確かめています…"));
     UpdateButtons();
     worker_->Start(
-        [this, input, output, columns, index = std::move(index)](std::stop_token stop) {
+        [this, input, output, columns, index = std::move(index),
+         saved = std::move(saved)](std::stop_token stop) {
             Outcome done;
             done.columns = columns;
             addresslist::Run& run = done.run;
@@ -636,7 +640,9 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
                     run.message = "the area list cannot be read";
                     done.said = QStringLiteral("地域の郵便番号データを読めません。");
                 } else {
-                    const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(*index);
+                    std::optional<addresscheck::AddressPlacer> made;
+                    if (!saved) made.emplace(addresscheck::MakePlacer(*index));
+                    const addresscheck::AddressPlacer& placer = saved ? *saved : *made;
                     run = addresslist::CheckFile(
                         placer, input, output, columns, {},
                         [this, &stop](double share) {

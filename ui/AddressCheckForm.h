@@ -124,7 +124,8 @@ class TAddressCheckForm : public QWidget {
     void TakeResult(Outcome outcome);
     // The shared index is there (or failed): a start waiting for it goes on.
     void TakeIndex();
-    void Run(std::shared_ptr<const PlaceIndex> index);
+    void Run(std::shared_ptr<const PlaceIndex> index,
+             std::shared_ptr<const addresscheck::AddressPlacer> placer);
     bool HasAreaList() const;
     void OpenSearchOn(int row);
     addresscsv::Columns ChosenColumns() const;

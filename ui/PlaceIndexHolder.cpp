@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "data/address/SavedPlaces.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/BackgroundWork.h"
@@ -22,6 +23,7 @@ void PlaceIndexHolder::Ask() {
 void PlaceIndexHolder::ListsChanged() {
     ++generation_;
     index_.reset();
+    placer_.reset();
     failure_.clear();
     emit Dropped();
     // A build under way is for the old lists: its end starts the next.
@@ -38,12 +40,20 @@ void PlaceIndexHolder::Start() {
             Built built;
             built.generation = generation;
             try {
-                AreaListOpening areas = OpenAreaList(sources.areaList);
+                AreaListOpening areas = OpenAreaList(sources.areaList, false);
                 if (areas.outcome == AreaListOpening::Outcome::unreadable) {
                     throw std::runtime_error(sources.areaList + ": " + areas.reason);
                 }
-                built.index = std::make_shared<const PlaceIndex>(std::move(sources.offices),
-                                                                 std::move(areas.list));
+                savedplaces::Request request;
+                request.offices = std::move(sources.offices);
+                request.areas = std::move(areas.list);
+                if (!sources.areaList.empty()) {
+                    request.indexFile = savedplaces::IndexPathFor(sources.areaList);
+                }
+                request.wantPlacer = true;
+                savedplaces::Places places = savedplaces::Open(std::move(request));
+                built.index = std::move(places.index);
+                built.placer = std::move(places.placer);
             } catch (const std::exception& e) {
                 built.failure = e.what();
             }
@@ -59,6 +69,7 @@ void PlaceIndexHolder::TakeBuilt(Built built) {
         return;
     }
     index_ = std::move(built.index);
+    placer_ = std::move(built.placer);
     failure_ = index_ ? std::string() : std::move(built.failure);
     emit Ready();
 }

@@ -9,10 +9,14 @@
 
 class BackgroundWork;
 class PlaceIndex;
+namespace addresscheck {
+class AddressPlacer;
+}
 
 // The one index of both lists, shared by every window that needs it (the search, the check of
-// address lists). It is made on a thread of its own the first time a window asks, never at
-// start-up, and made again when either list is replaced. Used from the main thread only.
+// address lists). It is read from the file saved beside the lists (or made, and saved, when
+// that file is missing or stale) on a thread of its own the first time a window asks, never at
+// start-up, and again when either list is replaced. Used from the main thread only.
 class PlaceIndexHolder : public QObject {
     Q_OBJECT
 
@@ -34,6 +38,8 @@ class PlaceIndexHolder : public QObject {
 
     // Null until made, and while it is made again.
     std::shared_ptr<const PlaceIndex> Index() const { return index_; }
+    // The address check's tables over the same lists, made with the index.
+    std::shared_ptr<const addresscheck::AddressPlacer> Placer() const { return placer_; }
     // Why the last build failed; empty when it did not.
     const std::string& Failure() const { return failure_; }
     bool Building() const { return building_; }
@@ -51,6 +57,7 @@ class PlaceIndexHolder : public QObject {
 
     std::function<Sources()> sources_;
     std::shared_ptr<const PlaceIndex> index_;
+    std::shared_ptr<const addresscheck::AddressPlacer> placer_;
     std::string failure_;
     bool asked_ = false;
     bool building_ = false;
@@ -59,6 +66,7 @@ class PlaceIndexHolder : public QObject {
     struct Built {
         unsigned generation = 0;
         std::shared_ptr<const PlaceIndex> index;
+        std::shared_ptr<const addresscheck::AddressPlacer> placer;
         std::string failure;
     };
     // Takes what the builder made; a build for lists since replaced starts another.

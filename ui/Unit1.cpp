@@ -22,6 +22,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/address/SavedPlaces.h"
 #include "data/area/AreaImport.h"
 #include "data/area/AreaList.h"
 #include "data/import/ListImport.h"
@@ -760,6 +761,11 @@ bool TForm1::ImportFiles(const QStringList& files) {
     request.files = paths;
     request.hook = importHook_;
     request.whileHeld = importWhileHeld_;
+    // A file that cannot be written is made again when a window first needs the index.
+    request.listsReplaced = [&request] {
+        std::string ignored;
+        savedplaces::RemakeForProgram(request.programFolder, false, ignored);
+    };
     WindowImportDialog dialog(owner);
     // Files of the area list go to it; the office list and the main window stay as they are.
     const bool areas = areaimport::IsAreaInput(paths);

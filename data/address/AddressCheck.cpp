@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "data/office/Utf8.h"
+#include "data/search/SavedBytes.h"
 
 namespace addresscheck {
 namespace {
@@ -288,17 +289,178 @@ void AddressPlacer::Finish() {
         if (!shortName.empty()) ++names[key(city, shortName)];
     }
     for (City& city : cities_) {
-        for (uint32_t r = 0; r < city.towns.size(); ++r) {
-            const std::string& base = city.towns[r].town.base;
-            if (base.empty()) {
-                city.nameless.push_back(r);
-            } else {
-                city.byFirst[FirstKey(base)].push_back(r);
-            }
-        }
         const std::string shortName = WithoutDistrict(city.name);
         city.shortName = !shortName.empty() && names[key(city, shortName)] == 1 ? shortName : "";
+        IndexTowns(city);
     }
+}
+
+void AddressPlacer::IndexTowns(const City& city) {
+    for (uint32_t r = 0; r < city.towns.size(); ++r) {
+        const std::string& base = city.towns[r].town.base;
+        if (base.empty()) {
+            city.nameless.push_back(r);
+        } else {
+            city.byFirst[FirstKey(base)].push_back(r);
+        }
+    }
+}
+
+namespace {
+
+void SaveRanges(savedbytes::Writer& w, const std::vector<std::pair<unsigned, unsigned>>& ranges) {
+    w.U32(static_cast<uint32_t>(ranges.size()));
+    for (const auto& [from, to] : ranges) {
+        w.U32(from);
+        w.U32(to);
+    }
+}
+
+// A count read from a file, checked against what can follow it: each item takes a byte at least.
+uint32_t Count(savedbytes::Reader& r, std::size_t limit) {
+    const uint32_t n = r.U32();
+    if (n > limit) throw savedbytes::BadSavedBytes("saved count out of bounds");
+    return n;
+}
+
+uint32_t Below(savedbytes::Reader& r, std::size_t limit, bool noneAllowed = false) {
+    const uint32_t v = r.U32();
+    if (v >= limit && !(noneAllowed && v == kNoCity)) {
+        throw savedbytes::BadSavedBytes("saved index out of bounds");
+    }
+    return v;
+}
+
+}  // namespace
+
+std::string AddressPlacer::Saved() const {
+    savedbytes::Writer w;
+    w.U32(static_cast<uint32_t>(prefectures_.size()));
+    for (const std::string& p : prefectures_) w.Text(p);
+    w.U32(static_cast<uint32_t>(cities_.size()));
+    for (const City& city : cities_) {
+        for (const std::string* text :
+             {&city.name, &city.shownPrefecture, &city.shownCity, &city.shortName}) {
+            w.Text(*text);
+        }
+        w.U32(city.prefecture);
+        const City& read = TownsOf(static_cast<uint32_t>(&city - cities_.data()));
+        savedbytes::Writer t;
+        t.U32(static_cast<uint32_t>(read.towns.size()));
+        for (const TownRecord& record : read.towns) {
+            const addresstext::Town& town = record.town;
+            t.Text(town.base);
+            t.U32(static_cast<uint32_t>(town.note));
+            SaveRanges(t, town.chome);
+            SaveRanges(t, town.lots);
+            t.U32(town.floor);
+            t.U32(static_cast<uint32_t>(town.parts.size()));
+            for (const std::string& part : town.parts) t.Text(part);
+            t.U32(record.code);
+            t.Text(record.shown);
+            t.U32(record.presentCity);
+        }
+        w.Text(t.Bytes());
+    }
+    w.U32(static_cast<uint32_t>(offices_.size()));
+    for (const Office& office : offices_) {
+        w.U32(office.city);
+        w.Text(office.town);
+        w.U32(office.code);
+        w.Text(office.shownTown);
+        w.Text(office.key);
+    }
+    w.U32(static_cast<uint32_t>(officesByName_.size()));
+    for (const auto& [name, offices] : officesByName_) {
+        w.Text(name);
+        w.U32s(offices);
+    }
+    return std::move(w.Bytes());
+}
+
+AddressPlacer AddressPlacer::FromSaved(std::string_view bytes, std::shared_ptr<const void> saved) {
+    savedbytes::Reader r(bytes);
+    AddressPlacer placer;
+    placer.saved_ = std::move(saved);
+    const std::size_t limit = bytes.size();
+    placer.prefectures_.resize(Count(r, limit));
+    for (std::string& p : placer.prefectures_) p = r.Text();
+    placer.cities_.resize(Count(r, limit));
+    const std::size_t cities = placer.cities_.size();
+    for (City& city : placer.cities_) {
+        for (std::string* text :
+             {&city.name, &city.shownPrefecture, &city.shownCity, &city.shortName}) {
+            *text = r.Text();
+        }
+        city.prefecture = Below(r, placer.prefectures_.size());
+        city.savedTowns = r.Text();
+    }
+    placer.offices_.resize(Count(r, limit));
+    for (Office& office : placer.offices_) {
+        office.city = Below(r, cities);
+        office.town = r.Text();
+        office.code = r.U32();
+        office.shownTown = r.Text();
+        office.key = r.Text();
+    }
+    const uint32_t names = Count(r, limit);
+    for (uint32_t i = 0; i < names; ++i) {
+        const std::string_view name = r.Text();
+        std::vector<uint32_t> offices = r.U32s();
+        for (const uint32_t o : offices) {
+            if (o >= placer.offices_.size()) {
+                throw savedbytes::BadSavedBytes("saved office out of bounds");
+            }
+        }
+        placer.officesByName_[std::string(name)] = std::move(offices);
+    }
+    if (!r.AtEnd()) throw savedbytes::BadSavedBytes("saved tables too long");
+    for (uint32_t index = 0; index < placer.offices_.size(); ++index) {
+        const Office& office = placer.offices_[index];
+        placer.officesByCode_[office.code].push_back(index);
+        placer.officesByCity_[office.city].push_back(index);
+    }
+    placer.townsRead_ = std::make_unique<std::once_flag[]>(placer.cities_.size());
+    return placer;
+}
+
+const AddressPlacer::City& AddressPlacer::TownsOf(uint32_t c) const {
+    const City& city = cities_[c];
+    if (townsRead_ == nullptr) return city;
+    std::call_once(townsRead_[c], [this, &city] {
+        const std::size_t cities = cities_.size();
+        savedbytes::Reader r(city.savedTowns);
+        const std::size_t limit = city.savedTowns.size();
+        std::vector<TownRecord> towns;
+        try {
+            towns.resize(Count(r, limit));
+            for (TownRecord& record : towns) {
+                addresstext::Town& town = record.town;
+                town.base = r.Text();
+                town.note = static_cast<Note>(Below(r, static_cast<std::size_t>(Note::other) + 1));
+                for (auto* ranges : {&town.chome, &town.lots}) {
+                    ranges->resize(Count(r, limit));
+                    for (auto& [from, to] : *ranges) {
+                        from = r.U32();
+                        to = r.U32();
+                    }
+                }
+                town.floor = r.U32();
+                town.parts.resize(Count(r, limit));
+                for (std::string& part : town.parts) part = r.Text();
+                record.code = r.U32();
+                record.shown = r.Text();
+                record.presentCity = Below(r, cities, true);
+            }
+        } catch (const savedbytes::BadSavedBytes&) {
+            // Tables that do not read are checksummed away before this; a city without towns
+            // places nothing.
+            towns.clear();
+        }
+        city.towns = std::move(towns);
+        IndexTowns(city);
+    });
+    return city;
 }
 
 bool AddressPlacer::FindCity(std::string_view address, uint32_t& city, size_t& used) const {
@@ -548,7 +710,7 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
     if (!FindCity(text, city, used)) return placed;
     const std::string_view rest = std::string_view(text).substr(used);
     placed.city = city;
-    TownReading reading = AreaCodes(cities_[city], rest);
+    TownReading reading = AreaCodes(TownsOf(city), rest);
     placed.codes = std::move(reading.codes);
     placed.town = std::move(reading.townBase);
     placed.uncertain = reading.uncertain;
@@ -666,7 +828,7 @@ Result AddressPlacer::Check(std::string_view address, std::string_view code, std
     Result result;
     const Placed placed = Place(address, name);
     if (placed.city != kNoCity) {
-        const City& city = cities_[placed.city];
+        const City& city = TownsOf(placed.city);
         if (placed.kind == Kind::office && placed.codes.size() == 1) {
             result.placedAt =
                 city.shownPrefecture + city.shownCity + offices_[placed.office].shownTown;

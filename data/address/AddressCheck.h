@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -67,6 +69,13 @@ class AddressPlacer {
     void AddOffice(const OfficeEntry& office);
     void Finish();
 
+    // The tables made, for a file to hold beside the lists, and a placer read back from them.
+    // FromSaved throws savedbytes::BadSavedBytes when the bytes cannot be such tables.
+    std::string Saved() const;
+    // `saved` keeps the bytes alive for the placer's life; towns are read from them as needed.
+    static AddressPlacer FromSaved(std::string_view bytes,
+                                   std::shared_ptr<const void> saved = nullptr);
+
     // The codes an address (UTF-8) has: area codes in list order, or the office codes of the
     // offices of that name at that place.
     struct Placed {
@@ -101,11 +110,14 @@ class AddressPlacer {
         std::string shownPrefecture, shownCity;
         std::string shortName;  // without its 郡 part, when that leaves it unique; else empty
         uint32_t prefecture;
-        std::vector<TownRecord> towns;
+        // Read from saved tables at the city's first use (TownsOf): a check of a few rows reads
+        // the towns of a few cities.
+        mutable std::vector<TownRecord> towns;
         // The records whose town starts with a character, by that character's bytes; and those
         // without a town.
-        std::unordered_map<uint32_t, std::vector<uint32_t>> byFirst;
-        std::vector<uint32_t> nameless;
+        mutable std::unordered_map<uint32_t, std::vector<uint32_t>> byFirst;
+        mutable std::vector<uint32_t> nameless;
+        std::string_view savedTowns = {};
         const std::vector<uint32_t>& Starting(std::string_view text) const;
     };
     struct Office {
@@ -137,6 +149,10 @@ class AddressPlacer {
                    TownReading& reading) const;
 
     uint32_t CityOf(std::string_view prefecture, std::string_view city, bool add);
+    // A city's towns by their first character, once every town is in.
+    static void IndexTowns(const City& city);
+    // The city with its towns, read from the saved tables at its first use.
+    const City& TownsOf(uint32_t city) const;
     // The cities the list has retired, each with the towns that live on under another name.
     void AddFormerNames();
     // The city as the list writes it now, for a record of a city.
@@ -148,6 +164,9 @@ class AddressPlacer {
     uint32_t lastCityIndex_ = UINT32_MAX;
     std::vector<std::string> prefectures_;
     std::vector<City> cities_;
+    // Saved tables: what they lie in, and whether each city's towns were read yet.
+    std::shared_ptr<const void> saved_;
+    std::unique_ptr<std::once_flag[]> townsRead_;
     std::unordered_map<std::string, std::vector<uint32_t>> officesByName_;  // index into offices_
     std::vector<Office> offices_;
     // Office codes, for a given code: the offices carrying it.

@@ -5,16 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <numeric>
 
 #include "data/office/PostalCode.h"
+#include "platform/MappedFile.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // The code as a number; the caller has checked its seven digits.
 uint32_t CodeValue(std::string_view code) {
@@ -26,28 +24,56 @@ uint32_t CodeValue(std::string_view code) {
 }  // namespace
 
 bool AreaList::Load(const std::string& path, std::string& error) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        error = std::strerror(errno);
+    if (!LoadBytes(path, error)) return false;
+    Index();
+    return true;
+}
+
+bool AreaList::LoadBytes(const std::string& path, std::string& error, bool keepMapped) {
+    auto mapped = std::make_shared<const platform::MappedFile>(
+        path, std::numeric_limits<std::size_t>::max(), true);
+    if (!mapped->Mapped()) {
+        error = std::strerror(mapped->Error());
         return false;
     }
-    std::string bytes;
-    char buffer[1 << 16];
-    for (;;) {
-        const std::size_t got = std::fread(buffer, 1, sizeof buffer, f.get());
-        bytes.append(buffer, got);
-        if (got < sizeof buffer) break;
+    if (!keepMapped) {
+        auto copy = std::make_shared<const std::string>(mapped->Bytes());
+        bytes_ = *copy;
+        held_ = std::move(copy);
+        return true;
     }
-    if (std::ferror(f.get())) {
-        error = std::strerror(errno);
-        return false;
-    }
-    Assign(std::move(bytes));
+    bytes_ = mapped->Bytes();
+    held_ = std::move(mapped);
     return true;
 }
 
 void AreaList::Assign(std::string bytes) {
-    bytes_ = std::move(bytes);
+    auto held = std::make_shared<const std::string>(std::move(bytes));
+    bytes_ = *held;
+    held_ = std::move(held);
+    Index();
+}
+
+bool AreaList::TakeIndex(Indexing indexing) {
+    const std::size_t n = indexing.starts.size();
+    if (indexing.lengths.size() != n || indexing.codes.size() != n || indexing.byCode.size() != n) {
+        return false;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (indexing.starts[i] > bytes_.size() ||
+            indexing.lengths[i] > bytes_.size() - indexing.starts[i] || indexing.byCode[i] >= n ||
+            (i > 0 && indexing.codes[i] < indexing.codes[i - 1])) {
+            return false;
+        }
+    }
+    starts_ = std::move(indexing.starts);
+    lengths_ = std::move(indexing.lengths);
+    codes_ = std::move(indexing.codes);
+    byCode_ = std::move(indexing.byCode);
+    return true;
+}
+
+void AreaList::Index() {
     starts_.clear();
     lengths_.clear();
     std::vector<uint32_t> codes;
@@ -117,15 +143,16 @@ std::string AreaList::CodeAnswer(std::string_view code) const {
     return answer;
 }
 
-AreaListOpening OpenAreaList(const std::string& path) {
+AreaListOpening OpenAreaList(const std::string& path, bool index, bool keepMapped) {
     AreaListOpening opening;
     std::error_code ignored;
     if (path.empty() || !std::filesystem::exists(path, ignored)) return opening;
     auto list = std::make_shared<AreaList>();
-    if (!list->Load(path, opening.reason)) {
+    if (!list->LoadBytes(path, opening.reason, keepMapped)) {
         opening.outcome = AreaListOpening::Outcome::unreadable;
         return opening;
     }
+    if (index) list->Index();
     opening.outcome = AreaListOpening::Outcome::opened;
     opening.list = std::move(list);
     return opening;

@@ -18,12 +18,23 @@ class AreaList {
     bool Load(const std::string& path, std::string& error);
     // Takes the bytes of a stored list.
     void Assign(std::string bytes);
+    // Reads the file's bytes only; Index or TakeIndex makes it usable. With `keepMapped` the list
+    // reads the file in place for its whole life: for short runs, as a file cut short under a
+    // mapping takes the process down.
+    bool LoadBytes(const std::string& path, std::string& error, bool keepMapped = false);
+    void Index();
+    // Where each record lies and the code order, as Indexing() gave them for these very bytes;
+    // false, and nothing taken, when they cannot be theirs.
+    struct Indexing {
+        std::vector<uint32_t> starts, lengths, codes, byCode;
+    };
+    Indexing Indexed() const { return {starts_, lengths_, codes_, byCode_}; }
+    bool TakeIndex(Indexing indexing);
+    std::string_view Text() const { return bytes_; }
 
     std::size_t Size() const { return starts_.size(); }
     // The record's stored line.
-    std::string_view Record(std::size_t i) const {
-        return std::string_view(bytes_).substr(starts_[i], lengths_[i]);
-    }
+    std::string_view Record(std::size_t i) const { return bytes_.substr(starts_[i], lengths_[i]); }
     // The records carrying the code (seven ASCII digits), in list order.
     std::span<const uint32_t> WithCode(std::string_view code) const;
 
@@ -39,7 +50,9 @@ class AreaList {
     std::size_t Bytes() const { return bytes_.size(); }
 
   private:
-    std::string bytes_;
+    // The bytes given, or the file mapped; `bytes_` sees them.
+    std::shared_ptr<const void> held_;
+    std::string_view bytes_;
     std::vector<uint32_t> starts_;
     std::vector<uint32_t> lengths_;
     // Record indices ordered by code; codes_[k] is the code of byCode_[k].
@@ -55,5 +68,6 @@ struct AreaListOpening {
     std::shared_ptr<AreaList> list;  // opened
     std::string reason;              // unreadable: why, UTF-8
 };
-// An empty path is a missing list.
-AreaListOpening OpenAreaList(const std::string& path);
+// An empty path is a missing list. Without `index` the list opened holds its bytes only; see
+// LoadBytes for `keepMapped`.
+AreaListOpening OpenAreaList(const std::string& path, bool index = true, bool keepMapped = false);

@@ -109,6 +109,7 @@ ImportOutcome ReplaceList(const ImportRequest& request, const std::string& fileN
         return With(ImportStatus::writeFailed, std::move(outcome));
     }
     if (afterReplaced) afterReplaced(outcome);
+    if (request.listsReplaced) request.listsReplaced();
     return With(ImportStatus::replaced, std::move(outcome));
 }
 

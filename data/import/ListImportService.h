@@ -74,6 +74,9 @@ struct ImportRequest {
     platform::ReplaceHook hook;
     // Tests only: called once the list is held, before it is read.
     std::function<void()> whileHeld;
+    // Called once a list was replaced, while its folder is still held: what is made from the
+    // lists is made again.
+    std::function<void()> listsReplaced;
 };
 
 // The new content of a list, from the list as it is when the run holds it: `current` is null

@@ -12,6 +12,11 @@ std::string_view TStringList::Strings(int index) const {
     return (*this)[static_cast<size_t>(index)];
 }
 
+void TStringList::Reserve(size_t lines, size_t bytes) {
+    ReserveLines(lines_.size() + lines);
+    buffer_.reserve(buffer_.size() + bytes + 2 * lines);
+}
+
 void TStringList::Add(std::string_view line) {
     // A line taken from this very list would dangle once the buffer grows.
     if (!line.empty() && line.data() >= buffer_.data() &&

@@ -23,6 +23,8 @@ class TStringList {
     }
 
     void Add(std::string_view line);
+    // Room for `lines` more lines of `bytes` in all, so that adding them copies nothing twice.
+    void Reserve(size_t lines, size_t bytes);
     void Clear();
 
     // Replaces the content by the lines of the file (byte-order marks honoured, CR, LF and

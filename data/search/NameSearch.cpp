@@ -367,7 +367,7 @@ std::vector<uint32_t> FindEveryText(const SearchTexts& records,
                                     const std::vector<std::string>& texts,
                                     std::optional<std::vector<uint32_t>> within) {
     const std::string_view hay = records.haystack;
-    const std::vector<uint32_t>& starts = records.starts;
+    const std::span<const uint32_t> starts = records.starts;
     // Appends the records `first` to `last` whose text holds the text, looking at their texts in
     // one pass. No text runs over the end of its record: texts hold no LF.
     const auto holders = [&](uint32_t first, uint32_t last, std::string_view text,

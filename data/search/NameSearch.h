@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,7 +54,7 @@ struct NameQuery {
 // The normalised texts of many records end to end: record i spans starts[i] to starts[i + 1].
 struct SearchTexts {
     std::string_view haystack;
-    const std::vector<uint32_t>& starts;
+    std::span<const uint32_t> starts;
 };
 
 // The records, ascending, whose text holds every one of `texts`; only those of `within` when it

@@ -8,6 +8,7 @@
 #include "data/area/AreaCodec.h"
 #include "data/office/OfficeCodec.h"
 #include "data/office/SearchProgram.h"
+#include "data/search/SavedBytes.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -148,21 +149,21 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
     std::sort(places.begin(), places.end(), [](const Ordered& a, const Ordered& b) {
         return a.code != b.code ? a.code < b.code : a.tagged < b.tagged;
     });
-    tagged_.reserve(places.size());
-    codes_.reserve(places.size());
+    ownTagged_.reserve(places.size());
+    ownCodes_.reserve(places.size());
 
     // Normalised a piece at a time.
     constexpr std::size_t kPiece = 1 << 16;
     std::string piece;
     piece.reserve(kPiece + 4096);
-    haystack_.reserve(rawBytes);
+    ownHaystack_.reserve(rawBytes);
     const auto flush = [&] {
-        haystack_ += NormaliseSearchLines(piece);
+        ownHaystack_ += NormaliseSearchLines(piece);
         piece.clear();
     };
     for (const Ordered& p : places) {
-        tagged_.push_back(p.tagged);
-        codes_.push_back(p.code);
+        ownTagged_.push_back(p.tagged);
+        ownCodes_.push_back(p.code);
         if ((p.tagged & kOfficeTag) != 0) {
             splitOffice(p.tagged & ~kOfficeTag);
             officeText(piece);
@@ -175,18 +176,59 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
     }
     flush();
 
-    starts_.reserve(places.size() + 1);
-    starts_.push_back(0);
-    for (std::size_t i = 0; i < haystack_.size(); ++i) {
-        if (haystack_[i] != kPlaceEnd) continue;
-        haystack_[i] = '\n';
-        starts_.push_back(static_cast<uint32_t>(i + 1));
+    ownStarts_.reserve(places.size() + 1);
+    ownStarts_.push_back(0);
+    for (std::size_t i = 0; i < ownHaystack_.size(); ++i) {
+        if (ownHaystack_[i] != kPlaceEnd) continue;
+        ownHaystack_[i] = '\n';
+        ownStarts_.push_back(static_cast<uint32_t>(i + 1));
     }
-    if (starts_.size() != tagged_.size() + 1) {
+    if (ownStarts_.size() != ownTagged_.size() + 1) {
         throw std::logic_error("place index: texts and places out of step");
     }
     // Made smaller only when that saves much: it holds the text twice for a moment.
-    if (haystack_.capacity() - haystack_.size() > haystack_.size() / 8) haystack_.shrink_to_fit();
+    if (ownHaystack_.capacity() - ownHaystack_.size() > ownHaystack_.size() / 8)
+        ownHaystack_.shrink_to_fit();
+    tagged_ = ownTagged_;
+    codes_ = ownCodes_;
+    starts_ = ownStarts_;
+    haystack_ = ownHaystack_;
+}
+
+PlaceIndex::PlaceIndex(TStringList&& offices, std::shared_ptr<const AreaList> areas,
+                       std::shared_ptr<const void> saved, std::string_view section)
+    : areas_(std::move(areas)), saved_(std::move(saved)) {
+    savedbytes::Reader r(section);
+    const uint32_t count = r.U32();
+    const uint32_t haystackSize = r.U32();
+    tagged_ = r.U32sInPlace(count);
+    codes_ = r.U32sInPlace(count);
+    starts_ = r.U32sInPlace(std::size_t{count} + 1);
+    haystack_ = r.Take(haystackSize);
+    const auto officeLines = static_cast<uint32_t>(offices.Count());
+    const std::size_t areaRecords = areas_ != nullptr ? areas_->Size() : 0;
+    if (starts_[0] != 0 || starts_[count] != haystackSize) {
+        throw std::runtime_error("place index: texts out of bounds");
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t list = tagged_[i] & ~kOfficeTag;
+        const bool bad =
+            ((tagged_[i] & kOfficeTag) != 0 ? list >= officeLines : list >= areaRecords) ||
+            starts_[i + 1] < starts_[i] || (i > 0 && codes_[i] < codes_[i - 1]);
+        if (bad) throw std::runtime_error("place index: tables out of step with the lists");
+    }
+    offices_ = std::move(offices);
+}
+
+std::string PlaceIndex::Saved() const {
+    savedbytes::Writer w;
+    w.U32(static_cast<uint32_t>(Size()));
+    w.U32(static_cast<uint32_t>(haystack_.size()));
+    for (const auto table : {tagged_, codes_, starts_}) {
+        w.Raw(table.data(), table.size_bytes());
+    }
+    w.Raw(haystack_.data(), haystack_.size());
+    return std::move(w.Bytes());
 }
 
 OfficeFields PlaceIndex::OfficeAt(std::size_t place) const {
@@ -256,8 +298,7 @@ std::vector<uint32_t> PlaceIndex::Find(const NameQuery& query) const {
 
 std::size_t PlaceIndex::Bytes() const {
     std::size_t bytes =
-        haystack_.capacity() +
-        (tagged_.capacity() + codes_.capacity() + starts_.capacity()) * sizeof(uint32_t);
+        haystack_.size() + (tagged_.size() + codes_.size() + starts_.size()) * sizeof(uint32_t);
     for (std::size_t i = 0; i < static_cast<std::size_t>(offices_.Count()); ++i) {
         bytes += offices_[i].size() + 8;
     }

@@ -3,13 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "data/search/NameSearch.h"
-#include "data/office/TStringList.h"
 #include "data/area/AreaList.h"
+#include "data/office/TStringList.h"
+#include "data/search/NameSearch.h"
 
 // Both of Japan Post's lists in one search: every area and every office, matched on what the
 // user knows. Places are held in code order, areas before offices within a code, then in their
@@ -36,6 +37,11 @@ class PlaceIndex {
     // `offices`: the office list's lines (Ansi); lines that are not offices with a code of seven
     // digits are left out. `areas` may be null: offices alone.
     PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> areas);
+    // The index as Saved() wrote it for these same lists, read in place: `saved` holds the bytes
+    // `section` lies in for as long as the index lives. Throws std::runtime_error, `offices`
+    // left as they were, when the section cannot belong to these lists.
+    PlaceIndex(TStringList&& offices, std::shared_ptr<const AreaList> areas,
+               std::shared_ptr<const void> saved, std::string_view section);
     PlaceIndex(const PlaceIndex&) = delete;
     PlaceIndex& operator=(const PlaceIndex&) = delete;
 
@@ -59,17 +65,25 @@ class PlaceIndex {
     // Bytes held, the lists' own copies included.
     std::size_t Bytes() const;
 
+    // The search's tables, for a file to hold beside the lists.
+    std::string Saved() const;
+
   private:
     static constexpr uint32_t kOfficeTag = 0x80000000u;
 
     TStringList offices_;
     std::shared_ptr<const AreaList> areas_;
-    std::vector<uint32_t> tagged_;  // per place: list index, with kOfficeTag for an office
-    std::vector<uint32_t> codes_;   // per place: its code as a number, ascending
+    // Built here, or read from a file and kept alive by `saved_`; the views below see one.
+    std::vector<uint32_t> ownTagged_, ownCodes_, ownStarts_;
+    std::string ownHaystack_;
+    std::shared_ptr<const void> saved_;
+
+    std::span<const uint32_t> tagged_;  // per place: list index, with kOfficeTag for an office
+    std::span<const uint32_t> codes_;   // per place: its code as a number, ascending
     // Per place: its normalised texts, each ended by LF; place i spans starts_[i] to
     // starts_[i + 1].
-    std::string haystack_;
-    std::vector<uint32_t> starts_;
+    std::string_view haystack_;
+    std::span<const uint32_t> starts_;
 };
 
 // The hits of a query over both lists, one per line as KIND, CODE, PREFECTURE, CITY and PLACE

@@ -1,0 +1,145 @@
+#include "data/address/SavedPlaces.h"
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "data/address/AddressPlaces.h"
+#include "data/area/AreaList.h"
+#include "data/search/PlaceIndex.h"
+#include "data/search/PlaceIndexFile.h"
+#include "data/search/SavedBytes.h"
+#include "platform/Files.h"
+#include "platform/MappedFile.h"
+#include "platform/Places.h"
+#include "platform/SafeReplace.h"
+#include "platform/System.h"
+
+namespace savedplaces {
+
+namespace {
+
+std::string SavedAreas(const AreaList& areas) {
+    const AreaList::Indexing indexing = areas.Indexed();
+    savedbytes::Writer w;
+    for (const auto* table :
+         {&indexing.starts, &indexing.lengths, &indexing.codes, &indexing.byCode}) {
+        w.U32s(*table);
+    }
+    return std::move(w.Bytes());
+}
+
+bool TakeSavedAreas(AreaList& areas, std::string_view section) {
+    savedbytes::Reader r(section);
+    AreaList::Indexing indexing;
+    indexing.starts = r.U32s();
+    indexing.lengths = r.U32s();
+    indexing.codes = r.U32s();
+    indexing.byCode = r.U32s();
+    return r.AtEnd() && areas.TakeIndex(std::move(indexing));
+}
+
+// The index read from the file, when the file is one made from these lists.
+std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
+    auto mapped = std::make_shared<platform::MappedFile>(request.indexFile, placefile::kMaxBytes);
+    if (!mapped->Mapped()) return std::nullopt;
+    placefile::Decoded decoded;
+    std::string why;
+    if (!placefile::Decode(mapped->Bytes(), decoded, why) || !(decoded.stamps == stamps)) {
+        return std::nullopt;
+    }
+    const std::optional<std::string_view> placesSection = decoded.Find(placefile::kPlacesSection);
+    if (!placesSection) return std::nullopt;
+    try {
+        if (request.areas != nullptr) {
+            const std::optional<std::string_view> areas = decoded.Find(placefile::kAreasSection);
+            if (!areas || !TakeSavedAreas(*request.areas, *areas)) return std::nullopt;
+        }
+        // The offices go to the index last, once nothing else can fail.
+        Places places;
+        if (request.wantPlacer) {
+            const std::optional<std::string_view> placer = decoded.Find(placefile::kPlacerSection);
+            if (!placer) return std::nullopt;
+            places.placer = std::make_shared<const addresscheck::AddressPlacer>(
+                addresscheck::AddressPlacer::FromSaved(*placer, mapped));
+        }
+        places.index = std::make_shared<const PlaceIndex>(std::move(request.offices), request.areas,
+                                                          mapped, *placesSection);
+        places.read = true;
+        return places;
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+}
+
+bool Write(const std::string& path, const placefile::Stamps& stamps, const PlaceIndex& index,
+           const addresscheck::AddressPlacer& placer, const AreaList* areas, std::string& error) {
+    std::vector<placefile::Section> sections;
+    sections.push_back({placefile::kPlacesSection, index.Saved()});
+    if (areas != nullptr) sections.push_back({placefile::kAreasSection, SavedAreas(*areas)});
+    sections.push_back({placefile::kPlacerSection, placer.Saved()});
+    return platform::PutFile(path, placefile::Encode(stamps, sections), error);
+}
+
+}  // namespace
+
+std::string IndexPathFor(const std::string& areaList) {
+    const std::size_t slash = areaList.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : areaList.substr(0, slash);
+    return folder + "/" + placefile::kFileName;
+}
+
+Places Open(Request request) {
+    const placefile::Stamps stamps = placefile::StampsOf(request.offices, request.areas.get());
+    if (!request.indexFile.empty()) {
+        if (std::optional<Places> read = Read(request, stamps)) return std::move(*read);
+    }
+    if (request.areas != nullptr) request.areas->Index();
+    Places places;
+    places.index = std::make_shared<const PlaceIndex>(std::move(request.offices), request.areas);
+    const bool save = !request.indexFile.empty();
+    if (request.wantPlacer || save) {
+        places.placer = std::make_shared<const addresscheck::AddressPlacer>(
+            addresscheck::MakePlacer(*places.index));
+    }
+    if (save) {
+        std::optional<platform::FolderLock> lock;
+        if (!request.folderHeld) lock.emplace(platform::FolderOf(request.indexFile));
+        if (request.folderHeld || lock->Owned()) {
+            places.written = Write(request.indexFile, stamps, *places.index, *places.placer,
+                                   request.areas.get(), places.writeError);
+        }
+    }
+    if (!request.wantPlacer) places.placer.reset();
+    return places;
+}
+
+bool Remake(Request request, std::string& error) {
+    const placefile::Stamps stamps = placefile::StampsOf(request.offices, request.areas.get());
+    if (request.areas != nullptr) request.areas->Index();
+    const PlaceIndex index(std::move(request.offices), request.areas);
+    return Write(request.indexFile, stamps, index, addresscheck::MakePlacer(index),
+                 request.areas.get(), error);
+}
+
+bool RemakeFor(const std::string& officeList, const std::string& areaList, std::string& error) {
+    Request request;
+    if (platform::PathExists(officeList)) request.offices.LoadFromFile(officeList);
+    AreaListOpening areas = OpenAreaList(areaList, false);
+    if (areas.outcome == AreaListOpening::Outcome::unreadable) {
+        error = areas.reason;
+        return false;
+    }
+    request.areas = std::move(areas.list);
+    request.indexFile = IndexPathFor(areaList);
+    request.folderHeld = true;
+    return Remake(std::move(request), error);
+}
+
+bool RemakeForProgram(const std::string& programFolder, bool portableOnly, std::string& error) {
+    const platform::ProgramPlaces places = platform::ResolvePlaces(programFolder, portableOnly);
+    const std::string areaList = platform::AreaListOf(places);
+    return areaList.empty() || RemakeFor(places.sourceList, areaList, error);
+}
+
+}  // namespace savedplaces

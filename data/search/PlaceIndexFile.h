@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class AreaList;
+class TStringList;
+
+// The file the index of both lists is saved in, beside the area list: a versioned header, the
+// stamps of the two lists it was made from, and a table of sections, each an id, its place and a
+// checksum of its bytes; a checksum of the header and table too. Readers pass over sections
+// they do not know, and check only the ones they read.
+namespace placefile {
+
+inline constexpr const char* kFileName = "places.idx";
+// Larger files are not ours: both lists and their index together are far smaller.
+inline constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
+
+enum SectionId : uint32_t {
+    kPlacesSection = 1,  // the search's texts and order
+    kAreasSection = 2,   // where each record of the area list lies, and its code order
+    kPlacerSection = 3,  // the address check's tables
+};
+
+// What the index was made from: each list's size and a hash of its bytes.
+struct Stamps {
+    uint64_t officeLines = 0;
+    uint64_t officeHash = 0;
+    uint64_t areaBytes = 0;
+    uint64_t areaHash = 0;
+    bool hasAreas = false;
+    bool operator==(const Stamps&) const = default;
+};
+Stamps StampsOf(const TStringList& offices, const AreaList* areas);
+
+struct Section {
+    uint32_t id = 0;
+    std::string bytes;
+};
+std::string Encode(const Stamps& stamps, const std::vector<Section>& sections);
+
+struct Decoded {
+    struct Entry {
+        uint32_t id;
+        std::string_view bytes;  // within the decoded bytes
+        uint64_t hash;
+    };
+    Stamps stamps;
+    std::vector<Entry> sections;  // in file order
+    // The section's bytes when its checksum holds; nullopt when missing or damaged.
+    std::optional<std::string_view> Find(uint32_t id) const;
+};
+// False, with why, for bytes that are not a whole index of this version.
+bool Decode(std::string_view file, Decoded& out, std::string& why);
+
+}  // namespace placefile

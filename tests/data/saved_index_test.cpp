@@ -1,0 +1,317 @@
+// The index of both lists saved beside them: read back, it answers as the one just made; a file
+// made from other lists, damaged or of another kind is made again; a link at its name is
+// replaced, never followed. On the national lists when ../shared/data holds them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AddressListMaker.h"
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressCsv.h"
+#include "data/address/SavedPlaces.h"
+#include "data/area/AreaCodec.h"
+#include "data/area/AreaList.h"
+#include "data/import/ListImport.h"
+#include "data/search/NameSearch.h"
+#include "data/search/PlaceIndex.h"
+#include "data/search/PlaceIndexFile.h"
+#include "sample_tool.h"
+#include "test_support.h"
+
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string Area(const std::string& local, const std::string& code, const std::string& cityR,
+                 const std::string& townR, const std::string& city, const std::string& town) {
+    return local + ",\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"トウキョウト\",\"" + cityR +
+           "\",\"" + townR + "\",\"東京都\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+}
+
+const std::string kAreas =
+    Area("13101", "1000000", "チヨダク", "イカニケイサイガナイバアイ", "千代田区",
+         "以下に掲載がない場合") +
+    Area("13101", "1000004", "チヨダク", "オオテマチ", "千代田区", "大手町") +
+    Area("13103", "1050011", "ミナトク", "シバコウエン", "港区", "芝公園") +
+    Area("13103", "1050014", "ミナトク", "シバ（ツギノビルヲノゾク）", "港区",
+         "芝（次のビルを除く）") +
+    Area("13103", "1088790", "ミナトク", "シバウラ", "港区", "芝浦");
+
+const std::vector<std::string> kQueries = {"しばこうえん", "港区", "千代田 大手町", "〒100",
+                                           "銀行",         "1",    "ちょうめ 東",   "見本"};
+
+// A check of a whole list, as the tool writes it.
+std::string CheckAll(const addresscheck::AddressPlacer& placer, const std::string& csv) {
+    std::string out;
+    size_t at = 0;
+    addresscsv::CheckList(
+        [&](char* buffer, size_t size) {
+            const size_t n = std::min(size, csv.size() - at);
+            std::copy_n(csv.data() + at, n, buffer);
+            at += n;
+            return n;
+        },
+        [&](std::string_view bytes) { out += bytes; }, addresscsv::Encoding::utf8,
+        addresscsv::Columns{{2}, 3, 1, true},
+        [&](const addresscsv::AddressRow& row) {
+            return addresscheck::Columns(placer.Check(row.address, row.code, row.name, true));
+        });
+    return out;
+}
+
+class SavedIndexTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        offices = dir.path() + "/JIGYOSYO.CSV";
+        areas = dir.path() + "/utf_ken_all.csv";
+        index = dir.path() + "/" + placefile::kFileName;
+        WriteFile(offices, ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
+        WriteFile(areas, kAreas);
+    }
+
+    savedplaces::Places Open() {
+        savedplaces::Request request;
+        request.offices.LoadFromFile(offices);
+        AreaListOpening opening = OpenAreaList(areas, false);
+        EXPECT_EQ(opening.outcome, AreaListOpening::Outcome::opened);
+        request.areas = std::move(opening.list);
+        request.indexFile = index;
+        request.wantPlacer = true;
+        return savedplaces::Open(std::move(request));
+    }
+
+    testing_support::TempDir dir;
+    std::string offices, areas, index;
+};
+
+TEST_F(SavedIndexTest, ReadBackItAnswersAsTheOneJustMade) {
+    const savedplaces::Places made = Open();
+    ASSERT_FALSE(made.read);
+    ASSERT_TRUE(made.written) << made.writeError;
+    const savedplaces::Places read = Open();
+    ASSERT_TRUE(read.read);
+    EXPECT_FALSE(read.written);
+    ASSERT_EQ(read.index->Size(), made.index->Size());
+    for (const std::string& query : kQueries) {
+        EXPECT_EQ(PlaceSearchResult(*read.index, query), PlaceSearchResult(*made.index, query))
+            << query;
+    }
+    EXPECT_NE(PlaceSearchResult(*read.index, "芝公園").find("1050011"), std::string::npos);
+    const std::string list =
+        "名前,住所,郵便番号\r\n"
+        "a,東京都港区芝公園1-2,1050011\r\nb,港区芝浦3丁目,\r\nc,東京都千代田区丸の内,1000004\r\n"
+        "d,千代田区大手町２丁目３－４,1008791\r\ne,東京都港区芝5-1,1050000\r\n";
+    EXPECT_EQ(CheckAll(*read.placer, list), CheckAll(*made.placer, list));
+    // Areas by code come from the saved code order as well.
+    EXPECT_EQ(read.index->Areas()->CodeAnswer("1050011"),
+              made.index->Areas()->CodeAnswer("1050011"));
+}
+
+TEST_F(SavedIndexTest, AStaleDamagedOrForeignFileIsMadeAgain) {
+    const struct {
+        const char* what;
+        std::function<void(SavedIndexTest&)> spoil;
+        // The answer after the change, where the lists changed.
+        const char* query;
+        bool found;
+    } cases[] = {
+        {"area list changed by hand",
+         [](SavedIndexTest& t) {
+             WriteFile(t.areas,
+                       kAreas + Area("13103", "1050022", "ミナトク", "カイガン", "港区", "海岸"));
+         },
+         "かいがん", true},
+        {"office list changed by hand",
+         [](SavedIndexTest& t) {
+             std::string list = ReadFile(t.offices);
+             WriteFile(t.offices, list.substr(0, list.find("\r\n") + 2));
+         },
+         "見本 大手町", false},
+        {"a byte of the body flipped",
+         [](SavedIndexTest& t) {
+             std::string file = ReadFile(t.index);
+             file[file.size() / 2] = static_cast<char>(file[file.size() / 2] ^ 0x20);
+             WriteFile(t.index, file);
+         },
+         "しばこうえん", true},
+        {"cut short",
+         [](SavedIndexTest& t) {
+             const std::string file = ReadFile(t.index);
+             WriteFile(t.index, file.substr(0, file.size() - 100));
+         },
+         "しばこうえん", true},
+        {"another version",
+         [](SavedIndexTest& t) {
+             std::string file = ReadFile(t.index);
+             file[8] = 99;
+             WriteFile(t.index, file);
+         },
+         "しばこうえん", true},
+        {"not an index", [](SavedIndexTest& t) { WriteFile(t.index, "1050011,東京都\r\n"); },
+         "しばこうえん", true},
+        {"empty", [](SavedIndexTest& t) { WriteFile(t.index, ""); }, "しばこうえん", true},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        ::unlink(index.c_str());
+        ASSERT_TRUE(Open().written) << c.what;
+        c.spoil(*this);
+        const savedplaces::Places again = Open();
+        EXPECT_FALSE(again.read) << c.what;
+        EXPECT_TRUE(again.written) << c.what;
+        const std::string answer = PlaceSearchResult(*again.index, c.query);
+        EXPECT_EQ(answer.find("該当なし") == std::string::npos, c.found) << c.what << answer;
+        const savedplaces::Places after = Open();
+        EXPECT_TRUE(after.read) << c.what;
+        EXPECT_EQ(PlaceSearchResult(*after.index, c.query), answer) << c.what;
+    }
+}
+
+TEST_F(SavedIndexTest, ALinkAtItsNameIsReplacedNotFollowed) {
+    ASSERT_TRUE(Open().written);
+    const std::string saved = ReadFile(index);
+    const std::string target = dir.path() + "/elsewhere";
+    WriteFile(target, saved);
+    ASSERT_EQ(::unlink(index.c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), index.c_str()), 0);
+    // A link to a good index is not read through, and what it leads to is left alone.
+    const savedplaces::Places again = Open();
+    EXPECT_FALSE(again.read);
+    EXPECT_TRUE(again.written);
+    EXPECT_EQ(ReadFile(target), saved);
+    struct stat st {};
+    ASSERT_EQ(::lstat(index.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(Open().read);
+}
+
+// The tool makes the file at its first search and uses it from then on; a list changed by hand
+// is noticed.
+class SavedIndexToolTest : public SampleToolTest {};
+
+TEST_F(SavedIndexToolTest, SearchMakesTheFileOnceAndNoticesAListChangedByHand) {
+    const std::string data = dir.path() + "/data";
+    WriteFile(data + "/utf_ken_all.csv", kAreas);
+    const ToolRun first = Query("search しばこうえん");
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "地域\t1050011\t東京都\t港区\t芝公園\n");
+    struct stat made {};
+    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &made), 0);
+    const ToolRun second = Query("search しばこうえん");
+    EXPECT_EQ(second.out, first.out);
+    struct stat kept {};
+    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_ino, made.st_ino) << "read, not made again";
+
+    WriteFile(data + "/utf_ken_all.csv", kAreas + Area("13103", "1050012", "ミナトク",
+                                                       "シバコウエンニシ", "港区", "芝公園西"));
+    const ToolRun changed = Query("search しばこうえん");
+    EXPECT_EQ(changed.out,
+              "地域\t1050011\t東京都\t港区\t芝公園\n地域\t1050012\t東京都\t港区\t芝公園西\n");
+    struct stat remade {};
+    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &remade), 0);
+    EXPECT_NE(remade.st_ino, made.st_ino);
+}
+
+// Japan Post's lists: every query of the search benchmark and every row of the check benchmark
+// answer the same from the file as from an index just made.
+class SavedIndexNationalTest : public ::testing::Test {
+  protected:
+    struct Shared {
+        std::vector<std::string> records;
+        testing_support::TempDir dir;
+        savedplaces::Places made, read;
+    };
+    static void SetUpTestSuite() {
+        const std::string data = SORVINDA_NATIONAL_DATA_DIR;
+        listimport::ListInput input;
+        listimport::Refusal refusal;
+        if (!listimport::ReadInput(data + "/utf_ken_all-2026-03.zip", input, refusal)) return;
+        auto shared = std::make_unique<Shared>();
+        areacodec::Error error;
+        if (!areacodec::Read(input.bytes, shared->records, error)) return;
+        const std::string areas = shared->dir.path() + "/utf_ken_all.csv";
+        WriteFile(areas, areacodec::WriteList(std::vector<std::string_view>(
+                             shared->records.begin(), shared->records.end())));
+        const auto open = [&] {
+            savedplaces::Request request;
+            request.offices.LoadFromFile(data + "/JIGYOSYO-2020.CSV");
+            request.areas = OpenAreaList(areas, false).list;
+            request.indexFile = savedplaces::IndexPathFor(areas);
+            request.wantPlacer = true;
+            return savedplaces::Open(std::move(request));
+        };
+        shared->made = open();
+        shared->read = open();
+        lists = shared.release();
+    }
+    static void TearDownTestSuite() {
+        delete lists;
+        lists = nullptr;
+    }
+    void SetUp() override {
+        if (lists == nullptr) GTEST_SKIP() << "no national lists in " SORVINDA_NATIONAL_DATA_DIR;
+        ASSERT_TRUE(lists->made.written) << lists->made.writeError;
+        ASSERT_TRUE(lists->read.read);
+    }
+    static Shared* lists;
+};
+SavedIndexNationalTest::Shared* SavedIndexNationalTest::lists = nullptr;
+
+TEST_F(SavedIndexNationalTest, EverySearchOfTheBenchmarkAnswersTheSame) {
+    const std::vector<std::string> queries = {"かまがや",
+                                              "芝公園",
+                                              "しばこうえん",
+                                              "霞が関",
+                                              "東京都千代田区",
+                                              "〒105-0011",
+                                              "100",
+                                              "1",
+                                              "丁目",
+                                              "ちょうめ",
+                                              "銀行",
+                                              "あ",
+                                              "大阪市北区",
+                                              "ビル",
+                                              "札幌",
+                                              "ｶﾅｻﾞﾜ",
+                                              "株式会社",
+                                              "町",
+                                              "東京都 港区 しば",
+                                              "北海道 札幌 にし",
+                                              "大阪 ビル 階",
+                                              "かまがや 千葉 市",
+                                              "京都 上京区 町",
+                                              "銀行 本店 100",
+                                              "ちょうめ 東 県",
+                                              "〒530 大阪 ビル",
+                                              "神奈川 横浜 こうえん",
+                                              "福岡 はかた 丁目",
+                                              "株式会社 東京 支店",
+                                              "あ い う"};
+    for (const std::string& query : queries) {
+        EXPECT_EQ(PlaceSearchResult(*lists->read.index, query),
+                  PlaceSearchResult(*lists->made.index, query))
+            << query;
+    }
+}
+
+TEST_F(SavedIndexNationalTest, EveryRowOfTheCheckBenchmarkAnswersTheSame) {
+    const std::string list = address_list_maker::MakeList(lists->records, 100000);
+    EXPECT_EQ(CheckAll(*lists->read.placer, list), CheckAll(*lists->made.placer, list));
+}
+
+TEST_F(SavedIndexNationalTest, TheFileIsAtMostTwiceTheSources) {
+    const std::string areas = lists->dir.path() + "/utf_ken_all.csv";
+    const double sources =
+        double(ReadFile(std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV").size() +
+               ReadFile(areas).size());
+    EXPECT_LE(double(ReadFile(savedplaces::IndexPathFor(areas)).size()), 2.0 * sources);
+}
+
+}  // namespace
