@@ -23,14 +23,22 @@ MappedFile::MappedFile(const std::string& path, std::size_t maxBytes, bool follo
         error_ = EINVAL;
     } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         error_ = EFBIG;
-    } else if (st.st_size > 0) {
-        void* at =
-            ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at == MAP_FAILED) {
-            error_ = errno;
-        } else {
-            data_ = at;
-            size_ = static_cast<std::size_t>(st.st_size);
+    } else {
+        identity_ = {static_cast<uint64_t>(st.st_size),
+                     static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                         static_cast<uint64_t>(st.st_mtim.tv_nsec),
+                     static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_dev)};
+        if (st.st_size > 0) {
+            // Read in whole: every page is wanted, and one call costs less than a fault per
+            // page.
+            void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                              MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (at == MAP_FAILED) {
+                error_ = errno;
+            } else {
+                data_ = at;
+                size_ = static_cast<std::size_t>(st.st_size);
+            }
         }
     }
     ::close(fd);

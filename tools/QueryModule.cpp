@@ -98,13 +98,13 @@ SORVINDA_EXPORT int sorvinda_name_query(const SorvindaNameIndex* index, const ch
     return SORVINDA_QUERY_FAILED;
 }
 
-SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* const* lines,
-                                                              const size_t* sizes, size_t count,
+SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* text, size_t size,
                                                               const char* areaPath,
                                                               SorvindaBytes* error) {
     *error = {nullptr, 0};
     try {
-        TStringList list = Lines(lines, sizes, count);
+        TStringList list;
+        list.LoadAnsiFromBytes(std::string(text, size));
         AreaListOpening areas = OpenAreaList(areaPath, false, true);
         if (areas.outcome == AreaListOpening::Outcome::unreadable) {
             HandOver(AreaListWords(areas, areaPath), error);

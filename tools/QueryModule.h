@@ -8,7 +8,7 @@
 
 #define SORVINDA_QUERY_MODULE_FILE "sorvinda-query-more.so"
 // Raised whenever a function below changes, so a stale library is refused, not misused.
-#define SORVINDA_QUERY_MODULE_INTERFACE 2
+#define SORVINDA_QUERY_MODULE_INTERFACE 3
 
 #ifdef __cplusplus
 extern "C" {
@@ -40,10 +40,10 @@ typedef void (*SorvindaNameIndexFreeFn)(SorvindaNameIndex* index);
 typedef int (*SorvindaNameQueryFn)(const SorvindaNameIndex* index, const char* query, size_t size,
                                    SorvindaBytes* bytes);
 typedef void (*SorvindaBytesFreeFn)(SorvindaBytes* bytes);
-// The index of both lists: the offices from their lines as above, the areas read from the area
-// list at `areaPath` (UTF-8), or none when there is no file there.
-typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* const* lines,
-                                                        const size_t* sizes, size_t count,
+// The index of both lists: the offices from the office list's Ansi text, the areas from the
+// area list at `areaPath` (UTF-8), or none when there is no file there; read from the index saved
+// beside the area list when it was made from these lists, else made and saved.
+typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* text, size_t size,
                                                         const char* areaPath, SorvindaBytes* error);
 typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
 // Runs a UTF-8 search over both lists; gives a SorvindaQueryStatus and fills `bytes` (UTF-8).

@@ -100,15 +100,13 @@ QueryModuleClient::NameAnswer QueryModuleClient::Name(const TStringList& source,
             std::move(text)};
 }
 
-QueryModuleClient::NameAnswer QueryModuleClient::Search(const TStringList& source,
+QueryModuleClient::NameAnswer QueryModuleClient::Search(std::string_view sourceText,
                                                         const std::string& areaPath,
                                                         std::string_view utf8Query) {
     if (!error_.empty()) return {NameAnswer::failed, error_};
     if (places_ == nullptr) {
-        const LineArrays lines(source);
         SorvindaBytes error{};
-        places_ = makePlaces_(lines.starts.data(), lines.sizes.data(), lines.starts.size(),
-                              areaPath.c_str(), &error);
+        places_ = makePlaces_(sourceText.data(), sourceText.size(), areaPath.c_str(), &error);
         if (places_ == nullptr) {
             return {NameAnswer::failed, "no index of places: " + TakeBytes(freeBytes_, error)};
         }

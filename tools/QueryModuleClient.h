@@ -31,7 +31,7 @@ class QueryModuleClient {
     NameAnswer Name(const TStringList& source, std::string_view utf8Query);
     // A search of both lists: the offices of `source` and the area list at `areaPath` (none when
     // missing), indexed at the first search. The found text is UTF-8.
-    NameAnswer Search(const TStringList& source, const std::string& areaPath,
+    NameAnswer Search(std::string_view sourceText, const std::string& areaPath,
                       std::string_view utf8Query);
     // import, update or check (args start with the verb); the exit code.
     int ListCommand(const std::string& programFolder, const std::vector<std::string>& args);
@@ -55,6 +55,6 @@ class QueryModuleClient {
     SorvindaPlaceIndex* places_ = nullptr;
 };
 
-// Runs import, update or check through the library; a library that cannot be loaded is told on stderr
-// and gives exit code 2.
+// Runs import, update or check through the library; a library that cannot be loaded is told on
+// stderr and gives exit code 2.
 int RunListCommandInModule(const std::string& programFolder, const std::vector<std::string>& args);

@@ -228,7 +228,7 @@ class Session {
         if (program_ == nullptr) return Fail("no office list for 'search'");
         if (!more_) more_ = std::make_unique<QueryModuleClient>();
         QueryModuleClient::NameAnswer found =
-            more_->Search(program_->SourceLines(), areas_.Path(), JoinedTerms(query));
+            more_->Search(program_->SourceText(), areas_.Path(), JoinedTerms(query));
         if (found.kind != QueryModuleClient::NameAnswer::found) {
             WriteError("sorvinda-query: " + found.text + "\n");
             return {Answer::failed, {}, std::move(found.text)};

@@ -36,6 +36,7 @@ bool AreaList::LoadBytes(const std::string& path, std::string& error, bool keepM
         error = std::strerror(mapped->Error());
         return false;
     }
+    read_ = mapped->Identity();
     if (!keepMapped) {
         auto copy = std::make_shared<const std::string>(mapped->Bytes());
         bytes_ = *copy;
@@ -48,6 +49,7 @@ bool AreaList::LoadBytes(const std::string& path, std::string& error, bool keepM
 }
 
 void AreaList::Assign(std::string bytes) {
+    read_.reset();
     auto held = std::make_shared<const std::string>(std::move(bytes));
     bytes_ = *held;
     held_ = std::move(held);

@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/area/AreaCodec.h"
+#include "platform/MappedFile.h"
 
 // The stored area list (utf_ken_all.csv) in memory, for lookups by code and for the search.
 // Lines that are not records of the stored form are passed over.
@@ -31,6 +33,8 @@ class AreaList {
     Indexing Indexed() const { return {starts_, lengths_, codes_, byCode_}; }
     bool TakeIndex(Indexing indexing);
     std::string_view Text() const { return bytes_; }
+    // The file the bytes were read from, as it was then; null for bytes given.
+    const platform::FileIdentity* FileRead() const { return read_ ? &*read_ : nullptr; }
 
     std::size_t Size() const { return starts_.size(); }
     // The record's stored line.
@@ -52,6 +56,7 @@ class AreaList {
   private:
     // The bytes given, or the file mapped; `bytes_` sees them.
     std::shared_ptr<const void> held_;
+    std::optional<platform::FileIdentity> read_;
     std::string_view bytes_;
     std::vector<uint32_t> starts_;
     std::vector<uint32_t> lengths_;

@@ -100,6 +100,8 @@ class SearchProgram {
     const DataPlaces& Places() const { return places_; }
     // The lines of the list, cut when first asked for: the build walks the text itself.
     const TStringList& SourceLines() const;
+    // The list as Ansi text, as its lines are cut from.
+    std::string_view SourceText() const { return sourceText_.view(); }
     // The lines of the prefecture file the lookups answer from: the one loaded last.
     TStringList PrefectureLines() const { return prefectureLines->Lines(); }
     const std::vector<CodeRange>& Ranges() const { return rangeIndex; }

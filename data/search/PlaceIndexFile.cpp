@@ -40,7 +40,13 @@ Stamps StampsOf(const TStringList& offices, const AreaList* areas) {
         const std::string_view text = areas->Text();
         stamps.hasAreas = true;
         stamps.areaBytes = text.size();
-        stamps.areaHash = XXH3_64bits(text.data(), text.size());
+        // A file read is known by its state, which costs less than its bytes.
+        if (const platform::FileIdentity* file = areas->FileRead()) {
+            const uint64_t identity[] = {file->modifiedNs, file->inode, file->device};
+            stamps.areaHash = XXH3_64bits(identity, sizeof identity);
+        } else {
+            stamps.areaHash = XXH3_64bits(text.data(), text.size());
+        }
     }
     return stamps;
 }

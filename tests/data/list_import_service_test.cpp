@@ -434,7 +434,8 @@ TEST_F(ListServiceToolTest, WithoutAnAboutFileNoneIsMade) {
     const ToolRun run = Tool("import '" + Csv(dir, "new.csv", ListBytes({kF})) + "' --yes");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.err.empty()) << run.err;
-    EXPECT_EQ(DataFiles(), (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak"}));
+    EXPECT_EQ(DataFiles(),
+              (std::vector<std::string>{"JIGYOSYO.CSV", "JIGYOSYO.CSV.bak", "places.idx"}));
 }
 
 TEST_F(ListServiceToolTest, ASecondWriterIsToldWhatHoldsTheList) {

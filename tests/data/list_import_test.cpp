@@ -45,10 +45,14 @@ class ListImportTest : public office_lists::ListFolderTest {
     void SetUp() override { WriteList(kList); }
     static std::string Original() { return ListBytes(kList); }
 
-    // Only the list and, after a replacement, its backup: no temporary file is left.
+    // Only the list and, after a replacement, its backup and the index of the lists made again
+    // (which a refusal leaves as an earlier replacement made it): no temporary file is left.
     void ExpectOnlyListFiles(bool backup) {
         std::vector<std::string> expected{"JIGYOSYO.CSV"};
         if (backup) expected.push_back("JIGYOSYO.CSV.bak");
+        if (backup || testing_support::Exists(dir / "data/places.idx")) {
+            expected.push_back("places.idx");
+        }
         EXPECT_EQ(DataFiles(), expected);
     }
 };
