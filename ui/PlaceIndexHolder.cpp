@@ -1,7 +1,6 @@
 #include "ui/PlaceIndexHolder.h"
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "data/address/SavedPlaces.h"
@@ -24,7 +23,7 @@ void PlaceIndexHolder::ListsChanged() {
     ++generation_;
     index_.reset();
     placer_.reset();
-    failure_.clear();
+    failure_ = {};
     emit Dropped();
     // A build under way is for the old lists: its end starts the next.
     if (asked_ && !building_) Start();
@@ -32,7 +31,7 @@ void PlaceIndexHolder::ListsChanged() {
 
 void PlaceIndexHolder::Start() {
     building_ = true;
-    failure_.clear();
+    failure_ = {};
     ++builds_;
     // The builder works on its own copy: the main window's list may be loaded again meanwhile.
     builder_->Start(
@@ -42,7 +41,9 @@ void PlaceIndexHolder::Start() {
             try {
                 AreaListOpening areas = OpenAreaList(sources.areaList, false);
                 if (areas.outcome == AreaListOpening::Outcome::unreadable) {
-                    throw std::runtime_error(sources.areaList + ": " + areas.reason);
+                    built.failure = {Failure::Cause::areaListUnreadable, sources.areaList,
+                                     std::move(areas.reason)};
+                    return built;
                 }
                 savedplaces::Request request;
                 request.offices = std::move(sources.offices);
@@ -55,7 +56,7 @@ void PlaceIndexHolder::Start() {
                 built.index = std::move(places.index);
                 built.placer = std::move(places.placer);
             } catch (const std::exception& e) {
-                built.failure = e.what();
+                built.failure = {Failure::Cause::failed, {}, e.what()};
             }
             return built;
         },
@@ -70,6 +71,6 @@ void PlaceIndexHolder::TakeBuilt(Built built) {
     }
     index_ = std::move(built.index);
     placer_ = std::move(built.placer);
-    failure_ = index_ ? std::string() : std::move(built.failure);
+    failure_ = index_ ? Failure{} : std::move(built.failure);
     emit Ready();
 }

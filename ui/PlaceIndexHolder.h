@@ -26,6 +26,17 @@ class PlaceIndexHolder : public QObject {
         TStringList offices;
         std::string areaList;  // the stored area list's path; none there means offices alone
     };
+    // Why a build made no index, for each window to word.
+    struct Failure {
+        enum class Cause {
+            none,
+            areaListUnreadable,  // `path` is there but cannot be read: `reason`
+            failed,              // making the index failed: `reason`
+        };
+        Cause cause = Cause::none;
+        std::string path;
+        std::string reason;  // the system's or the engine's words
+    };
     explicit PlaceIndexHolder(std::function<Sources()> sources, QObject* parent = nullptr);
     ~PlaceIndexHolder() override;
 
@@ -40,14 +51,14 @@ class PlaceIndexHolder : public QObject {
     std::shared_ptr<const PlaceIndex> Index() const { return index_; }
     // The address check's tables over the same lists, made with the index.
     std::shared_ptr<const addresscheck::AddressPlacer> Placer() const { return placer_; }
-    // Why the last build failed; empty when it did not.
-    const std::string& Failure() const { return failure_; }
+    // Why the last build failed; none when it did not.
+    const Failure& LastFailure() const { return failure_; }
     bool Building() const { return building_; }
     // The builds started so far.
     unsigned Builds() const { return builds_; }
 
   signals:
-    // A build ended: Index() holds the index, or Failure() says why there is none.
+    // A build ended: Index() holds the index, or LastFailure() says why there is none.
     void Ready();
     // The index went with the lists it was made from.
     void Dropped();
@@ -58,7 +69,7 @@ class PlaceIndexHolder : public QObject {
     std::function<Sources()> sources_;
     std::shared_ptr<const PlaceIndex> index_;
     std::shared_ptr<const addresscheck::AddressPlacer> placer_;
-    std::string failure_;
+    Failure failure_;
     bool asked_ = false;
     bool building_ = false;
     unsigned builds_ = 0;
@@ -67,7 +78,7 @@ class PlaceIndexHolder : public QObject {
         unsigned generation = 0;
         std::shared_ptr<const PlaceIndex> index;
         std::shared_ptr<const addresscheck::AddressPlacer> placer;
-        std::string failure;
+        Failure failure;
     };
     // Takes what the builder made; a build for lists since replaced starts another.
     void TakeBuilt(Built built);
