@@ -9,7 +9,8 @@
 
 namespace platform {
 
-MappedFile::MappedFile(const std::string& path, std::size_t maxBytes, bool followLink) {
+MappedFile::MappedFile(const std::string& path, std::size_t maxBytes, bool followLink,
+                       bool readInWhole) {
     const int fd =
         ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
@@ -29,10 +30,9 @@ MappedFile::MappedFile(const std::string& path, std::size_t maxBytes, bool follo
                          static_cast<uint64_t>(st.st_mtim.tv_nsec),
                      static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_dev)};
         if (st.st_size > 0) {
-            // Read in whole: every page is wanted, and one call costs less than a fault per
-            // page.
+            // One call costs less than a fault per page when every page is wanted.
             void* at = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
-                              MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                              MAP_PRIVATE | (readInWhole ? MAP_POPULATE : 0), fd, 0);
             if (at == MAP_FAILED) {
                 error_ = errno;
             } else {

@@ -15,13 +15,15 @@ struct FileIdentity {
     uint64_t device = 0;
 };
 
-// A regular file mapped read-only, its pages read in at once. Empty when it cannot be mapped;
-// Error() then says why (an errno value).
+// A regular file mapped read-only. Empty when it cannot be mapped; Error() then says why (an
+// errno value).
 class MappedFile {
   public:
     // Files larger than `maxBytes` are refused (EFBIG); a link is refused (ELOOP) unless
-    // `followLink`.
-    MappedFile(const std::string& path, std::size_t maxBytes, bool followLink = false);
+    // `followLink`. With `readInWhole` every page is read at once, for a file read from end to
+    // end; otherwise a page is read when first touched.
+    MappedFile(const std::string& path, std::size_t maxBytes, bool followLink = false,
+               bool readInWhole = false);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;

@@ -146,6 +146,7 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     request.areas = std::move(areas.list);
     request.indexFile = savedplaces::IndexPathFor(areaPath);
     request.wantPlacer = true;
+    request.wantIndex = false;
     const savedplaces::Places saved = savedplaces::Open(std::move(request));
     const addresscheck::AddressPlacer& placer = *saved.placer;
 

@@ -48,10 +48,13 @@ std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
     if (!placefile::Decode(mapped->Bytes(), decoded, why) || !(decoded.stamps == stamps)) {
         return std::nullopt;
     }
-    const std::optional<std::string_view> placesSection = decoded.Find(placefile::kPlacesSection);
-    if (!placesSection) return std::nullopt;
+    std::optional<std::string_view> placesSection;
+    if (request.wantIndex) {
+        placesSection = decoded.Find(placefile::kPlacesSection);
+        if (!placesSection) return std::nullopt;
+    }
     try {
-        if (request.areas != nullptr) {
+        if (request.areas != nullptr && request.wantIndex) {
             const std::optional<std::string_view> areas = decoded.Find(placefile::kAreasSection);
             if (!areas || !TakeSavedAreas(*request.areas, *areas)) return std::nullopt;
         }
@@ -63,8 +66,10 @@ std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
             places.placer = std::make_shared<const addresscheck::AddressPlacer>(
                 addresscheck::AddressPlacer::FromSaved(*placer, mapped));
         }
-        places.index = std::make_shared<const PlaceIndex>(std::move(request.offices), request.areas,
-                                                          mapped, *placesSection);
+        if (request.wantIndex) {
+            places.index = std::make_shared<const PlaceIndex>(
+                std::move(request.offices), request.areas, mapped, *placesSection);
+        }
         places.read = true;
         return places;
     } catch (const std::runtime_error&) {

@@ -24,13 +24,15 @@ struct Request {
     std::shared_ptr<AreaList> areas;
     std::string indexFile;  // empty: none read or written
     bool wantPlacer = false;
+    // Without the search's index the file's other sections are left unread (a check).
+    bool wantIndex = true;
     // The caller holds the lock of the file's folder; otherwise it is taken to write the file,
     // and the file is left as it is when someone else holds it.
     bool folderHeld = false;
 };
 
 struct Places {
-    std::shared_ptr<const PlaceIndex> index;
+    std::shared_ptr<const PlaceIndex> index;  // always when made, when asked for when read
     std::shared_ptr<const addresscheck::AddressPlacer> placer;  // when asked for
     bool read = false;                                          // from the file
     bool written = false;                                       // made and put in the file

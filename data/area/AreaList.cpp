@@ -20,7 +20,7 @@ bool AreaList::Load(const std::string& path, std::string& error) {
 
 bool AreaList::LoadBytes(const std::string& path, std::string& error, bool keepMapped) {
     auto mapped = std::make_shared<const platform::MappedFile>(
-        path, std::numeric_limits<std::size_t>::max(), true);
+        path, std::numeric_limits<std::size_t>::max(), true, !keepMapped);
     if (!mapped->Mapped()) {
         error = std::strerror(mapped->Error());
         return false;
