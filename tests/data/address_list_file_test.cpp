@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,39 @@ TEST(AddressListFile, AColumnNoRowHasIsRefused) {
             << AddressListWords(run.failure);
         EXPECT_FALSE(Exists(dir / "out.csv")) << c.says;
     }
+}
+
+TEST(AddressListFile, TheToolWordsEveryFailure) {
+    using addresslist::Cause;
+    using addresslist::Failure;
+    Failure refused = Failure::Of(Cause::placeRefused, "d");
+    refused.why = "it is a folder";
+    Failure column = Failure::Of(Cause::noColumn);
+    column.column = 4;
+    column.widest = 3;
+    const struct {
+        Failure failure;
+        std::string said;
+    } cases[] = {
+        {Failure::Of(Cause::none), ""},
+        {Failure::Of(Cause::notAFile, "a.csv"), "'a.csv' is not a file that can be read"},
+        {Failure::Of(Cause::cannotRead, "a.csv", EACCES),
+         std::string("'a.csv' cannot be read: ") + std::strerror(EACCES)},
+        {Failure::Of(Cause::readCut, "a.csv"), "'a.csv' could not be read to its end"},
+        {Failure::Of(Cause::utf16, "a.csv"),
+         "'a.csv' is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS first"},
+        {column, "the list has no column 4: its first rows have 3 at most"},
+        {Failure::Of(Cause::sameFile, "a.csv"), "the output may not be the list itself: 'a.csv'"},
+        {refused, "'d' cannot take the result: it is a folder"},
+        {Failure::Of(Cause::cannotOpen, "p", ENXIO),
+         "'p' cannot be written: nothing reads from it"},
+        {Failure::Of(Cause::cannotOpen, "o.csv", ENOSPC),
+         std::string("'o.csv' cannot be written: ") + std::strerror(ENOSPC)},
+        {Failure::Of(Cause::notWritten, "o.csv", EIO),
+         std::string("'o.csv' could not be written: ") + std::strerror(EIO)},
+        {Failure::Of(Cause::stopped), "stopped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddressListWords(c.failure), c.said);
 }
 
 }  // namespace
