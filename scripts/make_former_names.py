@@ -16,6 +16,7 @@ passed on freely; the table holds only these names.
 """
 import csv
 import io
+import os
 import sys
 import zipfile
 
