@@ -114,6 +114,10 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
                 std::cerr << "sorvinda-query: the About box still describes the previous list: "
                           << outcome.aboutProblem << "\n";
             }
+            if (!outcome.formerNamesProblem.empty()) {
+                std::cerr << "sorvinda-query: the retired city names were not kept: "
+                          << outcome.formerNamesProblem << "\n";
+            }
             return kDone;
         case ImportStatus::unchanged:
             std::cout << listimport::SummaryEn(outcome.summary)

@@ -46,8 +46,9 @@ typedef void (*SorvindaBytesFreeFn)(SorvindaBytes* bytes);
 typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* text, size_t size,
                                                         const char* areaPath, SorvindaBytes* error);
 typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
-// Runs a UTF-8 search over both lists; gives a SorvindaQueryStatus and fills `bytes` (UTF-8).
-typedef int (*SorvindaPlaceQueryFn)(const SorvindaPlaceIndex* index, const char* query, size_t size,
+// Runs a UTF-8 search over both lists, reading the query as an address too; gives a
+// SorvindaQueryStatus and fills `bytes` (UTF-8). The index keeps what it made for the reading.
+typedef int (*SorvindaPlaceQueryFn)(SorvindaPlaceIndex* index, const char* query, size_t size,
                                     SorvindaBytes* bytes);
 // Runs import, update or check (argv[0] is the verb) on the list of the program folder; prints to
 // stdout and stderr itself and gives the exit code.

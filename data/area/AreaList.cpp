@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "data/office/PostalCode.h"
+#include "platform/Files.h"
 #include "platform/MappedFile.h"
 
 bool AreaList::Load(const std::string& path, std::string& error) {
@@ -144,6 +145,11 @@ AreaListOpening OpenAreaList(const std::string& path, bool index, bool keepMappe
         return opening;
     }
     if (index) list->Index();
+    const std::optional<std::string> names =
+        platform::ReadFileHead(formernames::BesideList(path), formernames::kMaxBytes + 1);
+    if (names && names->size() <= formernames::kMaxBytes) {
+        list->SetFormerNames(formernames::Parse(*names));
+    }
     opening.outcome = AreaListOpening::Outcome::opened;
     opening.list = std::move(list);
     return opening;

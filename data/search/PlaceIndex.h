@@ -89,3 +89,5 @@ class PlaceIndex {
 // The hits of a query over both lists, one per line as KIND, CODE, PREFECTURE, CITY and PLACE
 // separated by tabs, CR LF between lines; the no-match text when there is none. UTF-8.
 std::string PlaceSearchResult(const PlaceIndex& index, std::string_view utf8Query);
+// The same lines for hits found otherwise.
+std::string PlaceHitLines(const PlaceIndex& index, const std::vector<uint32_t>& hits);
