@@ -21,7 +21,8 @@ MappedFile::MappedFile(const std::string& path, std::size_t maxBytes, bool follo
     if (::fstat(fd, &st) != 0) {
         error_ = errno;
     } else if (!S_ISREG(st.st_mode)) {
-        error_ = EINVAL;
+        // What reading it would say.
+        error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         error_ = EFBIG;
     } else {
