@@ -134,20 +134,29 @@ size_t Check(const Lists& lists, const std::string& csv,
     return written;
 }
 
-// The lists, or null once the benchmark is told why they could not be loaded.
-const Lists* LoadedFor(benchmark::State& state) {
+// The lists and a generated list of as many rows as the benchmark's argument says.
+struct Generated {
+    const Lists* lists = nullptr;  // null once the benchmark is told why they were not loaded
+    size_t rows = 0;
+    std::string csv;
+};
+
+Generated Generate(benchmark::State& state) {
     const Lists& lists = Loaded();
-    if (lists.error.empty()) return &lists;
-    state.SkipWithError(lists.error.c_str());
-    return nullptr;
+    if (!lists.error.empty()) {
+        state.SkipWithError(lists.error.c_str());
+        return {};
+    }
+    const size_t rows = static_cast<size_t>(state.range(0));
+    return {&lists, rows, MakeList(lists, rows)};
 }
 
 void BM_CheckList(benchmark::State& state) {
-    const Lists* loaded = LoadedFor(state);
-    if (loaded == nullptr) return;
-    const Lists& lists = *loaded;
-    const size_t rows = static_cast<size_t>(state.range(0));
-    const std::string csv = MakeList(lists, rows);
+    const Generated generated = Generate(state);
+    if (generated.lists == nullptr) return;
+    const Lists& lists = *generated.lists;
+    const size_t rows = generated.rows;
+    const std::string& csv = generated.csv;
     std::array<size_t, addresscheck::kVerdicts> verdicts{};
     for (auto _ : state) {
         verdicts = {};
@@ -169,11 +178,10 @@ BENCHMARK(BM_CheckList)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(
 
 // The heap a run takes above what the lists already hold, for a list 10 times longer.
 void BM_CheckListHeap(benchmark::State& state) {
-    const Lists* loaded = LoadedFor(state);
-    if (loaded == nullptr) return;
-    const Lists& lists = *loaded;
-    const size_t rows = static_cast<size_t>(state.range(0));
-    const std::string csv = MakeList(lists, rows);
+    const Generated generated = Generate(state);
+    if (generated.lists == nullptr) return;
+    const Lists& lists = *generated.lists;
+    const std::string& csv = generated.csv;
     std::array<size_t, addresscheck::kVerdicts> verdicts{};
     size_t peak = 0;
     for (auto _ : state) {

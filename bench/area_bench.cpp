@@ -4,7 +4,6 @@
 // Python join, and `area` in a batch over every code against a Python dict. Own executable,
 // since it counts every allocation through the global operator new.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +16,11 @@
 #include <vector>
 
 #include "HeapCount.h"
-#include "data/import/ListImport.h"
-#include "data/office/TStringList.h"
+#include "ThreadCpu.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
+#include "data/import/ListImport.h"
+#include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/Files.h"
 
@@ -94,12 +94,6 @@ const std::vector<std::string> kThreeTerms = {
     "京都 上京区 町",       "銀行 本店 100",    "ちょうめ 東 県",     "〒530 大阪 ビル",
     "神奈川 横浜 こうえん", "福岡 はかた 丁目", "株式会社 東京 支店", "あ い う",
 };
-
-double ThreadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 double Percentile(std::vector<double> v, double q) {
     std::sort(v.begin(), v.end());

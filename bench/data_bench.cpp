@@ -21,14 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "ThreadCpu.h"
 #include "data/office/ByteScan.h"
-#include "ui/ExceptionDialog.h"
 #include "data/office/NameList.h"
 #include "data/office/SearchProgram.h"
 #include "data/office/SourceRecords.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "ui/ExceptionDialog.h"
 
 namespace {
 
@@ -77,13 +78,6 @@ void Touch(const std::string& path) {
     const timespec times[2] = {{static_cast<time_t>(++second), 0},
                                {static_cast<time_t>(second), 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-// The processor time of this thread: on a shared machine, what the lookup itself cost.
-double ThreadSeconds() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -154,7 +148,7 @@ void EveryLookupTimed(benchmark::State& state, bool changed) {
                 if (changed) Touch(FileOf(q.prefecture));
                 if (q.kind != Lookup::cities) l.program.ListCities(q.prefecture);
             }
-            const double cpuStart = ThreadSeconds();
+            const double cpuStart = ThreadCpuSeconds();
             const auto start = std::chrono::steady_clock::now();
             switch (q.kind) {
                 case Lookup::cities:
@@ -171,7 +165,7 @@ void EveryLookupTimed(benchmark::State& state, bool changed) {
                     break;
             }
             const double took = Seconds(start);
-            cpu.push_back(ThreadSeconds() - cpuStart);
+            cpu.push_back(ThreadCpuSeconds() - cpuStart);
             all.push_back(took);
             byKind[q.kind].push_back(took);
         }

@@ -3,7 +3,6 @@
 // next to loading the list it is built from, and the index's peak memory against the list's
 // size. Own executable, since it counts every allocation through the global operator new.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +13,9 @@
 #include <vector>
 
 #include "HeapCount.h"
-#include "data/search/NameSearch.h"
+#include "ThreadCpu.h"
 #include "data/office/TStringList.h"
+#include "data/search/NameSearch.h"
 #include "platform/Files.h"
 
 namespace {
@@ -63,12 +63,6 @@ const std::vector<std::string> kThreeTerms = {
     "日本 経済 新聞",       "病院 医療 法人", "〒530 大阪 ビル", "丁目 支店 株",
     "ｼﾔ 会社 県",           "郵便 局 本",     "学校 大学 東京",  "ほけん 生命 支社",
 };
-
-double ThreadCpuMs() {
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
 
 // Each query timed on its own, by the clock on the wall and by the processor time of this
 // thread: on a shared machine the wall clock also counts the time others had the processor.

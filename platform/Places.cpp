@@ -57,15 +57,20 @@ int MakeFolders(const std::string& path) {
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST ? 0 : errno;
 }
 
+// EPERM for what another user owns, EACCES for what has any of the `shared` mode bits, else 0.
+int OwnerError(const struct stat& st, mode_t shared) {
+    if (st.st_uid != ::geteuid()) return EPERM;
+    if ((st.st_mode & shared) != 0) return EACCES;
+    return 0;
+}
+
 // The working files go only into a real folder of this user's that nobody else may enter.
 int PrivateFolderError(const std::string& path) {
     if (const int error = MakeFolders(path); error != 0) return error;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (st.st_uid != ::geteuid()) return EPERM;
-    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) return EACCES;
-    return 0;
+    return OwnerError(st, S_IRWXG | S_IRWXO);
 }
 
 // 0 for a missing folder or a real one of this user's that nobody else may write to.
@@ -73,9 +78,7 @@ int OwnFolderError(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    if (st.st_uid != ::geteuid()) return EPERM;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EACCES;
-    return 0;
+    return OwnerError(st, S_IWGRP | S_IWOTH);
 }
 
 // 0 for a missing file or a regular one of this user's that nobody else may write to.
@@ -84,9 +87,7 @@ int OwnFileError(const std::string& path) {
     if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISLNK(st.st_mode)) return ELOOP;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    if (st.st_uid != ::geteuid()) return EPERM;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return EACCES;
-    return 0;
+    return OwnerError(st, S_IWGRP | S_IWOTH);
 }
 
 std::string RealPath(const std::string& path) {
@@ -183,36 +184,42 @@ std::string AreaListOf(const ProgramPlaces& places) {
     return folder.empty() ? folder : folder + "/" + kAreaListName;
 }
 
-std::string OwnFileProblemJa(const std::string& file, int error) {
-    const std::string named = "ファイル \"" + file + "\" は";
-    switch (error) {
-        case ELOOP:
-            return named + "シンボリックリンクなので使用できません。";
-        case EPERM:
-            return named + "ほかのユーザーのものなので使用できません。";
-        case EACCES:
-            return named + "ほかのユーザーも書き込めるため使用できません。";
-        case EINVAL:
-            return named + "通常のファイルではないため使用できません。";
-        default:
-            return "ファイル \"" + file + "\" を使用できません。" + SystemErrorText(error);
+namespace {
+
+// Why one of the user's own files is not used, in both languages.
+struct FileProblem {
+    int error;
+    const char* ja;
+    const char* en;
+};
+
+constexpr FileProblem kFileProblems[] = {
+    {ELOOP, "シンボリックリンクなので使用できません。", "it is a symbolic link"},
+    {EPERM, "ほかのユーザーのものなので使用できません。", "it belongs to another user"},
+    {EACCES, "ほかのユーザーも書き込めるため使用できません。", "others may write to it"},
+    {EINVAL, "通常のファイルではないため使用できません。", "it is not a regular file"},
+};
+
+const FileProblem* FileProblemOf(int error) {
+    for (const FileProblem& problem : kFileProblems) {
+        if (problem.error == error) return &problem;
     }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string OwnFileProblemJa(const std::string& file, int error) {
+    if (const FileProblem* problem = FileProblemOf(error)) {
+        return "ファイル \"" + file + "\" は" + problem->ja;
+    }
+    return "ファイル \"" + file + "\" を使用できません。" + SystemErrorText(error);
 }
 
 std::string OwnFileProblemEn(const std::string& file, int error) {
-    const std::string named = "cannot use the file '" + file + "': ";
-    switch (error) {
-        case ELOOP:
-            return named + "it is a symbolic link";
-        case EPERM:
-            return named + "it belongs to another user";
-        case EACCES:
-            return named + "others may write to it";
-        case EINVAL:
-            return named + "it is not a regular file";
-        default:
-            return named + SystemErrorText(error);
-    }
+    const FileProblem* problem = FileProblemOf(error);
+    return "cannot use the file '" + file +
+           "': " + (problem ? problem->en : SystemErrorText(error));
 }
 
 }  // namespace platform

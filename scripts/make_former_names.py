@@ -15,11 +15,12 @@ passed on freely; the table holds only these names.
 """
 import csv
 import io
-import os
 import sys
 import zipfile
 
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "address", "FormerNames.inc")
+from generated_file import source_path, write_or_check
+
+OUT = source_path("data", "address", "FormerNames.inc")
 NOT_LISTED = "以下に掲載がない場合"
 
 
@@ -61,16 +62,7 @@ def main(args):
              "// Prefecture, former city, town (empty: the city's default), present city."]
     for p, c, t, nc in sorted(rows):
         lines.append(f'{{"{p}", "{c}", "{t}", "{nc}"}},')
-    text = "\n".join(lines) + "\n"
-    if "--check" in args:
-        with open(OUT, encoding="utf-8") as f:
-            if f.read() != text:
-                print(f"{OUT} differs from what the script makes", file=sys.stderr)
-                return 1
-        return 0
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, lines, "--check" in args)
 
 
 if __name__ == "__main__":

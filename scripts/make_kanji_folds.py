@@ -21,8 +21,10 @@ import os
 import sys
 import unicodedata
 
+from generated_file import source_path, write_or_check
+
 UNIHAN = os.environ.get("UNIHAN_DIR", "/usr/share/unicode")
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "search", "KanjiFolds.inc")
+OUT = source_path("data", "search", "KanjiFolds.inc")
 # Written for one another in place names: 鯵ヶ沢 and 鰺ヶ沢, 渕上 and 淵上, 渡邉 and 渡辺.
 PLACE_VARIANTS = [("鯵", "鰺"), ("渕", "淵"), ("曾", "曽"), ("峯", "峰"), ("蔭", "陰"), ("嶋", "島"),
                   ("籠", "篭"), ("舘", "館"), ("冨", "富"), ("邉", "辺"), ("邊", "辺")]
@@ -113,16 +115,7 @@ def main():
              "// and the variants written for one another in place names."]
     for ch, to in folds:
         lines.append(f"{{0x{ord(ch):04X}, 0x{ord(to):04X}}},  // {ch} {to}")
-    text = "\n".join(lines) + "\n"
-    if "--check" in sys.argv:
-        with open(OUT, encoding="utf-8") as f:
-            if f.read() != text:
-                print(f"{OUT} differs from what the script makes", file=sys.stderr)
-                return 1
-        return 0
-    with open(OUT, "w", encoding="utf-8") as f:
-        f.write(text)
-    return 0
+    return write_or_check(OUT, lines, "--check" in sys.argv)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/System.h"
+#include "tools/AddressListWords.h"
 #include "tools/ToolWords.h"
 
 namespace {
@@ -109,15 +110,18 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
     std::error_code ec;
     // Told before the lists are read, which takes a while.
     if (!std::filesystem::is_regular_file(options.file, ec)) {
-        return Refuse("'" + options.file + "' is not a file that can be read");
+        return Refuse(
+            AddressListWords(addresslist::Failure::Of(addresslist::Cause::notAFile, options.file)));
     }
     addresslist::Destination destination = addresslist::Destination::stream;
     if (!options.output.empty()) {
         const addresslist::OutputCheck place =
             addresslist::CheckOutput(options.file, options.output);
-        if (place.destination == addresslist::Destination::sameFile) return Refuse(place.message);
+        if (place.destination == addresslist::Destination::sameFile) {
+            return Refuse(AddressListWords(place.failure));
+        }
         if (place.destination == addresslist::Destination::refused) {
-            std::cerr << "sorvinda-query: " << place.message << "\n";
+            std::cerr << "sorvinda-query: " << AddressListWords(place.failure) << "\n";
             return kWriteFailed;
         }
         destination = place.destination;
@@ -165,10 +169,10 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
         platform::EndAsSignalled(endSignal);
     }
     if (run.outcome == addresslist::Outcome::notWritten) {
-        std::cerr << "sorvinda-query: " << run.message << "\n";
+        std::cerr << "sorvinda-query: " << AddressListWords(run.failure) << "\n";
         return kWriteFailed;
     }
-    if (run.outcome != addresslist::Outcome::done) return Refuse(run.message);
+    if (run.outcome != addresslist::Outcome::done) return Refuse(AddressListWords(run.failure));
     if (std::fflush(stdout) != 0) {
         std::cerr << "sorvinda-query: stdout could not be written\n";
         return kWriteFailed;

@@ -432,8 +432,8 @@ void TAddressCheckForm::ChooseList(const QString& path) {
     // The last list's results go with it.
     Results->setRowCount(0);
     Progress->setValue(0);
-    std::string error;
-    if (!addresslist::Preview(Native(path), kPreviewRows, preview_, error)) {
+    addresslist::Failure failure;
+    if (!addresslist::Preview(Native(path), kPreviewRows, preview_, failure)) {
         preview_.clear();
         Counts->setText(QStringLiteral("住所録を読めません：") + path);
         Notice->Say(Counts->text());
@@ -611,11 +611,10 @@ void TAddressCheckForm::TakeIndex() {
     if (places.Index()) {
         waiting_ = false;
         Run(places.Index());
-    } else if (!places.Failure().empty()) {
+    } else if (places.LastFailure().cause != PlaceIndexHolder::Failure::Cause::none) {
         waiting_ = false;
         Outcome failed;
         failed.run.outcome = addresslist::Outcome::unreadable;
-        failed.run.message = places.Failure();
         failed.said = QStringLiteral(
             "一覧を準備できませんでした。地域と事業所の郵便番号データを"
             "読み込み直してください。");
@@ -640,7 +639,6 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
             try {
                 if (!index->HasAreas()) {
                     run.outcome = addresslist::Outcome::unreadable;
-                    run.message = "the area list cannot be read";
                     done.said = QStringLiteral("地域の郵便番号データを読めません。");
                 } else {
                     const addresscheck::AddressPlacer placer = addresscheck::MakePlacer(*index);
@@ -679,7 +677,6 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
                 }
             } catch (const std::exception& e) {
                 run.outcome = addresslist::Outcome::unreadable;
-                run.message = e.what();
                 done.said = QStringLiteral("思わぬ問題が起きました。何も保存していません。");
             }
             return done;

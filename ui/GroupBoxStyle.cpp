@@ -1,12 +1,7 @@
 #include "ui/GroupBoxStyle.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
-
-GroupBoxStyle::GroupBoxStyle(QObject* owner) : QProxyStyle(QApplication::style()->name()) {
-    setParent(owner);
-}
 
 QRect GroupBoxStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                     SubControl part, const QWidget* widget) const {

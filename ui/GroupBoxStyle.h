@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QProxyStyle>
+#include "ui/WidgetStyles.h"
 
-// The application's style, except that a group box's frame line runs level with the middle of
-// its title, which breaks the line, instead of below the title, where it would cross the
-// controls placed just under the title.
-class GroupBoxStyle : public QProxyStyle {
+// A group box's frame line runs level with the middle of its title, which breaks the line,
+// instead of below the title, where it would cross the controls placed just under the title.
+class GroupBoxStyle : public OwnedStyle {
   public:
-    explicit GroupBoxStyle(QObject* owner);
+    using OwnedStyle::OwnedStyle;
     QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
                          const QWidget* widget) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

@@ -1,12 +1,7 @@
 #include "ui/ListPopupStyle.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QStyleOptionComboBox>
-
-ListPopupStyle::ListPopupStyle(QObject* owner) : QProxyStyle(QApplication::style()->name()) {
-    setParent(owner);
-}
 
 int ListPopupStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                               QStyleHintReturn* returnData) const {

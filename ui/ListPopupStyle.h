@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QProxyStyle>
+#include "ui/WidgetStyles.h"
 
 class QFontMetrics;
 
-// The application's style, except that a drop-down list opens as a scrolling list of its
-// visible-row count rather than as a menu of every item, and a chosen item too long for the
-// box ends in "…" after a whole character instead of being cut through one.
-class ListPopupStyle : public QProxyStyle {
+// A drop-down list opens as a scrolling list of its visible-row count rather than as a menu of
+// every item, and a chosen item too long for the box ends in "…" after a whole character instead
+// of being cut through one.
+class ListPopupStyle : public OwnedStyle {
   public:
-    explicit ListPopupStyle(QObject* owner);
+    using OwnedStyle::OwnedStyle;
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

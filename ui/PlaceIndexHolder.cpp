@@ -1,7 +1,6 @@
 #include "ui/PlaceIndexHolder.h"
 
 #include <exception>
-#include <stdexcept>
 #include <utility>
 
 #include "data/area/AreaList.h"
@@ -22,7 +21,7 @@ void PlaceIndexHolder::Ask() {
 void PlaceIndexHolder::ListsChanged() {
     ++generation_;
     index_.reset();
-    failure_.clear();
+    failure_ = {};
     emit Dropped();
     // A build under way is for the old lists: its end starts the next.
     if (asked_ && !building_) Start();
@@ -30,7 +29,7 @@ void PlaceIndexHolder::ListsChanged() {
 
 void PlaceIndexHolder::Start() {
     building_ = true;
-    failure_.clear();
+    failure_ = {};
     ++builds_;
     // The builder works on its own copy: the main window's list may be loaded again meanwhile.
     builder_->Start(
@@ -40,12 +39,14 @@ void PlaceIndexHolder::Start() {
             try {
                 AreaListOpening areas = OpenAreaList(sources.areaList);
                 if (areas.outcome == AreaListOpening::Outcome::unreadable) {
-                    throw std::runtime_error(sources.areaList + ": " + areas.reason);
+                    built.failure = {Failure::Cause::areaListUnreadable, sources.areaList,
+                                     std::move(areas.reason)};
+                    return built;
                 }
                 built.index = std::make_shared<const PlaceIndex>(std::move(sources.offices),
                                                                  std::move(areas.list));
             } catch (const std::exception& e) {
-                built.failure = e.what();
+                built.failure = {Failure::Cause::failed, {}, e.what()};
             }
             return built;
         },
@@ -59,6 +60,6 @@ void PlaceIndexHolder::TakeBuilt(Built built) {
         return;
     }
     index_ = std::move(built.index);
-    failure_ = index_ ? std::string() : std::move(built.failure);
+    failure_ = index_ ? Failure{} : std::move(built.failure);
     emit Ready();
 }

@@ -22,6 +22,17 @@ class PlaceIndexHolder : public QObject {
         TStringList offices;
         std::string areaList;  // the stored area list's path; none there means offices alone
     };
+    // Why a build made no index, for each window to word.
+    struct Failure {
+        enum class Cause {
+            none,
+            areaListUnreadable,  // `path` is there but cannot be read: `reason`
+            failed,              // making the index failed: `reason`
+        };
+        Cause cause = Cause::none;
+        std::string path;
+        std::string reason;  // the system's or the engine's words
+    };
     explicit PlaceIndexHolder(std::function<Sources()> sources, QObject* parent = nullptr);
     ~PlaceIndexHolder() override;
 
@@ -34,14 +45,14 @@ class PlaceIndexHolder : public QObject {
 
     // Null until made, and while it is made again.
     std::shared_ptr<const PlaceIndex> Index() const { return index_; }
-    // Why the last build failed; empty when it did not.
-    const std::string& Failure() const { return failure_; }
+    // Why the last build failed; none when it did not.
+    const Failure& LastFailure() const { return failure_; }
     bool Building() const { return building_; }
     // The builds started so far.
     unsigned Builds() const { return builds_; }
 
   signals:
-    // A build ended: Index() holds the index, or Failure() says why there is none.
+    // A build ended: Index() holds the index, or LastFailure() says why there is none.
     void Ready();
     // The index went with the lists it was made from.
     void Dropped();
@@ -51,7 +62,7 @@ class PlaceIndexHolder : public QObject {
 
     std::function<Sources()> sources_;
     std::shared_ptr<const PlaceIndex> index_;
-    std::string failure_;
+    Failure failure_;
     bool asked_ = false;
     bool building_ = false;
     unsigned builds_ = 0;
@@ -59,7 +70,7 @@ class PlaceIndexHolder : public QObject {
     struct Built {
         unsigned generation = 0;
         std::shared_ptr<const PlaceIndex> index;
-        std::string failure;
+        Failure failure;
     };
     // Takes what the builder made; a build for lists since replaced starts another.
     void TakeBuilt(Built built);

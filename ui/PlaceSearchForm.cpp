@@ -276,9 +276,14 @@ void TPlaceSearchForm::StartIndex() {
 void TPlaceSearchForm::TakeIndex() {
     const PlaceIndexHolder& places = places_;
     if (!places.Index()) {
-        if (!places.Failure().empty()) {
+        const PlaceIndexHolder::Failure& failure = places.LastFailure();
+        if (failure.cause != PlaceIndexHolder::Failure::Cause::none) {
+            const std::string why =
+                failure.cause == PlaceIndexHolder::Failure::Cause::areaListUnreadable
+                    ? failure.path + ": " + failure.reason
+                    : failure.reason;
             Tell(QStringLiteral("一覧を準備できませんでした：") +
-                 QString::fromLocal8Bit(places.Failure().c_str()));
+                 QString::fromLocal8Bit(why.c_str()));
         }
         return;
     }

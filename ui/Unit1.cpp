@@ -48,11 +48,10 @@
 #include "ui/ListPopupStyle.h"
 #include "ui/PlaceIndexHolder.h"
 #include "ui/PlaceSearchForm.h"
-#include "ui/RadioButtonStyle.h"
 #include "ui/Resources.h"
 #include "ui/ScrollAreaEdges.h"
-#include "ui/ToolBarStyle.h"
 #include "ui/Unit2.h"
+#include "ui/WidgetStyles.h"
 #include "ui/WindowPlace.h"
 
 TForm1* Form1 = nullptr;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "data/office/Utf8.h"
 #include "platform/CodePage.h"
 
 namespace addresscsv {
@@ -62,21 +63,15 @@ void EncodingSniffer::Feed(std::string_view bytes) {
             continue;
         }
         if (c < 0x80) continue;
-        // The lead byte sets how many continuation bytes follow and what the first may be, so
-        // that overlong forms, surrogates and code points past U+10FFFF are refused.
-        if (c >= 0xC2 && c <= 0xDF) {
-            need_ = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need_ = 2;
-            if (c == 0xE0) low_ = 0xA0;
-            if (c == 0xED) high_ = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need_ = 3;
-            if (c == 0xF0) low_ = 0x90;
-            if (c == 0xF4) high_ = 0x8F;
-        } else {
+        // The lead byte sets how many continuation bytes follow and what the first may be.
+        const utf8::Lead lead = utf8::LeadOf(c);
+        if (lead.size == 0) {
             valid_ = false;
+            continue;
         }
+        need_ = static_cast<int>(lead.size) - 1;
+        low_ = lead.low;
+        high_ = lead.high;
     }
 }
 

@@ -20,23 +20,26 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr size_t kBlock = 1 << 16;
 
-Run Failed(Outcome outcome, std::string message) {
+Run Failed(Outcome outcome, Failure failure) {
     Run run;
     run.outcome = outcome;
-    run.message = std::move(message);
+    run.failure = std::move(failure);
     return run;
 }
 
 // Opens a regular file for reading; null with the reason otherwise (a folder, a device, a FIFO
 // could not be read twice).
-File OpenList(const std::string& path, std::string& error) {
+File OpenList(const std::string& path, Failure& failure) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
-        error = "'" + path + "' is not a file that can be read";
+        failure = Failure::Of(Cause::notAFile, path);
         return nullptr;
     }
     File f(std::fopen(path.c_str(), "rb"));
-    if (!f) error = "'" + path + "' cannot be read: " + std::strerror(errno);
+    if (!f) {
+        const int error = errno;  // before the path is copied
+        failure = Failure::Of(Cause::cannotRead, path, error);
+    }
     return f;
 }
 
@@ -72,11 +75,13 @@ OutputCheck CheckOutput(const std::string& input, const std::string& output) {
     std::string why;
     const platform::OutputPlace place = platform::InspectOutput(output, &why);
     if (place == platform::OutputPlace::refused) {
-        return {Destination::refused, "'" + output + "' cannot take the result: " + why};
+        Failure failure = Failure::Of(Cause::placeRefused, output);
+        failure.why = why;
+        return {Destination::refused, std::move(failure)};
     }
     std::error_code ec;
     if (place != platform::OutputPlace::none && std::filesystem::equivalent(input, output, ec)) {
-        return {Destination::sameFile, "the output may not be the list itself: '" + output + "'"};
+        return {Destination::sameFile, Failure::Of(Cause::sameFile, output)};
     }
     return {place == platform::OutputPlace::none   ? Destination::newFile
             : place == platform::OutputPlace::file ? Destination::replaces
@@ -87,33 +92,31 @@ OutputCheck CheckOutput(const std::string& input, const std::string& output) {
 Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& input,
               const std::string& output, const addresscsv::Columns& columns,
               const addresscsv::Sink& sink, const Progress& progress, const Each& each) {
-    std::string error;
-    File in = OpenList(input, error);
-    if (!in) return Failed(Outcome::unreadable, error);
+    Failure opening;
+    File in = OpenList(input, opening);
+    if (!in) return Failed(Outcome::unreadable, std::move(opening));
     if (!output.empty()) {
-        const OutputCheck place = CheckOutput(input, output);
+        OutputCheck place = CheckOutput(input, output);
         if (place.destination == Destination::sameFile) {
-            return Failed(Outcome::sameFile, place.message);
+            return Failed(Outcome::sameFile, std::move(place.failure));
         }
         if (place.destination == Destination::refused) {
-            return Failed(Outcome::notWritten, place.message);
+            return Failed(Outcome::notWritten, std::move(place.failure));
         }
     }
     addresscsv::EncodingSniffer sniffer;
     if (!Tell(in.get(), sniffer)) {
-        return Failed(Outcome::unreadable,
-                      "'" + input + "' cannot be read: " + std::strerror(errno));
+        const int error = errno;
+        return Failed(Outcome::unreadable, Failure::Of(Cause::cannotRead, input, error));
     }
-    if (sniffer.Utf16()) {
-        return Failed(Outcome::utf16,
-                      "'" + input + "' is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS first");
-    }
+    if (sniffer.Utf16()) return Failed(Outcome::utf16, Failure::Of(Cause::utf16, input));
     std::rewind(in.get());
     const size_t widest = addresscsv::WidestRow(SourceOf(in.get()), kWidthRows);
     if (const size_t missing = widest > 0 ? MissingColumn(columns, widest) : 0) {
-        return Failed(Outcome::noColumn, "the list has no column " + std::to_string(missing) +
-                                             ": its first rows have " + std::to_string(widest) +
-                                             " at most");
+        Failure failure = Failure::Of(Cause::noColumn);
+        failure.column = missing;
+        failure.widest = widest;
+        return Failed(Outcome::noColumn, std::move(failure));
     }
     std::error_code ec;
     const auto size = static_cast<double>(std::filesystem::file_size(input, ec));
@@ -125,9 +128,7 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
         const auto listMode = static_cast<mode_t>(std::filesystem::status(input, ec).permissions() &
                                                   std::filesystem::perms::all);
         if (const int e = out.Open(output, ec ? 0600 : listMode)) {
-            return Failed(Outcome::notWritten,
-                          "'" + output + "' cannot be written: " +
-                              (e == ENXIO ? "nothing reads from it" : std::strerror(e)));
+            return Failed(Outcome::notWritten, Failure::Of(Cause::cannotOpen, output, e));
         }
     }
     Run run;
@@ -158,20 +159,19 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
         writeError = out.Commit();
         writeFailed = writeError != 0;
     }
-    if (readFailed)
-        return Failed(Outcome::unreadable, "'" + input + "' could not be read to its end");
+    if (readFailed) return Failed(Outcome::unreadable, Failure::Of(Cause::readCut, input));
     if (writeFailed) {
-        return Failed(Outcome::notWritten, "'" + output + "' could not be written: " +
-                                               std::strerror(writeError ? writeError : EIO));
+        return Failed(Outcome::notWritten,
+                      Failure::Of(Cause::notWritten, output, writeError ? writeError : EIO));
     }
-    if (!finished) return Failed(Outcome::stopped, "stopped");
+    if (!finished) return Failed(Outcome::stopped, Failure::Of(Cause::stopped));
     return run;
 }
 
 bool Preview(const std::string& path, size_t rows, std::vector<std::vector<std::string>>& fields,
-             std::string& error) {
+             Failure& failure) {
     fields.clear();
-    File in = OpenList(path, error);
+    File in = OpenList(path, failure);
     if (!in) return false;
     // The encoding is told from the first block alone: a preview needs no more.
     std::vector<char> block(kBlock);

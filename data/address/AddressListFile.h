@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/address/AddressCheck.h"
@@ -22,6 +23,39 @@ enum class Outcome {
     noColumn,    // a column asked for is beyond every one of the list's first rows
 };
 
+// Why a run, a preview or a place failed, with what each front end needs to word it in its own
+// language.
+enum class Cause {
+    none,
+    notAFile,      // `path` is no regular file
+    cannotRead,    // `path` cannot be opened or read: `error`
+    readCut,       // `path` could not be read to its end
+    utf16,         // `path` is UTF-16 text
+    noColumn,      // no row of the first ones has `column`; the widest has `widest`
+    sameFile,      // the output `path` is the list itself
+    placeRefused,  // the output `path` cannot take a result: `why`
+    cannotOpen,    // the output `path` cannot be written: `error` (ENXIO: nothing reads it)
+    notWritten,    // the output `path` could not be written: `error`
+    stopped,
+};
+
+struct Failure {
+    Cause cause = Cause::none;
+    std::string path;  // the list or the output, as given
+    int error = 0;     // errno
+    std::string why;   // UTF-8, from the platform
+    size_t column = 0;
+    size_t widest = 0;
+
+    static Failure Of(Cause cause, std::string path = {}, int error = 0) {
+        Failure failure;
+        failure.cause = cause;
+        failure.path = std::move(path);
+        failure.error = error;
+        return failure;
+    }
+};
+
 // What writing a list's result to a place would do.
 enum class Destination {
     newFile,   // makes a new file
@@ -33,7 +67,7 @@ enum class Destination {
 
 struct OutputCheck {
     Destination destination = Destination::newFile;
-    std::string message;  // UTF-8, when refused
+    Failure failure;  // when refused
 };
 
 // What writing the result of `input` to `output` would do, told before anything is read.
@@ -41,7 +75,7 @@ OutputCheck CheckOutput(const std::string& input, const std::string& output);
 
 struct Run {
     Outcome outcome = Outcome::done;
-    std::string message;  // UTF-8, when not done
+    Failure failure;  // when not done
     std::array<size_t, addresscheck::kVerdicts> counts{};
 };
 
@@ -64,7 +98,7 @@ Run CheckFile(const addresscheck::AddressPlacer& placer, const std::string& inpu
 // The first `rows` rows of a list (blank rows left out), their fields as UTF-8, for a preview.
 // False with the reason when the list cannot be read.
 bool Preview(const std::string& path, size_t rows, std::vector<std::vector<std::string>>& fields,
-             std::string& error);
+             Failure& failure);
 
 // The counts as one line: 一致 N、付与 N、…
 std::string CountsLine(const std::array<size_t, addresscheck::kVerdicts>& counts);

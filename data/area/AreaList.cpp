@@ -16,13 +16,6 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// The code as a number; the caller has checked its seven digits.
-uint32_t CodeValue(std::string_view code) {
-    uint32_t value = 0;
-    for (const char c : code) value = value * 10 + static_cast<uint32_t>(c - '0');
-    return value;
-}
-
 }  // namespace
 
 bool AreaList::Load(const std::string& path, std::string& error) {
@@ -63,7 +56,7 @@ void AreaList::Assign(std::string bytes) {
         if (splitter.Split(line, fields, count) && IsPostalCode(fields[areacodec::kCode])) {
             starts_.push_back(static_cast<uint32_t>(start));
             lengths_.push_back(static_cast<uint32_t>(line.size()));
-            codes.push_back(CodeValue(fields[areacodec::kCode]));
+            codes.push_back(PostalCodeValue(fields[areacodec::kCode]));
         }
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
         start = end + 1;
@@ -78,7 +71,7 @@ void AreaList::Assign(std::string bytes) {
 
 std::span<const uint32_t> AreaList::WithCode(std::string_view code) const {
     if (!IsPostalCode(code)) return {};
-    const auto [from, to] = std::equal_range(codes_.begin(), codes_.end(), CodeValue(code));
+    const auto [from, to] = std::equal_range(codes_.begin(), codes_.end(), PostalCodeValue(code));
     return std::span<const uint32_t>(byCode_).subspan(
         static_cast<std::size_t>(from - codes_.begin()), static_cast<std::size_t>(to - from));
 }

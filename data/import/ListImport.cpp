@@ -343,14 +343,11 @@ std::string DescribeEn(const Refusal& r) {
     return Format(words, {where, r.detail});
 }
 
-bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
-    platform::InputFile file;
-    if (!OpenInput(file, path, true, refusal)) return false;
-    if (EndsWithNoCase(path, ".zip") || IsZipHead(file.Head(4))) {
-        std::string zipBytes;
-        if (!ReadBytes(file, path, limit + kZipSlack, zipBytes, refusal)) return false;
-        return ReadZip(path, zipBytes, input, refusal, limit);
-    }
+namespace {
+
+// The file's bytes as they are, named by its path.
+bool ReadPlain(platform::InputFile& file, const std::string& path, ListInput& input,
+               Refusal& refusal, std::size_t limit) {
     std::string bytes;
     if (!ReadBytes(file, path, limit, bytes, refusal)) return false;
     input.path = path;
@@ -359,16 +356,24 @@ bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal, std:
     return true;
 }
 
+}  // namespace
+
+bool ReadInput(const std::string& path, ListInput& input, Refusal& refusal, std::size_t limit) {
+    platform::InputFile file;
+    if (!OpenInput(file, path, true, refusal)) return false;
+    if (EndsWithNoCase(path, ".zip") || IsZipHead(file.Head(4))) {
+        std::string zipBytes;
+        if (!ReadBytes(file, path, limit + kZipSlack, zipBytes, refusal)) return false;
+        return ReadZip(path, zipBytes, input, refusal, limit);
+    }
+    return ReadPlain(file, path, input, refusal, limit);
+}
+
 bool ReadListFile(const std::string& path, bool followLinks, ListInput& input, Refusal& refusal,
                   std::size_t limit) {
     platform::InputFile file;
     if (!OpenInput(file, path, followLinks, refusal)) return false;
-    std::string bytes;
-    if (!ReadBytes(file, path, limit, bytes, refusal)) return false;
-    input.path = path;
-    input.name = BaseName(path);
-    input.bytes = std::move(bytes);
-    return true;
+    return ReadPlain(file, path, input, refusal, limit);
 }
 
 bool CheckRecords(std::string_view bytes, std::vector<std::string_view>& records,

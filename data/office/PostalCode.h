@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // Postal codes are seven ASCII digits without hyphen, kept as Ansi text.
@@ -18,4 +19,11 @@ constexpr bool StartsWithPostalCode(std::string_view text) {
 // Exactly seven ASCII digits: for input that nothing has cut to seven characters.
 constexpr bool IsPostalCode(std::string_view text) {
     return text.size() == 7 && StartsWithPostalCode(text);
+}
+
+// The code as a number, for sorting and ranges; the caller has checked that it is all digits.
+constexpr uint32_t PostalCodeValue(std::string_view digits) {
+    uint32_t value = 0;
+    for (const char c : digits) value = value * 10 + static_cast<uint32_t>(c - '0');
+    return value;
 }

@@ -3,7 +3,6 @@
 #include <unicode/bytestream.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -15,6 +14,7 @@
 #include "data/office/CommaText.h"
 #include "data/office/NameList.h"
 #include "data/office/OfficeCodec.h"
+#include "data/office/Utf8.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -31,33 +31,6 @@ const icu::Normalizer2& Nfkc() {
                                  u_errorName(status));
     }
     return *nfkc;
-}
-
-// Ill-formed sequences become U+FFFD, so the normaliser only ever sees well-formed text.
-std::string WellFormed(std::string_view utf8) {
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-    const auto n = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
-    bool clean = true;
-    while (i < n && clean) {
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        clean = c >= 0;
-    }
-    if (clean) return std::string(utf8);
-    std::string out;
-    out.reserve(utf8.size() + 8);
-    i = 0;
-    while (i < n) {
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0) c = 0xFFFD;
-        char buf[U8_MAX_LENGTH];
-        int32_t len = 0;
-        U8_APPEND_UNSAFE(buf, len, c);
-        out.append(buf, static_cast<size_t>(len));
-    }
-    return out;
 }
 
 UChar32 FullSizeKana(UChar32 c) {
@@ -123,7 +96,8 @@ std::string SpellOutCompanyForms(std::string text) {
 
 // With keepLineBreaks, LF survives as the end of a field of the index.
 std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
-    const std::string input = WellFormed(utf8);
+    // Ill-formed sequences become U+FFFD, so the normaliser only ever sees well-formed text.
+    const std::string input = utf8::WellFormed(utf8);
     std::string nfkc;
     nfkc.reserve(input.size());
     {
@@ -137,14 +111,16 @@ std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
         }
     }
     // Nothing below makes a character longer, so the result is written over its own input.
-    const auto* s = reinterpret_cast<const uint8_t*>(nfkc.data());
-    const auto n = static_cast<int32_t>(nfkc.size());
-    auto* out = reinterpret_cast<uint8_t*>(nfkc.data());
-    int32_t read = 0;
-    int32_t written = 0;
-    while (read < n) {
-        UChar32 c;
-        U8_NEXT_UNSAFE(s, read, c);
+    const std::string_view s = nfkc;
+    char* out = nfkc.data();
+    size_t read = 0;
+    size_t written = 0;
+    while (read < s.size()) {
+        // The normaliser's output is well-formed: the floor of one byte only keeps the walk going.
+        const std::string_view rest(s.data() + read, s.size() - read);
+        const size_t length = std::max<size_t>(utf8::Length(rest), 1);
+        auto c = static_cast<UChar32>(utf8::Decode(rest, length));
+        read += length;
         if (c == '\n' && keepLineBreaks) {
             out[written++] = '\n';
             continue;
@@ -159,9 +135,9 @@ std::string Normalise(std::string_view utf8, bool keepLineBreaks) {
         }
         c = FullSizeKana(c);
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        U8_APPEND_UNSAFE(out, written, c);
+        written += utf8::Encode(static_cast<char32_t>(c), out + written);
     }
-    nfkc.resize(static_cast<size_t>(written));
+    nfkc.resize(written);
     return SpellOutCompanyForms(std::move(nfkc));
 }
 
@@ -200,18 +176,16 @@ bool HoldsInShiftJis(std::string_view utf8) {
 std::string WithHyphens(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-    const auto n = static_cast<int32_t>(utf8.size());
-    int32_t i = 0;
-    while (i < n) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c > 0 && IsDashLike(static_cast<char32_t>(c))) {
+    for (size_t i = 0; i < utf8.size();) {
+        const std::string_view rest = utf8.substr(i);
+        const size_t span = utf8::Span(rest);
+        const size_t length = utf8::Length(rest);
+        if (length > 0 && IsDashLike(utf8::Decode(rest, length))) {
             out.push_back('-');
         } else {
-            out.append(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+            out.append(rest.substr(0, span));
         }
+        i += span;
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "data/area/AreaCodec.h"
 #include "data/office/OfficeCodec.h"
+#include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
 #include "platform/CodePage.h"
 
@@ -20,12 +21,6 @@ namespace office = officecodec;
 constexpr char kPlaceEnd = '\x02';
 constexpr std::string_view kOpen = "（";
 constexpr std::string_view kClose = "）";
-
-uint32_t CodeValue(std::string_view code) {
-    uint32_t value = 0;
-    for (const char c : code) value = value * 10 + static_cast<uint32_t>(c - '0');
-    return value;
-}
 
 // The text without its parenthesised parts; an unclosed one runs to the end.
 std::string WithoutParentheses(std::string_view text) {
@@ -91,7 +86,7 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
         for (std::size_t i = 0; i < areas_->Size(); ++i) {
             if (!splitArea(i)) continue;
             using namespace areacodec;
-            places.push_back({CodeValue(area[kCode]), static_cast<uint32_t>(i)});
+            places.push_back({PostalCodeValue(area[kCode]), static_cast<uint32_t>(i)});
             counted(areaText);
 
             std::string local(area[kLocalCode]);
@@ -140,7 +135,7 @@ PlaceIndex::PlaceIndex(TStringList offices, std::shared_ptr<const AreaList> area
 
     for (uint32_t line = 0; line < static_cast<uint32_t>(offices_.Count()); ++line) {
         if (!splitOffice(line)) continue;
-        places.push_back({CodeValue(office[office::kCode]), line | kOfficeTag});
+        places.push_back({PostalCodeValue(office[office::kCode]), line | kOfficeTag});
         counted(officeText);
     }
 
@@ -238,7 +233,7 @@ std::vector<uint32_t> PlaceIndex::Find(const NameQuery& query) const {
             if (prefix.size() > 7) return {};
             uint32_t scale = 1;
             for (std::size_t i = prefix.size(); i < 7; ++i) scale *= 10;
-            const uint32_t low = CodeValue(prefix) * scale;
+            const uint32_t low = PostalCodeValue(prefix) * scale;
             const uint32_t high = low + scale;
             from = std::max(
                 from, static_cast<uint32_t>(std::lower_bound(codes_.begin(), codes_.end(), low) -

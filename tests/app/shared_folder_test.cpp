@@ -2,7 +2,6 @@
 // installed, read-only copy run by an ordinary user: the built programs as processes on a
 // private X server, as a user would meet them.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -36,15 +35,9 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& remo
     return env;
 }
 
+// The names in a folder, in order.
 std::vector<std::string> Entries(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
+    std::vector<std::string> names = testfiles::ListDir(folder);
     std::sort(names.begin(), names.end());
     return names;
 }

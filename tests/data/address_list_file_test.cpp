@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "TestFiles.h"
 #include "data/address/AddressListFile.h"
+#include "tools/AddressListWords.h"
 
 using addresslist::Outcome;
 using testfiles::Exists;
@@ -37,7 +40,7 @@ TEST(AddressListFile, WholeResultUnderItsNameAndTheCounts) {
                                [&](const addresscsv::AddressRow& row, const addresscheck::Result&) {
                                    lines.push_back(row.line);
                                });
-    EXPECT_EQ(run.outcome, Outcome::done) << run.message;
+    EXPECT_EQ(run.outcome, Outcome::done) << AddressListWords(run.failure);
     EXPECT_EQ(ReadFile(dir / "out.csv"),
               Sjis("港区芝公園1,105-0011,一致,105-0011,地域,,東京都港区芝公園\r\n"
                    "港区海岸1,,要確認,105-0000,地域,,東京都港区\r\n大阪市,,該当なし,,,,\r\n"));
@@ -89,7 +92,7 @@ TEST(AddressListFile, Refused) {
     for (const auto& c : cases) {
         const addresslist::Run run = addresslist::CheckFile(Placer(), c.in, c.out, kAddress);
         EXPECT_EQ(run.outcome, c.outcome) << c.in << " " << c.out;
-        EXPECT_FALSE(run.message.empty());
+        EXPECT_FALSE(AddressListWords(run.failure).empty());
     }
     EXPECT_EQ(ReadFile(dir / "in.csv"), "港区芝公園1,\n");
     EXPECT_FALSE(Exists(dir / "out.csv"));
@@ -99,12 +102,12 @@ TEST(AddressListFile, PreviewOfTheFirstRows) {
     TempDir dir;
     WriteFile(dir / "sjis.csv", Sjis("住所,番号\r\n\r\n\"港区,芝\",1\r\nc,d\r\ne,f\r\n"));
     std::vector<std::vector<std::string>> rows;
-    std::string error;
-    ASSERT_TRUE(addresslist::Preview(dir / "sjis.csv", 3, rows, error));
+    addresslist::Failure failure;
+    ASSERT_TRUE(addresslist::Preview(dir / "sjis.csv", 3, rows, failure));
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{
                         {"住所", "番号"}, {"港区,芝", "1"}, {"c", "d"}}));
-    EXPECT_FALSE(addresslist::Preview(dir / "missing.csv", 3, rows, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(addresslist::Preview(dir / "missing.csv", 3, rows, failure));
+    EXPECT_FALSE(AddressListWords(failure).empty());
 }
 
 TEST(AddressListFile, WhereTheResultWouldGo) {
@@ -127,9 +130,10 @@ TEST(AddressListFile, WhereTheResultWouldGo) {
         EXPECT_EQ(check.destination, c.destination) << c.output;
         const bool refused = c.destination == addresslist::Destination::sameFile ||
                              c.destination == addresslist::Destination::refused;
-        EXPECT_EQ(check.message.empty(), !refused) << c.output << ": " << check.message;
+        EXPECT_EQ(AddressListWords(check.failure).empty(), !refused)
+            << c.output << ": " << AddressListWords(check.failure);
     }
-    EXPECT_EQ(addresslist::CheckOutput(dir / "in.csv", dir.path()).message,
+    EXPECT_EQ(AddressListWords(addresslist::CheckOutput(dir / "in.csv", dir.path()).failure),
               "'" + dir.path() + "' cannot take the result: it is a folder");
 }
 
@@ -139,7 +143,7 @@ TEST(AddressListFile, TheResultIsNoWiderThanTheList) {
     ::chmod((dir / "in.csv").c_str(), 0600);
     const addresslist::Run run =
         addresslist::CheckFile(Placer(), dir / "in.csv", dir / "out.csv", kAddress);
-    ASSERT_EQ(run.outcome, Outcome::done) << run.message;
+    ASSERT_EQ(run.outcome, Outcome::done) << AddressListWords(run.failure);
     struct stat st {};
     ASSERT_EQ(::stat((dir / "out.csv").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -163,13 +167,47 @@ TEST(AddressListFile, AColumnNoRowHasIsRefused) {
         const addresslist::Run run =
             addresslist::CheckFile(Placer(), dir / "in.csv", dir / "out.csv", c.columns);
         if (*c.says == 0) {
-            EXPECT_EQ(run.outcome, Outcome::done) << run.message;
+            EXPECT_EQ(run.outcome, Outcome::done) << AddressListWords(run.failure);
             continue;
         }
         EXPECT_EQ(run.outcome, Outcome::noColumn) << c.says;
-        EXPECT_NE(run.message.find(c.says), std::string::npos) << run.message;
+        EXPECT_NE(AddressListWords(run.failure).find(c.says), std::string::npos)
+            << AddressListWords(run.failure);
         EXPECT_FALSE(Exists(dir / "out.csv")) << c.says;
     }
+}
+
+TEST(AddressListFile, TheToolWordsEveryFailure) {
+    using addresslist::Cause;
+    using addresslist::Failure;
+    Failure refused = Failure::Of(Cause::placeRefused, "d");
+    refused.why = "it is a folder";
+    Failure column = Failure::Of(Cause::noColumn);
+    column.column = 4;
+    column.widest = 3;
+    const struct {
+        Failure failure;
+        std::string said;
+    } cases[] = {
+        {Failure::Of(Cause::none), ""},
+        {Failure::Of(Cause::notAFile, "a.csv"), "'a.csv' is not a file that can be read"},
+        {Failure::Of(Cause::cannotRead, "a.csv", EACCES),
+         std::string("'a.csv' cannot be read: ") + std::strerror(EACCES)},
+        {Failure::Of(Cause::readCut, "a.csv"), "'a.csv' could not be read to its end"},
+        {Failure::Of(Cause::utf16, "a.csv"),
+         "'a.csv' is UTF-16 text; save it as CSV in UTF-8 or Shift-JIS first"},
+        {column, "the list has no column 4: its first rows have 3 at most"},
+        {Failure::Of(Cause::sameFile, "a.csv"), "the output may not be the list itself: 'a.csv'"},
+        {refused, "'d' cannot take the result: it is a folder"},
+        {Failure::Of(Cause::cannotOpen, "p", ENXIO),
+         "'p' cannot be written: nothing reads from it"},
+        {Failure::Of(Cause::cannotOpen, "o.csv", ENOSPC),
+         std::string("'o.csv' cannot be written: ") + std::strerror(ENOSPC)},
+        {Failure::Of(Cause::notWritten, "o.csv", EIO),
+         std::string("'o.csv' could not be written: ") + std::strerror(EIO)},
+        {Failure::Of(Cause::stopped), "stopped"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AddressListWords(c.failure), c.said);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/Exceptions.h"
 #include "test_support.h"
 
+using testing_support::kDialogTail;
 using testing_support::ProgramFolder;
 using testing_support::ReadFile;
 using testing_support::Record;
@@ -23,8 +24,6 @@ using testing_support::Utf8;
 using testing_support::WriteFile;
 
 namespace {
-
-const std::string kDialogTail = "）が発生したため、アプリケーションを終了します！";
 
 class FileReuseTest : public ::testing::Test {
   protected:

@@ -17,6 +17,7 @@
 #include "test_support.h"
 
 using testing_support::Exists;
+using testing_support::kDialogTail;
 using testing_support::Lines;
 using testing_support::ListDir;
 using testing_support::ProgramFolder;
@@ -27,8 +28,6 @@ using testing_support::Utf8;
 using testing_support::WriteFile;
 
 namespace {
-
-const std::string kDialogTail = "）が発生したため、アプリケーションを終了します！";
 
 class SearchProgramTest : public ::testing::Test {
   protected:

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TestFiles.h"
-#include "ui/ExceptionDialog.h"
 #include "data/office/TStringList.h"
 #include "platform/Application.h"
 #include "platform/MessageBox.h"
+#include "ui/ExceptionDialog.h"
 
 namespace testing_support {
 
@@ -25,6 +25,9 @@ using testfiles::Utf8;
 using testfiles::WriteFile;
 
 std::vector<std::string> Lines(const TStringList& list);
+
+// How the box that ends the program after an engine failure ends its text.
+inline const std::string kDialogTail = "）が発生したため、アプリケーションを終了します！";
 
 // A program folder with data/ and an application object pointing at it; message boxes are
 // recorded instead of shown. The engine reports through the program's own reporter, so its

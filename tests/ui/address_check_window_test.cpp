@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -97,6 +99,7 @@ class AddressCheckWindowTest : public QObject {
     void secondList_ownOutputOldResultsGoneReplacedOnlyWhenConfirmed();
     void manyRows_tableKeepsTheFirstTenThousand();
     void failures_wordedInJapanese();
+    void unreadableAreaList_theSearchNamesItAndWhy();
 };
 
 void AddressCheckWindowTest::menuCommand_opensTheWindow() {
@@ -621,6 +624,24 @@ void AddressCheckWindowTest::failures_wordedInJapanese() {
     w.ChooseList(f.Path("gone.csv"));
     QCOMPARE(w.Counts->text(), QStringLiteral("住所録を読めません：") + f.Path("gone.csv"));
     QVERIFY(!w.StartButton->isEnabled());
+}
+
+void AddressCheckWindowTest::unreadableAreaList_theSearchNamesItAndWhy() {
+    Fixture f(false);
+    // There, but no file to read.
+    const std::string areas = f.folder.DataPath("utf_ken_all.csv");
+    std::filesystem::create_directory(areas);
+    f.form->FindOffice1->trigger();
+    const PlaceIndexHolder& places = *f.form->places;
+    QTRY_VERIFY_WITH_TIMEOUT(!places.Building() && places.Builds() > 0, 20000);
+    QVERIFY(places.Index() == nullptr);
+    const PlaceIndexHolder::Failure& failure = places.LastFailure();
+    QCOMPARE(failure.cause, PlaceIndexHolder::Failure::Cause::areaListUnreadable);
+    QCOMPARE(failure.path, areas);
+    QCOMPARE(failure.reason, std::string(std::strerror(EISDIR)));
+    QCOMPARE(f.form->placeSearch->CountLabel->text(),
+             QStringLiteral("一覧を準備できませんでした：") +
+                 QString::fromStdString(areas + ": " + std::strerror(EISDIR)));
 }
 
 int main(int argc, char** argv) {

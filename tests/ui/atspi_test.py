@@ -10,12 +10,13 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import pyatspi
 from gi.repository import GLib
+
+import program_process
 
 PORTABLE = None
 ROLES_WITHOUT_NAMES = {
@@ -59,16 +60,13 @@ class Program:
     """The program started from a copy of its portable folder, seen over AT-SPI."""
 
     def __init__(self):
-        self.folder = tempfile.mkdtemp()
-        shutil.copytree(PORTABLE, os.path.join(self.folder, "Sorvinda"))
+        self.folder = program_process.copy_portable(PORTABLE)
         with open(os.path.join(self.folder, "Sorvinda", "data", "about.dat"), "wb") as f:
             f.write("バージョン 9.8.7\r\n見本のデータベース\r\n".encode("cp932"))
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         # The accessibility bus starts with the first program that asks for it, which may
         # then miss it: a second start is the usual remedy.
         for _ in range(2):
-            self.process = subprocess.Popen(
-                [os.path.join(self.folder, "Sorvinda", "Sorvinda")], env=env)
+            self.process = program_process.start(self.folder)
             self.app = wait_for(self._find_app, 40)
             if self.app is not None:
                 break
@@ -97,12 +95,7 @@ class Program:
             and o.getState().contains(pyatspi.STATE_SHOWING))
 
     def close(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        program_process.end(self.process)
         shutil.rmtree(self.folder, ignore_errors=True)
 
 

@@ -17,6 +17,8 @@ import tempfile
 import time
 import unittest
 
+import program_process
+
 PORTABLE = None
 ORCA = None
 SKIPPED = 77
@@ -122,21 +124,11 @@ class Orca:
         return self.spoken()[self.heard:]
 
     def close(self):
-        end(self.process)
+        program_process.end(self.process)
         kept = os.environ.get("SORVINDA_ORCA_LOG")
         if kept:
             shutil.copy(self.log, kept)
         shutil.rmtree(self.home, ignore_errors=True)
-
-
-def end(process):
-    """Asks a process to end, and ends it when it does not within 10 s."""
-    process.terminate()
-    try:
-        process.wait(10)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        process.wait()
 
 
 def keys(*names):
@@ -154,16 +146,14 @@ class Program:
     """The program started from a copy of its portable folder."""
 
     def __init__(self, areas):
-        self.folder = tempfile.mkdtemp()
+        self.folder = program_process.copy_portable(PORTABLE)
         self.root = os.path.join(self.folder, "Sorvinda")
-        shutil.copytree(PORTABLE, self.root)
         if areas:
             with open(os.path.join(self.root, "data", "utf_ken_all.csv"), "w",
                       encoding="utf-8", newline="") as f:
                 f.write(AREA_LIST)
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         ORCA.mark()
-        self.process = subprocess.Popen([os.path.join(self.root, "Sorvinda")], env=env)
+        self.process = program_process.start(self.folder)
         # Orca has met the window once it says the button that has the focus at the start.
         self.met = ORCA.wait_for("所在地および事業所名から郵便番号を探す", timeout=40)
 
@@ -171,7 +161,7 @@ class Program:
         return os.path.join(self.folder, name)
 
     def close(self):
-        end(self.process)
+        program_process.end(self.process)
         shutil.rmtree(self.folder, ignore_errors=True)
 
 

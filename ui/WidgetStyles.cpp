@@ -1,9 +1,16 @@
-#include "ui/ToolBarStyle.h"
+#include "ui/WidgetStyles.h"
 
 #include <QApplication>
+#include <QStyleOption>
 
-ToolBarStyle::ToolBarStyle(QObject* owner) : QProxyStyle(QApplication::style()->name()) {
+OwnedStyle::OwnedStyle(QObject* owner) : QProxyStyle(QApplication::style()->name()) {
     setParent(owner);
+}
+
+QRect RadioButtonStyle::subElementRect(SubElement element, const QStyleOption* option,
+                                       const QWidget* widget) const {
+    if (element == SE_RadioButtonClickRect) return option->rect;
+    return QProxyStyle::subElementRect(element, option, widget);
 }
 
 int ToolBarStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
