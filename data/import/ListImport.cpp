@@ -245,7 +245,12 @@ namespace {
 struct Words {
     const char* ja = nullptr;
     const char* en = nullptr;
+    bool oneOfEach = false;  // followed by what a month's two files must be
 };
+
+constexpr const char* kOneOfEachJa = "追加分と削除分のファイルを 1 つずつ選んでください。";
+constexpr const char* kOneOfEachEn =
+    "; a month's changes are one file of added records and one of removed records";
 
 Words WordsOf(Problem problem) {
     switch (problem) {
@@ -297,21 +302,13 @@ Words WordsOf(Problem problem) {
                 "%s：同じデータがすでに郵便番号データにあるか、このファイルの前の行にあります。",
                 "%s: the record is already in the list or earlier in its file"};
         case Problem::sameBytes:
-            return {"%sと「%s」は同じ内容です。追加分と削除分のファイルを 1 つずつ選んでください。",
-                    "%s and '%s' hold the same bytes; a month's changes are one file of added "
-                    "records and one of removed records"};
+            return {"%sと「%s」は同じ内容です。", "%s and '%s' hold the same bytes", true};
         case Problem::bothAdded:
-            return {
-                "%sと「%s」はどちらも名前から追加分のファイルです。追加分と削除分のファイルを "
-                "1 つずつ選んでください。",
-                "%s and '%s' are both named as added records; a month's changes are one "
-                "file of added records and one of removed records"};
+            return {"%sと「%s」はどちらも名前から追加分のファイルです。",
+                    "%s and '%s' are both named as added records", true};
         case Problem::bothRemoved:
-            return {
-                "%sと「%s」はどちらも名前から削除分のファイルです。追加分と削除分のファイルを "
-                "1 つずつ選んでください。",
-                "%s and '%s' are both named as removed records; a month's changes are one "
-                "file of added records and one of removed records"};
+            return {"%sと「%s」はどちらも名前から削除分のファイルです。",
+                    "%s and '%s' are both named as removed records", true};
         case Problem::wrongOrder:
             return {
                 "追加分と削除分が逆です。削除分として選ばれた%"
@@ -327,20 +324,21 @@ Words WordsOf(Problem problem) {
 }  // namespace
 
 std::string DescribeJa(const Refusal& r) {
-    const char* words = WordsOf(r.problem).ja;
-    if (words == nullptr) return {};
+    const Words words = WordsOf(r.problem);
+    if (words.ja == nullptr) return {};
     const std::string where = r.line == 0
                                   ? "「" + r.file + "」"
                                   : "「" + r.file + "」の " + std::to_string(r.line) + " 行目";
-    return Format(words, {where, r.problem == Problem::areaList ? r.detailJa : r.detail});
+    return Format(words.ja, {where, r.problem == Problem::areaList ? r.detailJa : r.detail}) +
+           (words.oneOfEach ? kOneOfEachJa : "");
 }
 
 std::string DescribeEn(const Refusal& r) {
-    const char* words = WordsOf(r.problem).en;
-    if (words == nullptr) return {};
+    const Words words = WordsOf(r.problem);
+    if (words.en == nullptr) return {};
     const std::string where =
         r.line == 0 ? "'" + r.file + "'" : "'" + r.file + "' line " + std::to_string(r.line);
-    return Format(words, {where, r.detail});
+    return Format(words.en, {where, r.detail}) + (words.oneOfEach ? kOneOfEachEn : "");
 }
 
 namespace {

@@ -630,4 +630,34 @@ TEST_F(ListImportTest, NationalListImportedAndItsChangesAppliedBothWays) {
     EXPECT_NE(run.out.find("removed: 7"), std::string::npos) << run.out;
 }
 
+// A month's two files that are not one of each: the refusal says so, then what they must be.
+TEST(ListImportWords, TwoFilesNotOneOfEachSayWhatAMonthIs) {
+    const std::string jaTail = "追加分と削除分のファイルを 1 つずつ選んでください。";
+    const std::string enTail =
+        "; a month's changes are one file of added records and one of removed records";
+    const struct {
+        Problem problem;
+        std::size_t line;
+        std::string ja;
+        std::string en;
+    } cases[] = {
+        {Problem::sameBytes, 0, "「a.csv」と「b.csv」は同じ内容です。",
+         "'a.csv' and 'b.csv' hold the same bytes"},
+        {Problem::bothAdded, 0, "「a.csv」と「b.csv」はどちらも名前から追加分のファイルです。",
+         "'a.csv' and 'b.csv' are both named as added records"},
+        {Problem::bothRemoved, 3,
+         "「a.csv」の 3 行目と「b.csv」はどちらも名前から削除分のファイルです。",
+         "'a.csv' line 3 and 'b.csv' are both named as removed records"},
+    };
+    for (const auto& c : cases) {
+        listimport::Refusal refusal;
+        refusal.problem = c.problem;
+        refusal.file = "a.csv";
+        refusal.line = c.line;
+        refusal.detail = "b.csv";
+        EXPECT_EQ(listimport::DescribeJa(refusal), c.ja + jaTail);
+        EXPECT_EQ(listimport::DescribeEn(refusal), c.en + enTail);
+    }
+}
+
 }  // namespace

@@ -4,32 +4,15 @@
 #include "data/office/Utf8.h"
 
 #include <gtest/gtest.h>
-#include <unicode/utf8.h>
 
 #include <string>
 
+#include "IcuUtf8.h"
 #include "data/address/AddressCsv.h"
 
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
-
-// What ICU's decoder makes of the bytes, one U+FFFD per ill-formed sequence.
-std::string IcuWellFormed(const std::string& bytes) {
-    const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-    const auto n = static_cast<int32_t>(bytes.size());
-    std::string out;
-    for (int32_t i = 0; i < n;) {
-        UChar32 c;
-        U8_NEXT(s, i, n, c);
-        if (c < 0) c = 0xFFFD;
-        char buf[U8_MAX_LENGTH];
-        int32_t len = 0;
-        U8_APPEND_UNSAFE(buf, len, c);
-        out.append(buf, static_cast<size_t>(len));
-    }
-    return out;
-}
 
 TEST(Utf8, BrokenSequencesGiveOneReplacementForTheirLongestStart) {
     const struct {
@@ -60,7 +43,7 @@ TEST(Utf8, BrokenSequencesGiveOneReplacementForTheirLongestStart) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(utf8::WellFormed(c.bytes), c.wellFormed) << c.name;
-        EXPECT_EQ(utf8::WellFormed(c.bytes), IcuWellFormed(c.bytes)) << c.name;
+        EXPECT_EQ(utf8::WellFormed(c.bytes), testfiles::IcuWellFormed(c.bytes)) << c.name;
         // Followed by ASCII, so that a sequence cut by the end of the file is broken too.
         addresscsv::EncodingSniffer sniffer;
         sniffer.Feed(c.bytes + "a");
