@@ -11,10 +11,12 @@ city. Japan Post's postal data may be
 passed on freely; the table holds only these names.
 
     python3 scripts/make_former_names.py OLD.zip NEW.zip            # writes the file
-    python3 scripts/make_former_names.py OLD.zip NEW.zip --check    # exit 1 if it differs
+    python3 scripts/make_former_names.py OLD.zip NEW.zip --check    # exit 1 if it differs,
+                                                                    # 77 if a list is missing
 """
 import csv
 import io
+import os
 import sys
 import zipfile
 
@@ -39,6 +41,9 @@ def main(args):
     if len(args) < 2:
         print(__doc__, file=sys.stderr)
         return 2
+    if "--check" in args and not all(os.path.isfile(a) for a in args[:2]):
+        print("skipped: the two area lists are not both there", file=sys.stderr)
+        return 77
     old = list(records(args[0]))
     new = list(records(args[1]))
     present_cities = {(p, c) for _, p, c, _ in new}

@@ -5,9 +5,9 @@
 #include <iostream>
 #include <optional>
 
+#include "data/area/AreaImport.h"
 #include "data/import/ListImport.h"
 #include "data/import/ListImportService.h"
-#include "data/area/AreaImport.h"
 #include "platform/Module.h"
 #include "platform/Places.h"
 #include "platform/SafeReplace.h"
@@ -105,6 +105,10 @@ int RunListCommand(const std::string& programFolder, const std::vector<std::stri
             if (!outcome.aboutProblem.empty()) {
                 std::cerr << "sorvinda-query: the About box still describes the previous list: "
                           << outcome.aboutProblem << "\n";
+            }
+            if (!outcome.formerNamesProblem.empty()) {
+                std::cerr << "sorvinda-query: the retired city names were not kept: "
+                          << outcome.formerNamesProblem << "\n";
             }
             return kDone;
         case ImportStatus::unchanged:

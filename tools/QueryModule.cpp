@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/address/AddressPlaces.h"
+#include "data/address/AddressSearch.h"
 #include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
@@ -29,6 +31,15 @@ struct SorvindaPlaceIndex {
     SorvindaPlaceIndex(TStringList lines, std::shared_ptr<const AreaList> areas)
         : index(std::move(lines), std::move(areas)) {}
     PlaceIndex index;
+    // Made at the first query that may read as an address, kept for the rest of a batch.
+    std::unique_ptr<addresscheck::AddressPlacer> placer;
+    const addresscheck::AddressPlacer* PlacerFor(std::string_view query) {
+        if (!index.HasAreas() || !addresscheck::MayReadAsAddress(query)) return nullptr;
+        if (!placer) {
+            placer = std::make_unique<addresscheck::AddressPlacer>(addresscheck::MakePlacer(index));
+        }
+        return placer.get();
+    }
 };
 
 namespace {
@@ -117,11 +128,13 @@ SORVINDA_EXPORT void sorvinda_place_index_free(SorvindaPlaceIndex* index) {
     std::unique_ptr<SorvindaPlaceIndex>{index};
 }
 
-SORVINDA_EXPORT int sorvinda_place_query(const SorvindaPlaceIndex* index, const char* query,
-                                         size_t size, SorvindaBytes* bytes) {
+SORVINDA_EXPORT int sorvinda_place_query(SorvindaPlaceIndex* index, const char* query, size_t size,
+                                         SorvindaBytes* bytes) {
     *bytes = {nullptr, 0};
     try {
-        const std::string result = PlaceSearchResult(index->index, std::string_view(query, size));
+        const std::string_view text(query, size);
+        const std::string result =
+            addresscheck::AddressSearchResult(index->index, index->PlacerFor(text), text);
         if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
     } catch (const std::exception& e) {

@@ -8,7 +8,7 @@
 
 #define SORVINDA_QUERY_MODULE_FILE "sorvinda-query-more.so"
 // Raised whenever a function below changes, so a stale library is refused, not misused.
-#define SORVINDA_QUERY_MODULE_INTERFACE 2
+#define SORVINDA_QUERY_MODULE_INTERFACE 3
 
 #ifdef __cplusplus
 extern "C" {
@@ -46,8 +46,9 @@ typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* const* lines
                                                         const size_t* sizes, size_t count,
                                                         const char* areaPath, SorvindaBytes* error);
 typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
-// Runs a UTF-8 search over both lists; gives a SorvindaQueryStatus and fills `bytes` (UTF-8).
-typedef int (*SorvindaPlaceQueryFn)(const SorvindaPlaceIndex* index, const char* query, size_t size,
+// Runs a UTF-8 search over both lists, reading the query as an address too; gives a
+// SorvindaQueryStatus and fills `bytes` (UTF-8). The index keeps what it made for the reading.
+typedef int (*SorvindaPlaceQueryFn)(SorvindaPlaceIndex* index, const char* query, size_t size,
                                     SorvindaBytes* bytes);
 // Runs import, update or check (argv[0] is the verb) on the list of the program folder; prints to
 // stdout and stderr itself and gives the exit code.

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -298,7 +299,7 @@ void TAddressCheckForm::BuildWidgets() {
     // Fixed rows, as short as the text allows: ten and more show at the window's first size.
     Results->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Results->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    // The address takes the room the others leave.
+    // The two addresses take the room the others leave (FitAddressColumns).
     for (const auto& [column, width] : {std::pair{kLineColumn, 56},
                                         {kNameColumn, 120},
                                         {kGivenColumn, 80},
@@ -307,7 +308,6 @@ void TAddressCheckForm::BuildWidgets() {
                                         {kCandidatesColumn, 150}}) {
         Results->setColumnWidth(column, width);
     }
-    Results->horizontalHeader()->setSectionResizeMode(kAddressColumn, QHeaderView::Stretch);
     CopyRows = new QAction(QStringLiteral("表としてコピー(&T)"), this);
     CopyRows->setObjectName(QStringLiteral("CopyRows"));
     CopyRows->setShortcut(QKeySequence::Copy);
@@ -392,9 +392,24 @@ void TAddressCheckForm::ConnectEvents() {
         if (path != listRead_) platform::Guarded([this, path] { ChooseList(path); });
     });
     Results->installEventFilter(this);
+    Results->viewport()->installEventFilter(this);
+}
+
+void TAddressCheckForm::FitAddressColumns() {
+    constexpr int kLeastAddress = 160, kLeastPlaced = 120;
+    int left = Results->viewport()->width();
+    for (int c = 0; c < kResultColumns; ++c) {
+        if (c != kAddressColumn && c != kPlacedColumn && !Results->isColumnHidden(c)) {
+            left -= Results->columnWidth(c);
+        }
+    }
+    const int address = std::max(left * 11 / 20, kLeastAddress);
+    Results->setColumnWidth(kAddressColumn, address);
+    Results->setColumnWidth(kPlacedColumn, std::max(left - address, kLeastPlaced));
 }
 
 bool TAddressCheckForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Results->viewport() && event->type() == QEvent::Resize) FitAddressColumns();
     if (watched == Results && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -672,7 +687,8 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index) {
                                                QString::fromStdString(row.code),
                                                QString::fromStdString(added.verdict),
                                                QString::fromStdString(added.code),
-                                               QString::fromStdString(added.candidates)});
+                                               QString::fromStdString(added.candidates),
+                                               QString::fromStdString(added.placedAt)});
                         });
                 }
             } catch (const std::exception& e) {
@@ -727,10 +743,12 @@ void TAddressCheckForm::TakeResult(Outcome outcome) {
             Results->setItem(r, kVerdictColumn, Item(f.verdict));
             Results->setItem(r, kCodeColumn, Item(f.code));
             Results->setItem(r, kCandidatesColumn, Item(f.candidates));
+            Results->setItem(r, kPlacedColumn, Item(f.placedAt));
         }
         // Only the columns the run read.
         Results->setColumnHidden(kNameColumn, outcome.columns.name == 0);
         Results->setColumnHidden(kGivenColumn, outcome.columns.code == 0);
+        FitAddressColumns();
         ApplyFilter();
     } else {
         Progress->setValue(0);

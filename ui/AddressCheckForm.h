@@ -61,6 +61,7 @@ class TAddressCheckForm : public QWidget {
         QString verdict;
         QString code;
         QString candidates;
+        QString placedAt;  // the record's prefecture, city and town, as the list writes them
     };
     // The size the window opens at where the screen has room.
     static constexpr QSize kDefaultSize{780, 720};
@@ -74,6 +75,7 @@ class TAddressCheckForm : public QWidget {
         kVerdictColumn,
         kCodeColumn,
         kCandidatesColumn,
+        kPlacedColumn,
         kResultColumns
     };
 
@@ -101,6 +103,9 @@ class TAddressCheckForm : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The room the other columns leave, shared by the address as written (the larger part) and
+    // the address as the list writes it.
+    void FitAddressColumns();
 
   signals:
     // The run ended, whatever the outcome.

@@ -37,11 +37,13 @@ AnsiString ColumnText(const OfficeFields& office, int column) {
 
 PlaceHitModel::PlaceHitModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void PlaceHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits) {
+void PlaceHitModel::SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits,
+                            std::optional<uint32_t> first) {
     beginResetModel();
     if (index != index_) readings_.reset();
     index_ = std::move(index);
     hits_ = std::move(hits);
+    first_ = first;
     shown_.clear();
     ApplySort();
     endResetModel();
@@ -110,7 +112,13 @@ void PlaceHitModel::ApplySort() {
             return index_->ListIndex(a) < index_->ListIndex(b);
         });
     }
-    if (sortColumn_ < 0) return;
+    if (sortColumn_ < 0) {
+        if (first_) {
+            const auto at = std::find(hits_.begin(), hits_.end(), *first_);
+            if (at != hits_.end()) std::rotate(hits_.begin(), at, at + 1);
+        }
+        return;
+    }
     std::vector<std::pair<std::string, uint32_t>> keyed;
     keyed.reserve(hits_.size());
     for (const uint32_t place : hits_) keyed.emplace_back(OrderKey(place, sortColumn_), place);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/search/NameSearch.h"
@@ -24,7 +25,9 @@ class PlaceHitModel : public QAbstractTableModel {
 
     explicit PlaceHitModel(QObject* parent = nullptr);
 
-    void SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits);
+    // `first`, one of the hits (the area an address query reads as), leads the list's order.
+    void SetHits(std::shared_ptr<const PlaceIndex> index, std::vector<uint32_t> hits,
+                 std::optional<uint32_t> first = std::nullopt);
     void Clear();
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -59,6 +62,7 @@ class PlaceHitModel : public QAbstractTableModel {
 
     std::shared_ptr<const PlaceIndex> index_;
     std::vector<uint32_t> hits_;
+    std::optional<uint32_t> first_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     mutable QHash<int, QStringList> shown_;  // rows already turned into text

@@ -19,9 +19,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressPlaces.h"
+#include "data/address/AddressSearch.h"
 #include "data/office/SearchProgram.h"
 #include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
+#include "platform/qt/BackgroundWork.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/Announcer.h"
 #include "ui/PlaceHitModel.h"
@@ -46,7 +50,10 @@ QString CountText(size_t count) {
 }  // namespace
 
 TPlaceSearchForm::TPlaceSearchForm(PlaceIndexHolder& places, QWidget& anchor)
-    : QWidget(nullptr), places_(places), anchor_(anchor) {
+    : QWidget(nullptr),
+      places_(places),
+      anchor_(anchor),
+      placerWork_(std::make_unique<BackgroundWork>()) {
     BuildWidgets();
     ConnectEvents();
 }
@@ -256,6 +263,7 @@ void TPlaceSearchForm::KeepOnMainScreen() {
 
 void TPlaceSearchForm::DropIndex() {
     index_.reset();
+    placer_.reset();
     Hits->Clear();
     CountLabel->setText(places_.Building() ? QStringLiteral("一覧を準備しています…")
                                            : CountText(0));
@@ -288,8 +296,31 @@ void TPlaceSearchForm::TakeIndex() {
         return;
     }
     index_ = places.Index();
+    placer_.reset();
     ShowKinds();
     RunSearch();
+    StartAddressReading();
+}
+
+void TPlaceSearchForm::StartAddressReading() {
+    // A reading under way for an index since dropped starts the next one when it ends.
+    if (placer_ || !index_ || !index_->HasAreas() || placerWork_->Busy()) return;
+    placerWork_->Start(
+        [index = index_](std::stop_token) {
+            return std::make_pair(index, std::make_shared<const addresscheck::AddressPlacer>(
+                                             addresscheck::MakePlacer(*index)));
+        },
+        [this](std::pair<std::shared_ptr<const PlaceIndex>,
+                         std::shared_ptr<const addresscheck::AddressPlacer>>
+                   made) {
+            if (made.first != index_) {
+                StartAddressReading();
+                return;
+            }
+            placer_ = std::move(made.second);
+            // What was typed meanwhile may read as an address.
+            if (addresscheck::MayReadAsAddress(SearchEdit->text().toStdString())) RunSearch();
+        });
 }
 
 void TPlaceSearchForm::ShowKinds() {
@@ -309,13 +340,17 @@ void TPlaceSearchForm::RunSearch() {
         // The area list is UTF-8: with it, any character may be looked for.
         const NameQuery query = ParseNameQuery(text.toStdString(), index_->HasAreas());
         std::vector<uint32_t> found = index_->Find(query);
+        const std::optional<uint32_t> address =
+            placer_ ? addresscheck::AddressPlace(*index_, *placer_, text.toStdString())
+                    : std::nullopt;
+        found = addresscheck::AddressFirst(address, std::move(found));
         if (index_->HasAreas() && KindFilter->currentIndex() > 0) {
             const PlaceIndex::Kind kept =
                 KindFilter->currentIndex() == 1 ? PlaceIndex::Kind::area : PlaceIndex::Kind::office;
             std::erase_if(found, [&](uint32_t place) { return index_->KindOf(place) != kept; });
         }
         const size_t count = found.size();
-        Hits->SetHits(index_, std::move(found));
+        Hits->SetHits(index_, std::move(found), address);
         if (count == 0 && !query.Empty()) {
             Tell(QStringLiteral("見つかりません\n") + QString::fromUtf8(kNoHitHint));
         } else if (query.Empty()) {

@@ -796,8 +796,12 @@ bool TForm1::ImportFiles(const QStringList& files) {
             ? std::string()
             : "\n「本アプリケーションについて」のデータベースの説明は更新できませんでした（" +
                   outcome.aboutProblem + "）。";
+    const std::string names = outcome.formerNamesProblem.empty()
+                                  ? std::string()
+                                  : "\n市区町村の旧名の一覧は更新できませんでした（" +
+                                        outcome.formerNamesProblem + "）。";
     show(std::string(areas ? "地域の" : "") + "郵便番号データを読み込みました。" +
-             (backup.empty() ? "" : "\n" + backup) + about,
+             (backup.empty() ? "" : "\n" + backup) + about + names,
          false);
     return true;
 }

@@ -228,7 +228,7 @@ void AddressPlacer::AddArea(const AreaEntry& area) {
         area.town.empty() && area.listTown.find("の次に") != std::string_view::npos ? area.listTown
                                                                                     : area.town;
     cities_[city].towns.push_back(TownRecord{addresstext::SplitTown(addresstext::Normalise(town)),
-                                             *code, std::string(area.town), kNoCity});
+                                             *code, std::string(area.town), kNoCity, area.record});
 }
 
 void AddressPlacer::AddOffice(const OfficeEntry& office) {
@@ -244,15 +244,30 @@ void AddressPlacer::AddOffice(const OfficeEntry& office) {
     officesByCity_[city].push_back(index);
 }
 
+void AddressPlacer::AddFormerName(std::string_view prefecture, std::string_view city,
+                                  std::string_view town, std::string_view present) {
+    formerNames_.push_back(FormerName{std::string(prefecture), std::string(city), std::string(town),
+                                      std::string(present)});
+}
+
 void AddressPlacer::AddFormerNames() {
-    struct FormerName {
+    struct Shipped {
         std::string_view prefecture, city, town, present;
     };
-    static constexpr FormerName kFormerNames[] = {
+    static constexpr Shipped kFormerNames[] = {
 #include "data/address/FormerNames.inc"
     };
+    std::vector<Shipped> names(std::begin(kFormerNames), std::end(kFormerNames));
+    for (const FormerName& name : formerNames_) {
+        names.push_back(Shipped{name.prefecture, name.city, name.town, name.present});
+    }
     const auto known = cities_.size();
-    for (const FormerName& former : kFormerNames) {
+    // Both tables may name a town: it is read once.
+    std::unordered_map<std::string, bool> seen;
+    for (const Shipped& former : names) {
+        std::string key = std::string(former.prefecture) + "\n" + std::string(former.city) + "\n" +
+                          std::string(former.town) + "\n" + std::string(former.present);
+        if (!seen.emplace(std::move(key), true).second) continue;
         const uint32_t present = CityOf(former.prefecture, former.present, false);
         const uint32_t again = CityOf(former.prefecture, former.city, false);
         // A list that has the name again, or lacks the city that has the town now.
@@ -585,6 +600,26 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
         }
     }
     return placed;
+}
+
+uint32_t AddressPlacer::AreaRecordOf(std::string_view address) const {
+    const Placed placed = Place(address);
+    if (placed.kind != Kind::area || placed.uncertain || placed.codes.size() != 1) return kNoCity;
+    const City& city = cities_[placed.city];
+    uint32_t r = placed.record;
+    // Several records of the town with the one code: the first of them.
+    for (uint32_t i = 0; r == kNoCity && i < city.towns.size(); ++i) {
+        const TownRecord& record = city.towns[i];
+        if (!placed.town.empty() && record.town.base == placed.town &&
+            record.code == placed.codes[0]) {
+            r = i;
+        }
+    }
+    if (r == kNoCity) return kNoCity;
+    const addresstext::Town& town = city.towns[r].town;
+    // The city's default is what a town not read would get too.
+    if (town.base.empty() && town.note == Note::none) return kNoCity;
+    return city.towns[r].listRecord;
 }
 
 std::string AddressPlacer::OfficeKey(std::string_view name) const {

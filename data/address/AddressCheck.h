@@ -23,6 +23,8 @@ struct AreaEntry {
     // The town as the list writes it, when it says more than the town shown (「…の次に番地が
     // くる場合」 is shown empty, like the city's default).
     std::string_view listTown = {};
+    // Its number in the list, handed back by AreaRecordOf.
+    uint32_t record = UINT32_MAX;
 };
 
 // One office of the office list, as UTF-8. Its town may be followed by its block.
@@ -65,6 +67,10 @@ class AddressPlacer {
     AddressPlacer() = default;
     void AddArea(const AreaEntry& area);
     void AddOffice(const OfficeEntry& office);
+    // A city name the list has retired while its towns live on under `present`; `town` empty
+    // for the city's default. Read with those of the table shipped with the program.
+    void AddFormerName(std::string_view prefecture, std::string_view city, std::string_view town,
+                       std::string_view present);
     void Finish();
 
     // The codes an address (UTF-8) has: area codes in list order, or the office codes of the
@@ -84,6 +90,11 @@ class AddressPlacer {
     };
     Placed Place(std::string_view address, std::string_view name = {}) const;
 
+    // The area record (its AreaEntry::record) an address reads as: a town of the list, or the
+    // city's lots, to which the check gives one area code for sure; UINT32_MAX for anything
+    // else (no town read, the city's default, several codes, an office).
+    uint32_t AreaRecordOf(std::string_view address) const;
+
     // With `split`, the result says where the address is cut.
     Result Check(std::string_view address, std::string_view code, std::string_view name,
                  bool split = false) const;
@@ -95,6 +106,7 @@ class AddressPlacer {
         std::string shown;  // as the list writes it
         // Under a city's former name: the city that has the town now.
         uint32_t presentCity = UINT32_MAX;
+        uint32_t listRecord = UINT32_MAX;
     };
     struct City {
         std::string name;
@@ -141,6 +153,11 @@ class AddressPlacer {
     void AddFormerNames();
     // The city as the list writes it now, for a record of a city.
     const std::string& ShownCity(const City& city, const TownRecord& record) const;
+
+    struct FormerName {
+        std::string prefecture, city, town, present;
+    };
+    std::vector<FormerName> formerNames_;  // besides the shipped table
 
     std::unordered_map<std::string, uint32_t> prefectureIndex_;
     std::unordered_map<std::string, uint32_t> cityIndex_;  // prefecture index, LF, city

@@ -19,7 +19,10 @@ AddressPlacer MakePlacer(const PlaceIndex& index) {
             if (!splitter.Split(areas->Record(i), f, count)) continue;
             placer.AddArea({f[areacodec::kCode], f[areacodec::kPrefecture], f[areacodec::kCity],
                             areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]),
-                            f[areacodec::kTown]});
+                            f[areacodec::kTown], static_cast<uint32_t>(i)});
+        }
+        for (const formernames::Name& n : areas->FormerNames()) {
+            placer.AddFormerName(n.prefecture, n.city, n.town, n.present);
         }
     }
     for (std::size_t place = 0; place < index.Size(); ++place) {

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "data/area/AreaUpdate.h"
+#include "data/area/FormerNames.h"
 #include "data/import/ListImport.h"
 #include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/SafeReplace.h"
 
 namespace areaimport {
 
@@ -39,10 +42,43 @@ listimport::Summary Told(const areacodec::Plan& plan) {
     return s;
 }
 
-bool Planned(areacodec::Plan& area, listimport::Plan& plan) {
+// The table of retired names as it stands beside the list read now, with those the new list
+// retires added.
+struct NamesTable {
+    std::string before;
+    std::string after;
+};
+
+bool Planned(areacodec::Plan& area, const ListInput* current, listimport::Plan& plan,
+             NamesTable& names) {
     plan.summary = Told(area);
     plan.list = std::move(area.list);
+    names = {};
+    if (current == nullptr || plan.summary.unchanged) return true;
+    std::vector<formernames::Name> retired = formernames::Retired(current->bytes, plan.list);
+    const std::optional<std::string> table =
+        platform::ReadFileHead(formernames::BesideList(current->path), formernames::kMaxBytes + 1);
+    if (table && table->size() <= formernames::kMaxBytes) {
+        names.before = *table;
+        for (formernames::Name& n : formernames::Parse(*table)) retired.push_back(std::move(n));
+    }
+    names.after = formernames::Write(std::move(retired));
     return true;
+}
+
+// Written under the lock that replaced the list, as the list is: whole or not at all.
+listimport::AfterReplaced WriteNames(const NamesTable& names) {
+    return [&names](listimport::ImportOutcome& outcome) {
+        const std::string path = outcome.folder + "/" + formernames::kFileName;
+        // A table read from beside an installed list goes to the user's own folder too.
+        if (names.after.empty() || (names.after == names.before && platform::PathExists(path))) {
+            return;
+        }
+        std::string problem;
+        if (!platform::ReplaceFile(path, names.after, problem)) {
+            outcome.formerNamesProblem = path + ": " + problem;
+        }
+    };
 }
 
 }  // namespace
@@ -64,6 +100,7 @@ bool IsAreaInput(const std::vector<std::string>& paths) {
 listimport::ImportOutcome Import(const listimport::ImportRequest& request,
                                  listimport::ImportDialog& dialog) {
     const std::vector<std::string>& files = request.files;
+    NamesTable names;
     if (files.size() == 1) {
         ListInput input;
         return listimport::ReplaceList(
@@ -77,14 +114,14 @@ listimport::ImportOutcome Import(const listimport::ImportRequest& request,
                                            error)) {
                     return Refuse(refused, Named(input), error);
                 }
-                return Planned(area, plan);
+                return Planned(area, current, plan, names);
             },
-            dialog);
+            dialog, WriteNames(names));
     }
     return listimport::ReplaceWithChanges(
         request, kFileName, areacodec::ChangeKindOf,
-        [](const ListInput& addedInput, const ListInput& removedInput, const ListInput* current,
-           listimport::Plan& plan, Refusal& refused) {
+        [&names](const ListInput& addedInput, const ListInput& removedInput,
+                 const ListInput* current, listimport::Plan& plan, Refusal& refused) {
             if (current == nullptr) {
                 refused = Refusal{listimport::Problem::areaList, kFileName, 0,
                                   "there is no area list yet; import the whole list "
@@ -104,9 +141,9 @@ listimport::ImportOutcome Import(const listimport::ImportRequest& request,
                                            : current->path,
                               error);
             }
-            return Planned(area, plan);
+            return Planned(area, current, plan, names);
         },
-        dialog);
+        dialog, WriteNames(names));
 }
 
 }  // namespace areaimport

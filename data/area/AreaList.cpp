@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "data/office/PostalCode.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -118,6 +119,11 @@ AreaListOpening OpenAreaList(const std::string& path) {
     if (!list->Load(path, opening.reason)) {
         opening.outcome = AreaListOpening::Outcome::unreadable;
         return opening;
+    }
+    const std::optional<std::string> names =
+        platform::ReadFileHead(formernames::BesideList(path), formernames::kMaxBytes + 1);
+    if (names && names->size() <= formernames::kMaxBytes) {
+        list->SetFormerNames(formernames::Parse(*names));
     }
     opening.outcome = AreaListOpening::Outcome::opened;
     opening.list = std::move(list);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/area/AreaCodec.h"
+#include "data/area/FormerNames.h"
 
 // The stored area list (utf_ken_all.csv) in memory, for lookups by code and for the search.
 // Lines that are not records of the stored form are passed over.
@@ -38,6 +39,10 @@ class AreaList {
     // The stored bytes' size, for the index's budget.
     std::size_t Bytes() const { return bytes_.size(); }
 
+    // The city names imports have retired, from the table beside the list.
+    const std::vector<formernames::Name>& FormerNames() const { return formerNames_; }
+    void SetFormerNames(std::vector<formernames::Name> names) { formerNames_ = std::move(names); }
+
   private:
     std::string bytes_;
     std::vector<uint32_t> starts_;
@@ -45,6 +50,7 @@ class AreaList {
     // Record indices ordered by code; codes_[k] is the code of byCode_[k].
     std::vector<uint32_t> codes_;
     std::vector<uint32_t> byCode_;
+    std::vector<formernames::Name> formerNames_;
 };
 
 // Whether there is an area list at a path, and whether it can be read; each front end words the
@@ -55,5 +61,6 @@ struct AreaListOpening {
     std::shared_ptr<AreaList> list;  // opened
     std::string reason;              // unreadable: why, UTF-8
 };
-// An empty path is a missing list.
+// An empty path is a missing list. The table of retired names beside it is read too; one that
+// cannot be read is none.
 AreaListOpening OpenAreaList(const std::string& path);

@@ -59,6 +59,9 @@ struct ImportOutcome {
     // Why the about file beside a replaced office list still describes the one before (UTF-8);
     // empty when it describes the new one, or there is no about file to keep up to date.
     std::string aboutProblem;
+    // Why the table of city names a replaced area list retired (beside it) could not be written
+    // (UTF-8); empty when it was, or had nothing to add.
+    std::string formerNamesProblem;
 };
 
 // What a run is asked to do, and by whom.

@@ -261,7 +261,10 @@ std::size_t PlaceIndex::Bytes() const {
 }
 
 std::string PlaceSearchResult(const PlaceIndex& index, std::string_view utf8Query) {
-    const std::vector<uint32_t> hits = index.Find(ParseNameQuery(utf8Query, true));
+    return PlaceHitLines(index, index.Find(ParseNameQuery(utf8Query, true)));
+}
+
+std::string PlaceHitLines(const PlaceIndex& index, const std::vector<uint32_t>& hits) {
     if (hits.empty()) return platform::Cp932ToUtf8(SearchProgram::NoMatch());
     std::string out;
     for (const uint32_t place : hits) {

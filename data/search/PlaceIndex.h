@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/search/NameSearch.h"
-#include "data/office/TStringList.h"
 #include "data/area/AreaList.h"
+#include "data/office/TStringList.h"
+#include "data/search/NameSearch.h"
 
 // Both of Japan Post's lists in one search: every area and every office, matched on what the
 // user knows. Places are held in code order, areas before offices within a code, then in their
@@ -75,3 +75,5 @@ class PlaceIndex {
 // The hits of a query over both lists, one per line as KIND, CODE, PREFECTURE, CITY and PLACE
 // separated by tabs, CR LF between lines; the no-match text when there is none. UTF-8.
 std::string PlaceSearchResult(const PlaceIndex& index, std::string_view utf8Query);
+// The same lines for hits found otherwise.
+std::string PlaceHitLines(const PlaceIndex& index, const std::vector<uint32_t>& hits);

@@ -169,6 +169,16 @@ void AddressCheckWindowTest::pickRunSave_countsRowsAndOpensTheSearch() {
              QStringLiteral("候補複数"));
     QCOMPARE(w.Results->item(0, TAddressCheckForm::kCandidatesColumn)->text(),
              QStringLiteral("060-0042 064-0820"));
+    // Where each row was placed, as the saved file says it; nothing for a row placed nowhere.
+    QCOMPARE(
+        w.Results->model()->headerData(TAddressCheckForm::kPlacedColumn, Qt::Horizontal).toString(),
+        QStringLiteral("住所（日本郵便）"));
+    QCOMPARE(w.Results->item(0, TAddressCheckForm::kPlacedColumn)->text(),
+             QStringLiteral("北海道札幌市中央区大通西"));
+    QCOMPARE(w.Results->item(1, TAddressCheckForm::kPlacedColumn)->text(),
+             QStringLiteral("東京都千代田区大手町"));
+    QCOMPARE(w.Results->item(2, TAddressCheckForm::kPlacedColumn)->text(), QString());
+    QVERIFY(!w.Results->isColumnHidden(TAddressCheckForm::kPlacedColumn));
     w.VerdictFilter->setCurrentText(QStringLiteral("該当なし"));
     QVERIFY(w.Results->isRowHidden(0));
     QVERIFY(w.Results->isRowHidden(1));
@@ -466,16 +476,19 @@ void AddressCheckWindowTest::results_copiedAsATable() {
     QTest::keyClick(w.Results, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QApplication::clipboard()->text();
     QVERIFY2(copied == QStringLiteral(
-                           "行\t名前\t住所\t記載の番号\t判定\t郵便番号\t候補\r\n"
-                           "3\t乙\t北海道札幌市中央区大通西\t\t候補複数\t\t060-0042 064-0820\r\n"
-                           "4\t丙\t東京都千代田区大手町1\t1000005\t不一致\t100-0004\t\r\n"),
+                           "行\t名前\t住所\t記載の番号\t判定\t郵便番号\t候補\t住所（日本郵便）\r\n"
+                           "3\t乙\t北海道札幌市中央区大通西\t\t候補複数\t\t060-0042 064-0820\t"
+                           "北海道札幌市中央区大通西\r\n"
+                           "4\t丙\t東京都千代田区大手町1\t1000005\t不一致\t100-0004\t\t"
+                           "東京都千代田区大手町\r\n"),
              qPrintable(copied));
     // Rows the filter hides are not copied.
     w.VerdictFilter->setCurrentText(QStringLiteral("不一致"));
     w.Results->selectAll();
     QTest::keyClick(w.Results, Qt::Key_C, Qt::ControlModifier);
     QVERIFY(QApplication::clipboard()->text().endsWith(
-        QStringLiteral("\r\n4\t丙\t東京都千代田区大手町1\t1000005\t不一致\t100-0004\t\r\n")));
+        QStringLiteral("\r\n4\t丙\t東京都千代田区大手町1\t1000005\t不一致\t100-0004\t\t"
+                       "東京都千代田区大手町\r\n")));
     QCOMPARE(QApplication::clipboard()->text().count(QStringLiteral("\r\n")), 2);
 }
 

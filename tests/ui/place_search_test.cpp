@@ -584,6 +584,56 @@ void PlaceSearchTest::areas_searchAnAreaThenCopyIt() {
     QTRY_COMPARE(kinds(), all);
 }
 
+void PlaceSearchTest::anAddress_listsTheCheckedRecordFirst() {
+    SearchOnSample opened;
+    QVERIFY(opened.search);
+    auto& [folder, form, search] = opened;
+    // Beside the sample's 見本電機 (1058790) at 港区芝公園４丁目.
+    const auto area = [](const char* code, const char* city, const char* town) {
+        return std::string("13103,\"105  \",\"") + code + "\",\"ア\",\"イ\",\"ウ\",\"東京都\",\"" +
+               city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    };
+    WriteFile(folder.DataPath("utf_ken_all.csv"),
+              area("1050000", "港区", "以下に掲載がない場合") + area("1050011", "港区", "芝公園") +
+                  area("1050014", "港区", "芝") + area("1088790", "港区", "芝浦"));
+    emit form->AreaListReplaced();
+    QTRY_VERIFY(search->IndexReady());
+    QTRY_VERIFY(search->AddressReadingReady());
+    const auto codes = [search] {
+        QStringList texts;
+        for (int r = 0; r < search->Hits->rowCount(); ++r) {
+            texts << search->Hits->index(r, PlaceHitModel::kKind).data().toString() + " " +
+                         search->Hits->index(r, PlaceHitModel::kCode).data().toString();
+        }
+        return texts;
+    };
+    // The town read from the address goes first, then the hits, each once.
+    Type(*search, QStringLiteral("港区芝"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("4 件"));
+    QCOMPARE(codes(),
+             (QStringList{"地域 105-0014", "地域 105-0011", "事業所 105-8790", "地域 108-8790"}));
+    QCOMPARE(Row(*search, 0), (QStringList{"地域", "105-0014", "東京都", "港区", "芝", "", "ウ"}));
+    Type(*search, QStringLiteral("東京都港区芝公園4丁目"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("2 件"));
+    QCOMPARE(codes(), (QStringList{"地域 105-0011", "事業所 105-8790"}));
+    // The offices alone leave it out.
+    search->KindFilter->setCurrentIndex(2);
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("1 件"));
+    QCOMPARE(codes(), (QStringList{"事業所 105-8790"}));
+    search->KindFilter->setCurrentIndex(0);
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("2 件"));
+    // A sort by a column puts it where its key goes; the list's order again puts it first.
+    search->Hits->sort(PlaceHitModel::kKind, Qt::AscendingOrder);
+    QCOMPARE(codes(), (QStringList{"事業所 105-8790", "地域 105-0011"}));
+    search->Hits->sort(-1);
+    QCOMPARE(codes(), (QStringList{"地域 105-0011", "事業所 105-8790"}));
+    // No town read: the hits as ever, in code order.
+    Type(*search, QStringLiteral("東京都港区"));
+    QTRY_COMPARE(search->CountLabel->text(), QStringLiteral("5 件"));
+    QCOMPARE(codes(), (QStringList{"地域 105-0000", "地域 105-0011", "地域 105-0014",
+                                   "事業所 105-8790", "地域 108-8790"}));
+}
+
 void PlaceSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByReading() {
     SearchOnSample opened;
     QVERIFY(opened.search);

@@ -19,5 +19,6 @@ class PlaceSearchTest : public QObject {
     void listReloaded_dropsTheHitsAndSearchesAgain();
     void nationalList_findsAndShowsAnOffice();
     void areas_searchAnAreaThenCopyIt();
+    void anAddress_listsTheCheckedRecordFirst();
     void sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByReading();
 };

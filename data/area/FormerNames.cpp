@@ -1,0 +1,130 @@
+#include "data/area/FormerNames.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "data/area/AreaCodec.h"
+
+namespace formernames {
+namespace {
+
+struct Record {
+    std::string_view code, prefecture, city;
+    std::string town;
+};
+
+// The town as the table names it: without its brackets, and nothing for the city's default or
+// for the city followed by its lots.
+std::string TownKey(std::string_view town) {
+    constexpr std::string_view kNotListed = "以下に掲載がない場合";
+    constexpr std::string_view kLotsNext = "の次に番地がくる場合";
+    if (town == kNotListed || town.ends_with(kLotsNext)) return {};
+    return std::string(town.substr(0, town.find("（")));
+}
+
+std::vector<Record> Records(std::string_view list, areacodec::LineSplitter& splitter,
+                            std::deque<std::string>& kept) {
+    std::vector<Record> records;
+    areacodec::FieldViews f;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find_first_of("\r\n", start);
+        if (end == std::string_view::npos) end = list.size();
+        std::size_t count = 0;
+        if (splitter.Split(list.substr(start, end - start), f, count)) {
+            // Fields unquoted by the splitter live only until its next line.
+            kept.emplace_back(f[areacodec::kCode]);
+            const std::string_view code = kept.back();
+            kept.emplace_back(f[areacodec::kPrefecture]);
+            const std::string_view prefecture = kept.back();
+            kept.emplace_back(f[areacodec::kCity]);
+            records.push_back(Record{code, prefecture, kept.back(), TownKey(f[areacodec::kTown])});
+        }
+        start = end + 1;
+    }
+    return records;
+}
+
+}  // namespace
+
+std::vector<Name> Retired(std::string_view older, std::string_view newer) {
+    areacodec::LineSplitter splitter;
+    std::deque<std::string> kept;
+    const std::vector<Record> before = Records(older, splitter, kept);
+    const std::vector<Record> after = Records(newer, splitter, kept);
+    std::set<std::pair<std::string_view, std::string_view>> presentCities;
+    std::multimap<std::string_view, const Record*> byCode;
+    for (const Record& r : after) {
+        presentCities.emplace(r.prefecture, r.city);
+        byCode.emplace(r.code, &r);
+    }
+    std::set<Name> names;
+    for (const Record& r : before) {
+        if (presentCities.contains({r.prefecture, r.city})) continue;
+        const auto [from, to] = byCode.equal_range(r.code);
+        for (auto it = from; it != to; ++it) {
+            const Record& now = *it->second;
+            if (now.prefecture == r.prefecture && now.town == r.town) {
+                names.insert(Name{std::string(r.prefecture), std::string(r.city), r.town,
+                                  std::string(now.city)});
+            }
+        }
+    }
+    // A default code tells the present city only when one city has it.
+    std::map<std::pair<std::string, std::string>, std::set<std::string>> defaults;
+    for (const Name& n : names) {
+        if (n.town.empty()) defaults[{n.prefecture, n.city}].insert(n.present);
+    }
+    std::vector<Name> out;
+    for (const Name& n : names) {
+        if (n.town.empty() && defaults[{n.prefecture, n.city}].size() != 1) continue;
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::vector<Name> Parse(std::string_view bytes) {
+    std::vector<Name> names;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) end = bytes.size();
+        std::string_view line = bytes.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        start = end + 1;
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.emplace_back(line.substr(from, tab - from));
+            if (tab == std::string_view::npos) break;
+            from = tab + 1;
+        }
+        if (fields.size() != 4 || fields[0].empty() || fields[1].empty() || fields[3].empty()) {
+            continue;
+        }
+        names.push_back(Name{std::move(fields[0]), std::move(fields[1]), std::move(fields[2]),
+                             std::move(fields[3])});
+    }
+    return names;
+}
+
+std::string Write(std::vector<Name> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::string out;
+    for (const Name& n : names) {
+        out += n.prefecture + '\t' + n.city + '\t' + n.town + '\t' + n.present + '\n';
+    }
+    return out;
+}
+
+std::string BesideList(const std::string& listPath) {
+    const std::size_t slash = listPath.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : listPath.substr(0, slash + 1)) + kFileName;
+}
+
+}  // namespace formernames
