@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sample_tool.h"
@@ -135,16 +136,68 @@ TEST_F(AddressSearchToolTest, NationalListsGiveTheCheckedRecordFirst) {
         {"青森県弘前市大字山王町２－５", "地域\t0368341\t青森県\t弘前市\t山王町"},
         {"香川県仲多度郡琴平町２８３番地の１", "地域\t7660002\t香川県\t仲多度郡琴平町\t"},
     };
+    // One batch: the reading of addresses is made once.
+    std::string queries;
+    for (const auto& c : cases) queries += "search\t" + c.query + "\n";
+    const ToolRun run = Query("batch", queries);
+    EXPECT_EQ(run.status, 0) << run.err;
+    size_t at = 0;
     for (const auto& c : cases) {
-        const ToolRun run = Query("search " + c.query);
-        EXPECT_EQ(run.status, 0) << c.query << "\n" << run.err;
-        const FirstHit first = FirstOf(run.out);
-        EXPECT_TRUE(first.line.starts_with(c.first)) << c.query << "\n" << run.out;
-        EXPECT_EQ(first.times, 1u) << c.query << "\n" << run.out;
+        const size_t end = run.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << c.query;
+        std::string answer = run.out.substr(at, end - at);
+        at = end + 1;
+        // The result's text, its escaped tabs and line breaks as the search prints them.
+        const std::string kResult = "\"result\": \"";
+        ASSERT_NE(answer.find(kResult), std::string::npos) << answer;
+        answer = answer.substr(answer.find(kResult) + kResult.size());
+        answer.resize(answer.size() - 2);
+        std::string text;
+        for (size_t i = 0; i < answer.size(); ++i) {
+            if (answer.compare(i, 2, "\\t") == 0) {
+                text += '\t';
+                ++i;
+            } else if (answer.compare(i, 4, "\\r\\n") == 0) {
+                text += '\n';
+                i += 3;
+            } else {
+                text += answer[i];
+            }
+        }
+        const FirstHit first = FirstOf(text + "\n");
+        EXPECT_TRUE(first.line.starts_with(c.first)) << c.query << "\n" << text;
+        EXPECT_EQ(first.times, 1u) << c.query << "\n" << text;
     }
     // 芝公園 alone is no address: the hits in code order, offices and areas as ever.
     const ToolRun plain = Query("search 芝公園");
     EXPECT_TRUE(plain.out.starts_with("地域\t1050011\t東京都\t港区\t芝公園\n")) << plain.out;
+}
+
+// Imported one after the other, the two lists the shipped table was made from retire the very
+// names it holds.
+TEST_F(AddressSearchToolTest, NationalImportsRetireTheNamesOfTheShippedTable) {
+    const std::string older = kData + "/ken_all-2023-10.zip",
+                      newer = kData + "/ken_all-2026-03.zip";
+    if (!Exists(older) || !Exists(newer)) GTEST_SKIP() << "no national area lists in " << kData;
+    std::remove((dir.path() + "/data/utf_ken_all.csv").c_str());
+    ASSERT_EQ(Query("import '" + older + "' --yes").status, 0);
+    const ToolRun imported = Query("import '" + newer + "' --yes");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    // The shipped table's lines, {"A", "B", "C", "D"}, as the table beside the list writes them.
+    const std::string inc =
+        ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/../data/address/FormerNames.inc");
+    std::string shipped;
+    for (size_t at = inc.find("\n{\""); at != std::string::npos; at = inc.find("\n{\"", at + 1)) {
+        std::string_view line = std::string_view(inc).substr(at + 3);
+        line = line.substr(0, line.find("\"},"));
+        for (size_t q; (q = line.find("\", \"")) != std::string_view::npos;
+             line.remove_prefix(q + 4)) {
+            shipped += std::string(line.substr(0, q)) + '\t';
+        }
+        shipped += std::string(line) + '\n';
+    }
+    EXPECT_GT(shipped.size(), 1000u);
+    EXPECT_EQ(ReadFile(dir.path() + "/data/former_names.tsv"), shipped);
 }
 
 // An import of a newer area list keeps the city names it retires beside the list; the check
