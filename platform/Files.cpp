@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/Memory.h"
@@ -168,6 +169,22 @@ std::optional<std::string> ReadFileHead(const std::string& path, std::size_t lim
     }
     bytes.resize(used);
     return bytes;
+}
+
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<void(std::string_view bytes)>& piece) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
 }
 
 void WriteWholeFile(const std::string& path, std::string_view bytes, WriteMode mode) {

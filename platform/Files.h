@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ ByteBuffer ReadWholeFileBytes(const std::string& path);
 // At most `limit` bytes from the start of a regular file (links followed). nullopt for anything
 // else, a FIFO or a device included, and for a file that cannot be opened; never waits.
 std::optional<std::string> ReadFileHead(const std::string& path, std::size_t limit);
+// Hands a regular file's bytes (links followed) to `piece`, a buffer at a time; false, having
+// read nothing, for anything else and for a file that cannot be opened, and false after a read
+// error. Never waits on a FIFO or a device.
+bool ReadFileInPieces(const std::string& path,
+                      const std::function<void(std::string_view bytes)>& piece);
 
 enum class WriteMode { truncate, append };
 // Creates or truncates (or appends to) a regular file and writes bytes. Never follows a

@@ -571,8 +571,14 @@ void TAddressCheckForm::UpdateButtons() {
     const bool running = Running();
     const bool ready = !listRead_.isEmpty() && !OutputEdit->text().isEmpty() &&
                        !ChosenColumns().address.empty() && Missing->isHidden();
-    StartButton->setEnabled(ready && !running);
-    StopButton->setEnabled(running);
+    // The focus goes from the button that turns off to the one that turns on, not on to
+    // whatever control follows: the user stays on the run, and the screen reader meets no
+    // string of focus changes as the run starts and ends.
+    QPushButton* on = running ? StopButton : StartButton;
+    QPushButton* off = running ? StartButton : StopButton;
+    on->setEnabled(running || ready);
+    if (off->hasFocus() && on->isEnabled()) on->setFocus(Qt::OtherFocusReason);
+    off->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{ListEdit, ListButton, OutputButton, HeaderBox,
                                                       AddressColumns, CodeColumn, NameColumn}) {
         w->setEnabled(!running);
@@ -659,7 +665,9 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index,
                     run = addresslist::CheckFile(
                         placer, input, output, columns, {},
                         [this, &stop](double share) {
-                            const int now = static_cast<int>(share * 1000);
+                            // Whole percents: each step is an event a screen reader queues,
+                            // and a flooded queue drops the outcome said at the end.
+                            const int now = static_cast<int>(share * 100) * 10;
                             if (shown_.exchange(now) != now) {
                                 QMetaObject::invokeMethod(
                                     this, [this, now] { Progress->setValue(now); },

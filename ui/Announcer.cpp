@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QTimer>
 
 namespace {
@@ -38,12 +39,22 @@ Announcer::Announcer(QWidget* owner) : QWidget(owner) {
 
 void Announcer::Say(const QString& text) {
     said_ = text;
-    pending_ = true;
-    if (window()->isActiveWindow()) pause_->start();
+    if (!pending_) {
+        pending_ = true;
+        // Calls delivered to any object count, the screen reader's among them.
+        qApp->installEventFilter(this);
+    }
+    if (window()->isActiveWindow()) Wait();
+}
+
+void Announcer::Wait() {
+    waited_.start();
+    pause_->start();
 }
 
 void Announcer::Show() {
     pending_ = false;
+    qApp->removeEventFilter(this);
     QString spoken = said_;
     spoken.replace(QLatin1Char('\n'), QLatin1Char(' '));
     // Hidden first, so that showing it tells the text even when it is the same again.
@@ -53,7 +64,9 @@ void Announcer::Show() {
 }
 
 bool Announcer::eventFilter(QObject* watched, QEvent* event) {
-    if (pending_ && watched == window() && event->type() == QEvent::WindowActivate) {
+    if (pending_ && watched == window() && event->type() == QEvent::WindowActivate) Wait();
+    if (event->type() == QEvent::MetaCall && pending_ && pause_->isActive() &&
+        waited_.elapsed() < kMostWaitMs) {
         pause_->start();
     }
     return QWidget::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -20,10 +21,13 @@ class Announcer : public QWidget {
     // said last. A burst of changes (a window opening, its controls enabled again, a table
     // filled) floods the screen reader, and Orca drops what is shown during a flood: the text
     // goes out after the burst, once the window is active, and of texts said in one burst the
-    // last.
+    // last. A screen reader still reading the burst keeps asking the program about it, each
+    // question a call delivered to the program: the moment is counted again from each, for at
+    // most kMostWaitMs, so the text comes when the reader has caught up.
     void Say(const QString& text);
     // The moment waited before the text goes out.
     static constexpr int kPauseMs = 300;
+    static constexpr int kMostWaitMs = 4000;
     // The text said last; empty before the first.
     const QString& Said() const { return said_; }
 
@@ -31,11 +35,13 @@ class Announcer : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void Wait();
     void Show();
 
     QString said_;
     bool pending_ = false;
     QTimer* pause_ = nullptr;
+    QElapsedTimer waited_;
 };
 
 namespace ui {

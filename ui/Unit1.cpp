@@ -14,7 +14,6 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QPointer>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <memory>
@@ -54,6 +53,7 @@
 #include "ui/ScrollAreaEdges.h"
 #include "ui/Unit2.h"
 #include "ui/WidgetStyles.h"
+#include "ui/WindowPlace.h"
 
 TForm1* Form1 = nullptr;
 
@@ -346,14 +346,8 @@ void TForm1::showEvent(QShowEvent* event) {
     if (!shown_ && !event->spontaneous()) {
         shown_ = true;
         FormShow(this);
-        // Centred on the whole desktop, never above or left of it.
-        if (const QScreen* screen = this->screen()) {
-            const QRect desktop = screen->virtualGeometry();
-            const QSize frame = frameGeometry().size();
-            const int x = desktop.x() + std::max(0, (desktop.width() - frame.width()) / 2);
-            const int y = desktop.y() + std::max(0, (desktop.height() - frame.height()) / 2);
-            move(x, y);
-        }
+        // Centred on the whole desktop, never above or left of it, and on one screen's free area.
+        ui::CentreOnDesktop(*this);
     }
     QMainWindow::showEvent(event);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/import/ListImport.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
@@ -10,6 +11,7 @@ namespace about_file {
 
 const char* const kUnknownVersion = "バージョンは不明です！";
 const char* const kUnknownComments = "データベース情報は不明です！";
+const char* const kSampleComments = "事業所の個別郵便番号データ（見本）";
 
 namespace {
 
@@ -153,6 +155,72 @@ std::optional<std::string> WithComments(std::string_view bytes, std::string_view
         out.append(bytes.substr(textEnd));
     }
     return out;
+}
+
+namespace {
+
+constexpr std::string_view kOfficesNamed = "事業所の個別郵便番号データ（";
+constexpr std::string_view kCounted = "件";
+
+// The count an office list's description names by number (as OfficesCounted writes it), if any.
+std::optional<std::size_t> CountNamed(std::string_view comments) {
+    if (!comments.starts_with(kOfficesNamed)) return std::nullopt;
+    std::string_view rest = comments.substr(kOfficesNamed.size());
+    std::size_t count = 0;
+    bool digits = false;
+    while (!rest.empty() && ((rest[0] >= '0' && rest[0] <= '9') || (digits && rest[0] == ','))) {
+        if (rest[0] != ',') {
+            // A number no list can hold names no count.
+            if (count > (std::size_t{1} << 40)) return std::nullopt;
+            count = count * 10 + static_cast<std::size_t>(rest[0] - '0');
+            digits = true;
+        }
+        rest.remove_prefix(1);
+    }
+    if (!digits || !rest.starts_with(kCounted)) return std::nullopt;
+    return count;
+}
+
+}  // namespace
+
+std::string OfficesCounted(std::size_t offices, std::string_view more) {
+    std::string text(kOfficesNamed);
+    text += listimport::Grouped(offices);
+    text += kCounted;
+    text += more;
+    text += "）";
+    return text;
+}
+
+void RecordCounter::Feed(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (c == '\n' && afterCr_) {
+            afterCr_ = false;
+            continue;
+        }
+        afterCr_ = c == '\r';
+        if (c == '\r' || c == '\n') {
+            ++count_;
+            inRecord_ = false;
+        } else {
+            inRecord_ = true;
+        }
+    }
+}
+
+std::string DescribeLists(const std::string& comments, const ListsRead& lists) {
+    if (comments == kUnknownComments) return comments;
+    std::string text = comments;
+    if (lists.offices && !lists.officesAreSample) {
+        const std::optional<std::size_t> named = CountNamed(comments);
+        if (comments == kSampleComments || (named && *named != *lists.offices)) {
+            text = OfficesCounted(*lists.offices);
+        }
+    }
+    if (lists.areas) {
+        text += "、地域の郵便番号データ（" + listimport::Grouped(*lists.areas) + "件）";
+    }
+    return text;
 }
 
 }  // namespace about_file

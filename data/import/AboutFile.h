@@ -68,4 +68,39 @@ AboutText Read(const std::string& programAbout, const std::string& listAbout);
 // version line to keep, or `comments` is no single line that reading would show whole.
 std::optional<std::string> WithComments(std::string_view bytes, std::string_view comments);
 
+// The description the bundled about file gives the sample list.
+extern const char* const kSampleComments;  // "事業所の個別郵便番号データ（見本）"
+
+// An office list named by its count, as the import describes it (UTF-8):
+// 事業所の個別郵便番号データ（22,245件） and, with `more` = "、2026年6月5日に読み込み",
+// 事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）.
+std::string OfficesCounted(std::size_t offices, std::string_view more = {});
+
+// The records of a list as reading it cuts them (breaks at CR, LF and CR LF; text after the
+// last break is one more), counted from its bytes fed in pieces of any size.
+class RecordCounter {
+  public:
+    void Feed(std::string_view bytes);
+    std::size_t Count() const { return count_ + (inRecord_ ? 1 : 0); }
+
+  private:
+    std::size_t count_ = 0;
+    bool inRecord_ = false;  // bytes since the last break
+    bool afterCr_ = false;   // an LF next belongs to that CR
+};
+
+// What was found of the lists the program reads.
+struct ListsRead {
+    std::optional<std::size_t> offices;  // records of the office list, when it could be read
+    bool officesAreSample = false;       // the office list is the bundled sample
+    std::optional<std::size_t> areas;    // records of the area list, when there is one
+};
+
+// The database description the About box shows (UTF-8), from the about file's `comments`. A
+// description the list read makes wrong (the sample's for another list, an import's that counts
+// another number) gives way to the list's count; any other, the sample's for the sample and an
+// import's for its own list are kept. The area list follows with its count. Without a
+// description (the fallback text) nothing is added.
+std::string DescribeLists(const std::string& comments, const ListsRead& lists);
+
 }  // namespace about_file

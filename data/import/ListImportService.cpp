@@ -177,9 +177,9 @@ ImportOutcome ReplaceWithChanges(const ImportRequest& request, const std::string
 }
 
 std::string ListDescription(std::size_t offices, const platform::LocalDate& imported) {
-    return "事業所の個別郵便番号データ（" + Grouped(offices) + "件、" +
-           std::to_string(imported.year) + "年" + std::to_string(imported.month) + "月" +
-           std::to_string(imported.day) + "日に読み込み）";
+    return about_file::OfficesCounted(offices, "、" + std::to_string(imported.year) + "年" +
+                                                   std::to_string(imported.month) + "月" +
+                                                   std::to_string(imported.day) + "日に読み込み");
 }
 
 std::string DescribeListInAbout(const std::string& folder, const std::string& programAbout,

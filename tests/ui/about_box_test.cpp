@@ -61,8 +61,8 @@ void AboutBoxTest::layout() {
         int x, y;
         bool dark;
     } edge[] = {
-        {0, h / 2, true},      {1, h / 2, false},    // left: outer dark, inner light
-        {w / 2, 0, true},      {w / 2, 1, false},    // top
+        {0, h / 2, true},      {1, h / 2, false},     // left: outer dark, inner light
+        {w / 2, 0, true},      {w / 2, 1, false},     // top
         {w - 1, h / 2, false}, {w - 2, h / 2, true},  // right: outer light, inner dark
         {w / 2, h - 1, false}, {w / 2, h - 2, true},  // bottom
     };
@@ -160,4 +160,92 @@ void AboutBoxTest::reopensWhereItWasLeft() {
     });
     QCOMPARE(result, 1);
     QCOMPARE(second, first + QPoint(37, 21));
+}
+
+void AboutBoxTest::describesTheListsRead_data() {
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<bool>("areas");
+    QTest::addColumn<QString>("comments");  // the about file's, empty for the bundled one
+    QTest::addColumn<QString>("shown");
+    const QByteArray sample = QByteArray::fromStdString(
+        testfiles::ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/JIGYOSYO.CSV"));
+    QVERIFY(sample.count('\n') > 1);
+    // Placed by hand: three offices of another list.
+    const QByteArray byHand =
+        QByteArray::fromStdString(RecordSjis(Sjis("見本商事"), Sjis("北海道"), Sjis("札幌市中央区"),
+                                             Sjis("北一条西"), Sjis("９丁目"), "0608790") +
+                                  "\r\n" +
+                                  RecordSjis(Sjis("見本銀行"), Sjis("東京都"), Sjis("千代田区"),
+                                             Sjis("大手町"), Sjis("１丁目"), "1008791") +
+                                  "\r\n" +
+                                  RecordSjis(Sjis("見本電機"), Sjis("東京都"), Sjis("港区"),
+                                             Sjis("芝公園"), Sjis("４丁目"), "1058790") +
+                                  "\r\n");
+    // The sample with its last record taken out is the sample no more.
+    const QByteArray shortened = sample.left(sample.lastIndexOf('\n', sample.size() - 2) + 1);
+    const int shortenedCount = static_cast<int>(shortened.count('\n'));
+    const QString bundled = QStringLiteral("事業所の個別郵便番号データ（見本）");
+    const QString areaPart = QStringLiteral("、地域の郵便番号データ（2件）");
+    const QString imported =
+        QStringLiteral("事業所の個別郵便番号データ（3件、2026年6月5日に読み込み）");
+    QTest::newRow("sample") << sample << false << QString() << bundled;
+    QTest::newRow("sample, area list") << sample << true << QString() << bundled + areaPart;
+    QTest::newRow("by hand") << byHand << false << QString()
+                             << QStringLiteral("事業所の個別郵便番号データ（3件）");
+    QTest::newRow("by hand, area list")
+        << byHand << true << QString()
+        << QStringLiteral("事業所の個別郵便番号データ（3件）") + areaPart;
+    QTest::newRow("sample changed")
+        << shortened << false << QString()
+        << QStringLiteral("事業所の個別郵便番号データ（%1件）").arg(shortenedCount);
+    QTest::newRow("imported") << byHand << false << imported << imported;
+    QTest::newRow("imported, area list") << byHand << true << imported << imported + areaPart;
+    QTest::newRow("by hand after an import")
+        << byHand << false
+        << QStringLiteral("事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）")
+        << QStringLiteral("事業所の個別郵便番号データ（3件）");
+    QTest::newRow("own words") << byHand << true << QStringLiteral("郵便番号 2020年版")
+                               << QStringLiteral("郵便番号 2020年版") + areaPart;
+}
+
+void AboutBoxTest::describesTheListsRead() {
+    QFETCH(QByteArray, list);
+    QFETCH(bool, areas);
+    QFETCH(QString, comments);
+    QFETCH(QString, shown);
+    ProgramFolder folder;
+    WriteFile(folder.DataPath("JIGYOSYO.CSV"), list.toStdString());
+    const std::string about =
+        comments.isEmpty()
+            ? testfiles::ReadFile(std::string(SORVINDA_SAMPLE_DIR) + "/data/about.dat")
+            : Sjis("バージョン 5.0.0\r\n") + Sjis(comments.toStdString()) + "\r\n";
+    folder.WriteAbout(about);
+    if (areas) {
+        const std::string area =
+            "01101,\"060  \",\"0600042\",\"ホッカイドウ\",\"サッポロシチュウオウク\","
+            "\"オオドオリニシ\",\"北海道\",\"札幌市中央区\",\"大通西\",0,0,1,0,0,0\r\n";
+        WriteFile(folder.DataPath("utf_ken_all.csv"), area + area);
+    }
+    TAboutBox box(nullptr);
+    QString whenShown;
+    QString told;
+    ShowModalAnd(box, [&] {
+        whenShown = box.Comments->text();
+        told = box.accessibleDescription();
+        box.OKButton->click();
+    });
+    QCOMPARE(whenShown, shown);
+    QVERIFY2(told.contains(QStringLiteral("。") + shown + QStringLiteral("。")), qPrintable(told));
+    QCOMPARE(box.Version->text(), QStringLiteral("バージョン 5.0.0"));
+    // A text wider than the label is there whole on hovering.
+    QCOMPARE(box.Comments->toolTip().isEmpty(),
+             box.Comments->fontMetrics().horizontalAdvance(shown) <= box.Comments->width());
+    // What is shown is not written: the about file stays as it was.
+    QCOMPARE(testfiles::ReadFile(folder.DataPath("about.dat")), about);
+    // The next showing says the same.
+    ShowModalAnd(box, [&] {
+        whenShown = box.Comments->text();
+        box.OKButton->click();
+    });
+    QCOMPARE(whenShown, shown);
 }

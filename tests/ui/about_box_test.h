@@ -2,7 +2,8 @@
 
 #include <QObject>
 
-// The About box: the texts from data/about.dat, its keys and where it reopens.
+// The About box: the texts from data/about.dat and what it says of the lists read, its keys
+// and where it reopens.
 class AboutBoxTest : public QObject {
     Q_OBJECT
 
@@ -13,4 +14,6 @@ class AboutBoxTest : public QObject {
     void fileReadOnlyWhenBuilt();
     void enterClosesEscDoesNot();
     void reopensWhereItWasLeft();
+    void describesTheListsRead_data();
+    void describesTheListsRead();
 };

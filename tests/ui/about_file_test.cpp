@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/import/AboutFile.h"
+#include "data/import/ListImportService.h"
 #include "platform/CodePage.h"
 #include "test_support.h"
 
@@ -191,6 +192,114 @@ TEST(AboutFileRead, BundledFileHasBothLines) {
     EXPECT_NE(bundled.version, about_file::kUnknownVersion);
     EXPECT_NE(bundled.comments, about_file::kUnknownComments);
     EXPECT_EQ(bundled.version.find('\r'), std::string::npos);
+}
+
+TEST(AboutFileRead, BundledDescriptionIsTheSamplesOwn) {
+    const about_file::AboutText bundled =
+        about_file::Read(std::string(SORVINDA_SAMPLE_DIR) + "/data/about.dat");
+    EXPECT_EQ(bundled.comments, about_file::kSampleComments);
+}
+
+struct CountCase {
+    const char* name;
+    std::string bytes;
+    std::size_t records;
+};
+
+class RecordCounterTest : public testing::TestWithParam<CountCase> {};
+
+// Fed whole, and cut at every place (a CR LF cut between its two bytes included).
+TEST_P(RecordCounterTest, CountsAsReadingCutsWhateverThePieces) {
+    const std::string& bytes = GetParam().bytes;
+    about_file::RecordCounter whole;
+    whole.Feed(bytes);
+    EXPECT_EQ(whole.Count(), GetParam().records);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        about_file::RecordCounter pieces;
+        pieces.Feed(std::string_view(bytes).substr(0, cut));
+        pieces.Feed(std::string_view(bytes).substr(cut));
+        EXPECT_EQ(pieces.Count(), GetParam().records) << "cut at " << cut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AboutFile, RecordCounterTest,
+    testing::Values(CountCase{"empty", "", 0}, CountCase{"no break at the end", "a", 1},
+                    CountCase{"crlf", "a\r\nb\r\n", 2},
+                    CountCase{"last without break", "a\r\nb", 2},
+                    CountCase{"lf and cr alone", "a\nb\rc\n", 3},
+                    CountCase{"empty records inside", "\r\n\r\n", 2},
+                    CountCase{"cr cr is two breaks", "a\r\rb", 3},
+                    CountCase{"lf cr is two breaks", "a\n\rb", 3},
+                    // Shift-JIS second bytes are never a break.
+                    CountCase{"double-byte text", "\x8E\x96\x8B\xC6\x8F\x8A\r\n\x8C\xA9", 2}),
+    [](const testing::TestParamInfo<CountCase>& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (c == ' ' || c == '-') c = '_';
+        }
+        return name;
+    });
+
+TEST(AboutFileDescribe, WrongDescriptionsGiveWayToTheCountOthersStay) {
+    const std::string sample = about_file::kSampleComments;
+    const std::string imported = "事業所の個別郵便番号データ（22,245件、2026年6月5日に読み込み）";
+    const std::string own = "事業所の個別郵便番号 2020年版";
+    const std::optional<std::size_t> none;
+    const struct {
+        const char* what;
+        std::string comments;
+        about_file::ListsRead lists;
+        std::string shown;
+    } cases[] = {
+        {"the sample", sample, {7, true, none}, sample},
+        {"a list placed by hand",
+         sample,
+         {22245, false, none},
+         "事業所の個別郵便番号データ（22,245件）"},
+        {"the sample with an area list",
+         sample,
+         {7, true, 124500},
+         sample + "、地域の郵便番号データ（124,500件）"},
+        {"placed by hand, with an area list",
+         sample,
+         {3, false, 2},
+         "事業所の個別郵便番号データ（3件）、地域の郵便番号データ（2件）"},
+        {"an imported list", imported, {22245, false, none}, imported},
+        {"an imported list, with an area list",
+         imported,
+         {22245, false, 0},
+         imported + "、地域の郵便番号データ（0件）"},
+        {"placed by hand after an import",
+         imported,
+         {1234567, false, none},
+         "事業所の個別郵便番号データ（1,234,567件）"},
+        {"counted without the day",
+         "事業所の個別郵便番号データ（5件）",
+         {6, false, none},
+         "事業所の個別郵便番号データ（6件）"},
+        {"the maker's own words", own, {22245, false, none}, own},
+        {"no count in the brackets",
+         "事業所の個別郵便番号データ（件）",
+         {5, false, none},
+         "事業所の個別郵便番号データ（件）"},
+        {"an office list that could not be read", sample, {none, false, none}, sample},
+        {"no description",
+         about_file::kUnknownComments,
+         {3, false, 2},
+         about_file::kUnknownComments},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(about_file::DescribeLists(c.comments, c.lists), c.shown) << c.what;
+    }
+}
+
+TEST(AboutFileDescribe, ImportDescriptionNamesItsOwnCount) {
+    // What an import writes is a description the About box keeps for that list, and only that.
+    const std::string written = listimport::ListDescription(22245, {2026, 6, 5});
+    EXPECT_EQ(about_file::DescribeLists(written, {22245, false, {}}), written);
+    EXPECT_EQ(about_file::DescribeLists(written, {22244, false, {}}),
+              about_file::OfficesCounted(22244));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <memory>
 
@@ -524,6 +526,60 @@ void AccessTest::groupBoxLine_clearsTheFirstRadioButton() {
     bool left = false;
     for (int dx = 0; dx < 4; ++dx) left = left || isLine(dx, group->height() / 2);
     QVERIFY(left);
+}
+
+void AccessTest::announcer_waitsWhileCallsArriveForAWhileAtMost() {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* announcer = new Announcer(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    Told told(&window);
+    // Calls delivered every 50 ms, as a screen reader asks while it reads a burst.
+    QObject asked;
+    QTimer asking;
+    asking.setInterval(50);
+    QObject::connect(&asking, &QTimer::timeout, &asked, [&asked] {
+        QMetaObject::invokeMethod(
+            &asked, [] {}, Qt::QueuedConnection);
+    });
+    // Bounds wide enough for a busy machine, narrow enough to tell the cases apart.
+    constexpr int kSlack = 2000;
+    const struct {
+        const char* what;
+        int askingMs;   // how long the calls go on
+        int soonestMs;  // said no sooner
+    } cases[] = {
+        {"no calls: the pause alone", 0, Announcer::kPauseMs},
+        {"said once the calls stop", 1200, 1150 + Announcer::kPauseMs},
+        {"said even while they go on", Announcer::kMostWaitMs + kSlack + 1000,
+         Announcer::kMostWaitMs},
+    };
+    for (const auto& c : cases) {
+        told.Clear();
+        QElapsedTimer clock;
+        clock.start();
+        if (c.askingMs > 0) {
+            asking.start();
+            QTimer::singleShot(c.askingMs, &asking, &QTimer::stop);
+        }
+        announcer->Say(QString::fromUtf8(c.what));
+        while (told.Said().isEmpty() && clock.elapsed() < c.soonestMs + 2 * kSlack) {
+            QTest::qWait(10);
+        }
+        const qint64 after = clock.elapsed();
+        asking.stop();
+        QVERIFY2(!told.Said().isEmpty(), c.what);
+        // A timer of this length may fire 5 % early.
+        QVERIFY2(after >= c.soonestMs * 95 / 100,
+                 qPrintable(QStringLiteral("%1: %2 ms").arg(c.what).arg(after)));
+        QVERIFY2(after <= c.soonestMs + kSlack,
+                 qPrintable(QStringLiteral("%1: %2 ms").arg(c.what).arg(after)));
+        QCOMPARE(told.Last(), QString::fromUtf8(c.what));
+        QCOMPARE(QApplication::focusWidget(), field);
+    }
 }
 
 void AccessTest::announcer_tellsEachTextWhereTheFocusStays() {

@@ -25,4 +25,5 @@ class AccessTest : public QObject {
     void groupBoxLine_clearsTheFirstRadioButton();
 
     void announcer_tellsEachTextWhereTheFocusStays();
+    void announcer_waitsWhileCallsArriveForAWhileAtMost();
 };

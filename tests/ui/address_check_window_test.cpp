@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -86,6 +87,7 @@ class AddressCheckWindowTest : public QObject {
     void menuCommand_opensTheWindow();
     void pickRunSave_countsRowsAndOpensTheSearch();
     void stop_savesNothing();
+    void keyboard_focusGoesBetweenTheRunsButtons();
     void splitBox_addsTheAddressCut();
     void withoutAreaList_saysHowToImportOne();
     void index_oneSharedWithTheSearchAndMadeAgainForANewList();
@@ -217,6 +219,37 @@ void AddressCheckWindowTest::stop_savesNothing() {
     QVERIFY(!Exists(f.folder.DataPath("out.csv")));
     QVERIFY(!Exists(f.folder.DataPath("out.csv.part")));
     QVERIFY(w.StartButton->isEnabled());
+}
+
+void AddressCheckWindowTest::keyboard_focusGoesBetweenTheRunsButtons() {
+    Fixture f;
+    std::string list;
+    for (int i = 0; i < 200000; ++i) list += "東京都港区芝公園" + std::to_string(i) + ",\n";
+    WriteFile(f.folder.DataPath("big.csv"), list);
+    WriteFile(f.folder.DataPath("small.csv"), "東京都港区芝公園1,\n");
+    TAddressCheckForm& w = f.Open();
+    QTRY_VERIFY_WITH_TIMEOUT(f.form->places->Index() != nullptr, 20000);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QSignalSpy finished(&w, &TAddressCheckForm::Finished);
+    // Stopped, and run to its end: either way the focus comes back to 確かめる.
+    for (const char* name : {"big.csv", "small.csv"}) {
+        w.ChooseList(f.Path(name));
+        w.AddressColumns->item(0)->setCheckState(Qt::Checked);
+        w.ChooseOutput(f.Path("out.csv"));
+        QFile::remove(f.Path("out.csv"));
+        finished.clear();
+        w.StartButton->setFocus();
+        QTest::keyClick(w.StartButton, Qt::Key_Space);
+        if (finished.isEmpty()) {
+            QCOMPARE(QApplication::focusWidget(), w.StopButton);
+            if (std::string(name) == "big.csv") QTest::keyClick(w.StopButton, Qt::Key_Space);
+        }
+        QVERIFY(!finished.isEmpty() || finished.wait(20000));
+        QVERIFY(w.StartButton->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), w.StartButton);
+    }
+    QVERIFY(w.Counts->text().endsWith(f.Path("out.csv")));
 }
 
 void AddressCheckWindowTest::splitBox_addsTheAddressCut() {

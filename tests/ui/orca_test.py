@@ -101,6 +101,25 @@ class Orca:
                 return
             time.sleep(0.1)
 
+    def idle(self, quiet=1.5, timeout=90.0):
+        """Waits until Orca has logged nothing for `quiet` seconds: every event it was given is
+        dealt with, so what is shown next is not dropped from a flooded queue. True when it
+        came to rest within the timeout."""
+        end = time.monotonic() + timeout
+        last = -1
+        since = time.monotonic()
+        while time.monotonic() < end:
+            try:
+                size = os.path.getsize(self.log)
+            except FileNotFoundError:
+                size = 0
+            if size != last:
+                last, since = size, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return True
+            time.sleep(0.1)
+        return False
+
     def since_mark(self):
         return self.spoken()[self.heard:]
 
@@ -146,6 +165,17 @@ class Program:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def write_address_list(path, rows):
+    """An address list as people keep one: a row of names, then company, address and code."""
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write("会社名,住所,郵便番号\r\n")
+        for i in range(rows):
+            if i % 2:
+                f.write("芝公園%d,東京都港区芝公園,1050011\r\n" % i)
+            else:
+                f.write("見本物産%d,東京都千代田区大手町１丁目,1008791\r\n" % i)
+
+
 class HeardTest(unittest.TestCase):
     def heard(self, *pieces, timeout=25.0):
         line = ORCA.wait_for(*pieces, timeout=timeout)
@@ -172,6 +202,43 @@ class HeardTest(unittest.TestCase):
         ORCA.mark()
         keys("k")
         self.heard("住所録の郵便番号を確かめる")
+
+    def choose_list(self, path):
+        """Types the address list's path into 住所録 and Enter; then the columns are picked."""
+        # The field may have the focus already, when nothing new is said.
+        keys("alt+l")
+        self.assertTrue(ORCA.idle(), "Orca never came to rest")
+        keys("ctrl+a")
+        type_text(path)
+        keys("Return")
+
+    def test_addressCheckOutcome(self):
+        program = self.start(areas=True)
+        small = program.path("list.csv")
+        write_address_list(small, 4)
+        # Seconds of work, to be stopped at once.
+        large = program.path("large.csv")
+        write_address_list(large, 800000)
+        self.open_check()
+
+        # A whole run: the counts and where the result went, said as one line.
+        self.choose_list(small)
+        self.assertTrue(ORCA.idle(), "Orca never came to rest")
+        ORCA.mark()
+        keys("alt+r")
+        line = self.heard("保存しました：", "list_確認済み.csv", timeout=90)
+        self.assertIn("一致 ", line)
+        self.assertIn("付与 ", line)
+        self.assertTrue(os.path.exists(program.path("list_確認済み.csv")))
+
+        # A run stopped as soon as it starts, far sooner than it could end.
+        self.choose_list(large)
+        self.assertTrue(ORCA.idle(), "Orca never came to rest")
+        ORCA.mark()
+        keys("alt+r", "alt+c")
+        self.heard("中止しました。何も保存していません。", timeout=90)
+        self.assertFalse(os.path.exists(program.path("large_確認済み.csv")))
+        del program
 
     def test_withoutTheAreaList(self):
         program = self.start(areas=False)
