@@ -386,11 +386,13 @@ std::string AddressPlacer::Saved() const {
         w.Text(office.shownTown);
         w.Text(office.key);
     }
-    w.U32(static_cast<uint32_t>(officesByName_.size()));
-    for (const auto& [name, offices] : officesByName_) {
-        w.Text(name);
-        w.U32s(offices);
+    savedbytes::Writer n;
+    n.U32(static_cast<uint32_t>(OfficesByName().size()));
+    for (const auto& [name, offices] : OfficesByName()) {
+        n.Text(name);
+        n.U32s(offices);
     }
+    w.Text(n.Bytes());
     return std::move(w.Bytes());
 }
 
@@ -419,17 +421,7 @@ AddressPlacer AddressPlacer::FromSaved(std::string_view bytes, std::shared_ptr<c
         office.shownTown = r.Text();
         office.key = r.Text();
     }
-    const uint32_t names = Count(r, limit);
-    for (uint32_t i = 0; i < names; ++i) {
-        const std::string_view name = r.Text();
-        std::vector<uint32_t> offices = r.U32s();
-        for (const uint32_t o : offices) {
-            if (o >= placer.offices_.size()) {
-                throw savedbytes::BadSavedBytes("saved office out of bounds");
-            }
-        }
-        placer.officesByName_[std::string(name)] = std::move(offices);
-    }
+    placer.savedNames_ = r.Text();
     if (!r.AtEnd()) throw savedbytes::BadSavedBytes("saved tables too long");
     for (uint32_t index = 0; index < placer.offices_.size(); ++index) {
         const Office& office = placer.offices_[index];
@@ -437,7 +429,32 @@ AddressPlacer AddressPlacer::FromSaved(std::string_view bytes, std::shared_ptr<c
         placer.officesByCity_[office.city].push_back(index);
     }
     placer.townsRead_ = std::make_unique<std::once_flag[]>(placer.cities_.size());
+    placer.namesRead_ = std::make_unique<std::once_flag>();
     return placer;
+}
+
+const std::unordered_map<std::string, std::vector<uint32_t>>& AddressPlacer::OfficesByName() const {
+    if (namesRead_ == nullptr) return officesByName_;
+    std::call_once(*namesRead_, [this] {
+        savedbytes::Reader r(savedNames_);
+        try {
+            const uint32_t names = Count(r, savedNames_.size());
+            for (uint32_t i = 0; i < names; ++i) {
+                const std::string_view name = r.Text();
+                std::vector<uint32_t> offices = r.U32s();
+                for (const uint32_t o : offices) {
+                    if (o >= offices_.size()) {
+                        throw savedbytes::BadSavedBytes("saved office out of bounds");
+                    }
+                }
+                officesByName_[std::string(name)] = std::move(offices);
+            }
+        } catch (const savedbytes::BadSavedBytes&) {
+            // As for towns: checksummed away before this; no names, no office found by one.
+            officesByName_.clear();
+        }
+    });
+    return officesByName_;
 }
 
 const AddressPlacer::City& AddressPlacer::TownsOf(uint32_t c) const {
@@ -737,8 +754,9 @@ AddressPlacer::Placed AddressPlacer::Place(std::string_view address, std::string
     placed.areaCodes = placed.codes;
     placed.kind = placed.codes.empty() ? Kind::none : Kind::area;
     if (!name.empty()) {
-        const auto found = officesByName_.find(addresstext::Normalise(name));
-        if (found != officesByName_.end()) {
+        const auto& byName = OfficesByName();
+        const auto found = byName.find(addresstext::Normalise(name));
+        if (found != byName.end()) {
             std::vector<uint32_t> codes;
             for (const uint32_t o : found->second) {
                 if (At(offices_[o], placed)) {

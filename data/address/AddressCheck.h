@@ -184,7 +184,11 @@ class AddressPlacer {
     // Saved tables: what they lie in, and whether each city's towns were read yet.
     std::shared_ptr<const void> saved_;
     std::unique_ptr<std::once_flag[]> townsRead_;
-    std::unordered_map<std::string, std::vector<uint32_t>> officesByName_;  // index into offices_
+    // Index into offices_; read from saved tables at the first check with a name.
+    mutable std::unordered_map<std::string, std::vector<uint32_t>> officesByName_;
+    std::string_view savedNames_;
+    std::unique_ptr<std::once_flag> namesRead_;
+    const std::unordered_map<std::string, std::vector<uint32_t>>& OfficesByName() const;
     std::vector<Office> offices_;
     // Office codes, for a given code: the offices carrying it.
     std::unordered_map<uint32_t, std::vector<uint32_t>> officesByCode_;
