@@ -11,6 +11,7 @@
 
 #include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
+#include "data/search/OfficeNames.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
@@ -41,12 +42,12 @@ void BM_KanaTermByExactForm(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(platform::Utf8ToCp932Exact(term));
 }
 
-const OfficeIndex& National() {
-    static const std::unique_ptr<OfficeIndex> index = [] {
+const OfficeNames& National() {
+    static const std::unique_ptr<OfficeNames> index = [] {
         TStringList list;
         list.LoadFromBytes(platform::ReadWholeFile(std::string(SORVINDA_NATIONAL_DATA_DIR) +
                                                    "/JIGYOSYO-2020.CSV"));
-        return std::make_unique<OfficeIndex>(std::move(list));
+        return std::make_unique<OfficeNames>(std::move(list));
     }();
     return *index;
 }

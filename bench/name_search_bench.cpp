@@ -16,6 +16,7 @@
 #include "ThreadCpu.h"
 #include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
+#include "data/search/OfficeNames.h"
 #include "platform/Files.h"
 
 namespace {
@@ -25,11 +26,11 @@ struct National {
         bytes =
             platform::ReadWholeFile(std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV");
         list.LoadFromBytes(bytes);
-        index = std::make_unique<OfficeIndex>(list);
+        index = std::make_unique<OfficeNames>(list);
     }
     std::string bytes;
     TStringList list;
-    std::unique_ptr<OfficeIndex> index;
+    std::unique_ptr<OfficeNames> index;
 };
 
 National& Shared() {
@@ -67,7 +68,7 @@ const std::vector<std::string> kThreeTerms = {
 // Each query timed on its own, by the clock on the wall and by the processor time of this
 // thread: on a shared machine the wall clock also counts the time others had the processor.
 void RunQueries(benchmark::State& state, const std::vector<std::string>& queries) {
-    const OfficeIndex& index = *Shared().index;
+    const OfficeNames& index = *Shared().index;
     std::vector<double> wall;
     std::vector<double> cpu;
     std::vector<double> worstCpu(queries.size());
@@ -124,7 +125,7 @@ void BM_LoadListFloor(benchmark::State& state) {
 void BM_IndexBuild(benchmark::State& state) {
     National& n = Shared();
     for (auto _ : state) {
-        OfficeIndex index(n.list);
+        OfficeNames index(n.list);
         benchmark::DoNotOptimize(index.Size());
     }
     // Peak and kept memory of one build, the list copy it takes included, against the file.
@@ -132,7 +133,7 @@ void BM_IndexBuild(benchmark::State& state) {
     heapcount::ResetPeak();
     size_t kept = 0;
     {
-        OfficeIndex index(n.list);
+        OfficeNames index(n.list);
         kept = heapcount::Live() - before;
     }
     const double source = double(n.bytes.size());

@@ -13,8 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/search/NameSearch.h"
 #include "data/office/TStringList.h"
+#include "data/search/NameSearch.h"
+#include "data/search/OfficeNames.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ void CheckNormal(std::string_view text) {
     }
 }
 
-const OfficeIndex& SmallIndex() {
-    static const std::unique_ptr<OfficeIndex> index = [] {
+const OfficeNames& SmallIndex() {
+    static const std::unique_ptr<OfficeNames> index = [] {
         TStringList list;
         // Shift-JIS: names, readings and addresses with kana, digits and a quoted comma.
         list.LoadFromBytes(
@@ -63,7 +64,7 @@ const OfficeIndex& SmallIndex() {
             "1,\"\xB7\xDE\xDD\",\"\x8B\xE2\x8D\x73 "
             "1,2\",\"\x91\xE5\x8D\xE3\x95\x7B\",a,b,c,5308321,x\r\n"
             "1,ab,cd,ef,gh,ij,kl,0000001,x\r\n");
-        return std::make_unique<OfficeIndex>(std::move(list));
+        return std::make_unique<OfficeNames>(std::move(list));
     }();
     return *index;
 }
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckNormal(text);
     }
 
-    const OfficeIndex& index = SmallIndex();
+    const OfficeNames& index = SmallIndex();
     const std::vector<uint32_t> hits = index.Find(query);
     if (!std::is_sorted(hits.begin(), hits.end()) ||
         std::adjacent_find(hits.begin(), hits.end()) != hits.end()) {

@@ -16,6 +16,7 @@
 #include "data/address/SavedPlaces.h"
 #include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
+#include "data/search/OfficeNames.h"
 #include "data/search/PlaceIndex.h"
 #include "tools/AddressCheckCommand.h"
 #include "tools/ListCommands.h"
@@ -23,14 +24,11 @@
 
 #define SORVINDA_EXPORT extern "C" __attribute__((visibility("default")))
 
-struct SorvindaNameIndex {
-    explicit SorvindaNameIndex(TStringList lines) : index(std::move(lines)) {}
-    OfficeIndex index;
-};
-
 struct SorvindaPlaceIndex {
     explicit SorvindaPlaceIndex(std::shared_ptr<const PlaceIndex> made) : index(std::move(made)) {}
     std::shared_ptr<const PlaceIndex> index;
+    // The offices in list order, made at the first name query.
+    std::unique_ptr<OfficeNames> names;
     // Made at the first query that may read as an address, kept for the rest of a batch.
     std::unique_ptr<addresscheck::AddressPlacer> placer;
     const addresscheck::AddressPlacer* PlacerFor(std::string_view query) {
@@ -58,56 +56,10 @@ bool HandOver(std::string_view text, SorvindaBytes* bytes) {
     return true;
 }
 
-TStringList Lines(const char* const* lines, const size_t* sizes, size_t count) {
-    TStringList list;
-    size_t bytes = 0;
-    for (size_t i = 0; i < count; ++i) bytes += sizes[i];
-    list.Reserve(count, bytes);
-    for (size_t i = 0; i < count; ++i) list.Add(std::string_view(lines[i], sizes[i]));
-    return list;
-}
-
 }  // namespace
 
 SORVINDA_EXPORT int sorvinda_query_module_interface(void) {
     return SORVINDA_QUERY_MODULE_INTERFACE;
-}
-
-SORVINDA_EXPORT SorvindaNameIndex* sorvinda_name_index_make(const char* const* lines,
-                                                            const size_t* sizes, size_t count,
-                                                            SorvindaBytes* error) {
-    *error = {nullptr, 0};
-    try {
-        TStringList list = Lines(lines, sizes, count);
-        return std::make_unique<SorvindaNameIndex>(std::move(list)).release();
-    } catch (const std::exception& e) {
-        HandOver(e.what(), error);
-    } catch (...) {
-        HandOver("unknown exception", error);
-    }
-    return nullptr;
-}
-
-SORVINDA_EXPORT void sorvinda_name_index_free(SorvindaNameIndex* index) {
-    std::unique_ptr<SorvindaNameIndex>{index};
-}
-
-SORVINDA_EXPORT int sorvinda_name_query(const SorvindaNameIndex* index, const char* query,
-                                        size_t size, SorvindaBytes* bytes) {
-    *bytes = {nullptr, 0};
-    try {
-        const AnsiString result = NameSearchResult(index->index, std::string_view(query, size));
-        if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
-        HandOver("out of memory", bytes);
-    } catch (const BadNameQuery& e) {
-        HandOver(e.what(), bytes);
-        return SORVINDA_QUERY_BAD;
-    } catch (const std::exception& e) {
-        HandOver(e.what(), bytes);
-    } catch (...) {
-        HandOver("unknown exception", bytes);
-    }
-    return SORVINDA_QUERY_FAILED;
 }
 
 SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* text, size_t size,
@@ -118,16 +70,21 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* text, 
         TStringList list;
         list.LoadAnsiFromBytes(std::string(text, size));
         AreaListOpening areas = OpenAreaList(areaPath, false, true);
-        if (areas.outcome == AreaListOpening::Outcome::unreadable) {
-            HandOver(AreaListWords(areas, areaPath), error);
-            return nullptr;
-        }
         savedplaces::Request request;
         request.offices = std::move(list);
-        request.areas = std::move(areas.list);
-        if (*areaPath != '\0') request.indexFile = savedplaces::IndexPathFor(areaPath);
-        return std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)).index)
-            .release();
+        // An area list that cannot be read fails the search of places only: names are found in
+        // the offices alone.
+        std::string unreadable;
+        if (areas.outcome == AreaListOpening::Outcome::unreadable) {
+            unreadable = AreaListWords(areas, areaPath);
+        } else {
+            request.areas = std::move(areas.list);
+            if (*areaPath != '\0') request.indexFile = savedplaces::IndexPathFor(areaPath);
+        }
+        auto made =
+            std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)).index);
+        if (!unreadable.empty()) HandOver(unreadable, error);
+        return made.release();
     } catch (const std::exception& e) {
         HandOver(e.what(), error);
     } catch (...) {
@@ -149,6 +106,25 @@ SORVINDA_EXPORT int sorvinda_place_query(SorvindaPlaceIndex* index, const char* 
             addresscheck::AddressSearchResult(*index->index, index->PlacerFor(text), text);
         if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
+    } catch (const std::exception& e) {
+        HandOver(e.what(), bytes);
+    } catch (...) {
+        HandOver("unknown exception", bytes);
+    }
+    return SORVINDA_QUERY_FAILED;
+}
+
+SORVINDA_EXPORT int sorvinda_place_name_query(SorvindaPlaceIndex* index, const char* query,
+                                              size_t size, SorvindaBytes* bytes) {
+    *bytes = {nullptr, 0};
+    try {
+        if (!index->names) index->names = std::make_unique<OfficeNames>(index->index);
+        const AnsiString result = NameSearchResult(*index->names, std::string_view(query, size));
+        if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
+        HandOver("out of memory", bytes);
+    } catch (const BadNameQuery& e) {
+        HandOver(e.what(), bytes);
+        return SORVINDA_QUERY_BAD;
     } catch (const std::exception& e) {
         HandOver(e.what(), bytes);
     } catch (...) {

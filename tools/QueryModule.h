@@ -8,13 +8,12 @@
 
 #define SORVINDA_QUERY_MODULE_FILE "sorvinda-query-more.so"
 // Raised whenever a function below changes, so a stale library is refused, not misused.
-#define SORVINDA_QUERY_MODULE_INTERFACE 3
+#define SORVINDA_QUERY_MODULE_INTERFACE 4
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-typedef struct SorvindaNameIndex SorvindaNameIndex;
 typedef struct SorvindaPlaceIndex SorvindaPlaceIndex;
 
 // What a name query gave.
@@ -31,18 +30,12 @@ typedef struct SorvindaBytes {
 } SorvindaBytes;
 
 typedef int (*SorvindaInterfaceFn)(void);
-// The index of the offices of a list, from its lines (Ansi, no line breaks), which it copies.
-// Null when it cannot be made; `error` then holds why.
-typedef SorvindaNameIndex* (*SorvindaNameIndexMakeFn)(const char* const* lines, const size_t* sizes,
-                                                      size_t count, SorvindaBytes* error);
-typedef void (*SorvindaNameIndexFreeFn)(SorvindaNameIndex* index);
-// Runs a UTF-8 query; gives a SorvindaQueryStatus and fills `bytes`.
-typedef int (*SorvindaNameQueryFn)(const SorvindaNameIndex* index, const char* query, size_t size,
-                                   SorvindaBytes* bytes);
 typedef void (*SorvindaBytesFreeFn)(SorvindaBytes* bytes);
 // The index of both lists: the offices from the office list's Ansi text, the areas from the
 // area list at `areaPath` (UTF-8), or none when there is no file there; read from the index saved
-// beside the area list when it was made from these lists, else made and saved.
+// beside the area list when it was made from these lists, else made and saved. An area list that
+// is there but cannot be read gives the index of the offices alone, with `error` saying why.
+// Null when no index can be made; `error` then holds why.
 typedef SorvindaPlaceIndex* (*SorvindaPlaceIndexMakeFn)(const char* text, size_t size,
                                                         const char* areaPath, SorvindaBytes* error);
 typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
@@ -50,6 +43,10 @@ typedef void (*SorvindaPlaceIndexFreeFn)(SorvindaPlaceIndex* index);
 // SorvindaQueryStatus and fills `bytes` (UTF-8). The index keeps what it made for the reading.
 typedef int (*SorvindaPlaceQueryFn)(SorvindaPlaceIndex* index, const char* query, size_t size,
                                     SorvindaBytes* bytes);
+// Runs a UTF-8 name query over the offices of the index; gives a SorvindaQueryStatus and fills
+// `bytes` (the Ansi result when answered). The index keeps what it made for the offices.
+typedef int (*SorvindaNameQueryFn)(SorvindaPlaceIndex* index, const char* query, size_t size,
+                                   SorvindaBytes* bytes);
 // Runs import, update or check (argv[0] is the verb) on the list of the program folder; prints to
 // stdout and stderr itself and gives the exit code.
 typedef int (*SorvindaListCommandFn)(const char* programFolder, int argc, const char* const* argv);

@@ -18,19 +18,6 @@ std::string Reason(const std::string& path, const std::string& loaderError) {
     return loaderError.starts_with(prefix) ? loaderError.substr(prefix.size()) : loaderError;
 }
 
-// The list's lines as the module's interface takes them: their starts and their sizes.
-struct LineArrays {
-    explicit LineArrays(const TStringList& source)
-        : starts(static_cast<size_t>(source.Count())), sizes(starts.size()) {
-        for (size_t i = 0; i < starts.size(); ++i) {
-            starts[i] = source[i].data();
-            sizes[i] = source[i].size();
-        }
-    }
-    std::vector<const char*> starts;
-    std::vector<size_t> sizes;
-};
-
 std::string TakeBytes(SorvindaBytesFreeFn freeBytes, SorvindaBytes& bytes) {
     std::string text = bytes.data != nullptr ? std::string(bytes.data, bytes.size) : "";
     freeBytes(&bytes);
@@ -53,9 +40,7 @@ QueryModuleClient::QueryModuleClient(const std::string& path) : module_(path) {
         return;
     }
     const auto version = Find<SorvindaInterfaceFn>("sorvinda_query_module_interface");
-    makeIndex_ = Find<SorvindaNameIndexMakeFn>("sorvinda_name_index_make");
-    freeIndex_ = Find<SorvindaNameIndexFreeFn>("sorvinda_name_index_free");
-    query_ = Find<SorvindaNameQueryFn>("sorvinda_name_query");
+    query_ = Find<SorvindaNameQueryFn>("sorvinda_place_name_query");
     freeBytes_ = Find<SorvindaBytesFreeFn>("sorvinda_bytes_free");
     listCommand_ = Find<SorvindaListCommandFn>("sorvinda_list_command");
     makePlaces_ = Find<SorvindaPlaceIndexMakeFn>("sorvinda_place_index_make");
@@ -69,7 +54,6 @@ QueryModuleClient::QueryModuleClient(const std::string& path) : module_(path) {
 }
 
 QueryModuleClient::~QueryModuleClient() {
-    if (index_ != nullptr) freeIndex_(index_);
     if (places_ != nullptr) freePlaces_(places_);
 }
 
@@ -80,19 +64,25 @@ Fn QueryModuleClient::Find(const char* name) {
     return reinterpret_cast<Fn>(address);
 }
 
-QueryModuleClient::NameAnswer QueryModuleClient::Name(const TStringList& source,
+bool QueryModuleClient::MakePlaces(std::string_view sourceText, const std::string& areaPath,
+                                   std::string& why) {
+    if (places_ != nullptr) return true;
+    SorvindaBytes error{};
+    places_ = makePlaces_(sourceText.data(), sourceText.size(), areaPath.c_str(), &error);
+    (places_ != nullptr ? unreadableAreas_ : why) = TakeBytes(freeBytes_, error);
+    return places_ != nullptr;
+}
+
+QueryModuleClient::NameAnswer QueryModuleClient::Name(std::string_view sourceText,
+                                                      const std::string& areaPath,
                                                       std::string_view utf8Query) {
     if (!error_.empty()) return {NameAnswer::failed, error_};
-    if (index_ == nullptr) {
-        const LineArrays lines(source);
-        SorvindaBytes error{};
-        index_ = makeIndex_(lines.starts.data(), lines.sizes.data(), lines.starts.size(), &error);
-        if (index_ == nullptr) {
-            return {NameAnswer::failed, "no index of names: " + TakeBytes(freeBytes_, error)};
-        }
+    std::string why;
+    if (!MakePlaces(sourceText, areaPath, why)) {
+        return {NameAnswer::failed, "no index of names: " + why};
     }
     SorvindaBytes bytes{};
-    const int status = query_(index_, utf8Query.data(), utf8Query.size(), &bytes);
+    const int status = query_(places_, utf8Query.data(), utf8Query.size(), &bytes);
     std::string text = TakeBytes(freeBytes_, bytes);
     return {status == SORVINDA_QUERY_ANSWERED ? NameAnswer::found
             : status == SORVINDA_QUERY_BAD    ? NameAnswer::badQuery
@@ -104,12 +94,12 @@ QueryModuleClient::NameAnswer QueryModuleClient::Search(std::string_view sourceT
                                                         const std::string& areaPath,
                                                         std::string_view utf8Query) {
     if (!error_.empty()) return {NameAnswer::failed, error_};
-    if (places_ == nullptr) {
-        SorvindaBytes error{};
-        places_ = makePlaces_(sourceText.data(), sourceText.size(), areaPath.c_str(), &error);
-        if (places_ == nullptr) {
-            return {NameAnswer::failed, "no index of places: " + TakeBytes(freeBytes_, error)};
-        }
+    std::string why;
+    if (!MakePlaces(sourceText, areaPath, why)) {
+        return {NameAnswer::failed, "no index of places: " + why};
+    }
+    if (!unreadableAreas_.empty()) {
+        return {NameAnswer::failed, "no index of places: " + unreadableAreas_};
     }
     SorvindaBytes bytes{};
     const int status = queryPlaces_(places_, utf8Query.data(), utf8Query.size(), &bytes);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "data/office/AnsiText.h"
-#include "data/office/TStringList.h"
 #include "platform/Module.h"
 #include "tools/QueryModule.h"
 
@@ -27,10 +26,12 @@ class QueryModuleClient {
     // Why the library cannot be used; empty when it can.
     const std::string& Error() const { return error_; }
 
-    // A name query over `source`, indexed at the first query and kept for the next ones.
-    NameAnswer Name(const TStringList& source, std::string_view utf8Query);
-    // A search of both lists: the offices of `source` and the area list at `areaPath` (none when
-    // missing), indexed at the first search. The found text is UTF-8.
+    // The index of both lists below is made at the first name query or search and serves both:
+    // the offices of `sourceText` (Ansi) and the area list at `areaPath` (none when missing).
+    // A name query over the offices; the found text is Ansi.
+    NameAnswer Name(std::string_view sourceText, const std::string& areaPath,
+                    std::string_view utf8Query);
+    // A search of both lists; the found text is UTF-8.
     NameAnswer Search(std::string_view sourceText, const std::string& areaPath,
                       std::string_view utf8Query);
     // import, update or check (args start with the verb); the exit code.
@@ -40,19 +41,19 @@ class QueryModuleClient {
     explicit QueryModuleClient(const std::string& path);
     template <class Fn>
     Fn Find(const char* name);
+    // Makes the index when there is none yet; false with why when it cannot be made.
+    bool MakePlaces(std::string_view sourceText, const std::string& areaPath, std::string& why);
 
     platform::LoadedModule module_;
     std::string error_;
-    SorvindaNameIndexMakeFn makeIndex_ = nullptr;
-    SorvindaNameIndexFreeFn freeIndex_ = nullptr;
     SorvindaNameQueryFn query_ = nullptr;
     SorvindaBytesFreeFn freeBytes_ = nullptr;
     SorvindaListCommandFn listCommand_ = nullptr;
     SorvindaPlaceIndexMakeFn makePlaces_ = nullptr;
     SorvindaPlaceIndexFreeFn freePlaces_ = nullptr;
     SorvindaPlaceQueryFn queryPlaces_ = nullptr;
-    SorvindaNameIndex* index_ = nullptr;
     SorvindaPlaceIndex* places_ = nullptr;
+    std::string unreadableAreas_;  // why the area list could not be read: offices alone
 };
 
 // Runs import, update or check through the library; a library that cannot be loaded is told on

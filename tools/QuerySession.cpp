@@ -214,7 +214,7 @@ class Session {
     Answer Name(const std::vector<std::string>& query, const std::vector<AnsiString>&) {
         if (!more_) more_ = std::make_unique<QueryModuleClient>();
         QueryModuleClient::NameAnswer name =
-            more_->Name(program_->SourceLines(), JoinedTerms(query));
+            more_->Name(program_->SourceText(), areas_.Path(), JoinedTerms(query));
         if (name.kind == QueryModuleClient::NameAnswer::badQuery) {
             return Fail(shown_text::Message(name.text));
         }

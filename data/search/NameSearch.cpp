@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";  // U+3000
 constexpr std::string_view kPostalMark = "\xE3\x80\x92";        // U+3012 〒
-using namespace officecodec;
 
 const icu::Normalizer2& Nfkc() {
     UErrorCode status = U_ZERO_ERROR;
@@ -302,22 +301,6 @@ void DropImpliedTexts(std::vector<std::string>& texts) {
     texts = std::move(out);
 }
 
-// The size of Shift-JIS text in UTF-8 before normalising, which only rarely makes it longer:
-// ASCII stays one byte, a half-width kana or a double-byte character becomes three.
-size_t Utf8Size(std::string_view ansi) {
-    size_t size = 0;
-    for (size_t i = 0; i < ansi.size(); ++i) {
-        const auto b = static_cast<unsigned char>(ansi[i]);
-        if (b < 0x80) {
-            size += 1;
-        } else {
-            size += 3;
-            if (platform::IsCp932LeadByte(b)) ++i;  // a lead byte and its trail
-        }
-    }
-    return size;
-}
-
 }  // namespace
 
 bool IsDashLike(char32_t c) {
@@ -428,104 +411,4 @@ NameQuery ParseNameQuery(std::string_view typed, bool anyText) {
     DropImpliedPrefixes(query.codePrefixes);
     DropImpliedTexts(query.texts);
     return query;
-}
-
-OfficeIndex::OfficeIndex(TStringList source) : source_(std::move(source)) {
-    const auto count = static_cast<size_t>(source_.Count());
-    lines_.reserve(count);
-    codeStarts_.reserve(count + 1);
-    // Converted and normalised a piece at a time, so the build never holds the whole text in
-    // more than its final form.
-    constexpr size_t kPiece = 1 << 16;
-    std::string ansi;
-    ansi.reserve(kPiece + 1024);
-    const auto flush = [&] {
-        if (ansi.empty()) return;
-        haystack_ += Normalise(platform::Cp932ToUtf8(ansi), true);
-        ansi.clear();
-    };
-    LineSplitter splitter;
-    FieldViews fields;
-    // Room for the whole text at once: growing by doubling would hold it twice at the end.
-    size_t room = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (!splitter.Split(source_[i], fields)) continue;
-        for (const size_t f : {kName, kReading, kPrefecture, kCity, kTown, kBlock}) {
-            room += Utf8Size(fields[f]);
-        }
-        room += 3;
-    }
-    haystack_.reserve(room);
-    for (size_t i = 0; i < count; ++i) {
-        if (!splitter.Split(source_[i], fields)) continue;
-        lines_.push_back(static_cast<uint32_t>(i));
-        ansi += fields[kName];
-        ansi += '\n';
-        ansi += fields[kReading];
-        ansi += '\n';
-        for (const size_t f : {kPrefecture, kCity, kTown, kBlock}) ansi += fields[f];
-        ansi += '\n';
-        codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
-        codes_ += fields[kCode];
-        codes_ += '\n';
-        if (ansi.size() >= kPiece) flush();
-    }
-    flush();
-    codeStarts_.push_back(static_cast<uint32_t>(codes_.size()));
-
-    starts_.reserve(lines_.size() + 1);
-    starts_.push_back(0);
-    size_t breaks = 0;
-    for (size_t p = 0; p < haystack_.size(); ++p) {
-        if (haystack_[p] == '\n' && ++breaks % 3 == 0) {
-            starts_.push_back(static_cast<uint32_t>(p + 1));
-        }
-    }
-    if (starts_.size() != lines_.size() + 1) {
-        throw std::logic_error("office index: fields and offices out of step");
-    }
-    codes_.shrink_to_fit();
-}
-
-OfficeFields OfficeIndex::At(size_t office) const {
-    LineSplitter splitter;
-    FieldViews fields;
-    splitter.Split(source_[lines_[office]], fields);
-    return OfficeFields::Of(fields);
-}
-
-std::vector<uint32_t> OfficeIndex::Find(const NameQuery& query) const {
-    if (query.Empty()) return {};
-    std::optional<std::vector<uint32_t>> within;
-    if (!query.codePrefixes.empty()) {
-        within.emplace();
-        const std::string_view codes(codes_);
-        for (size_t o = 0; o < Size(); ++o) {
-            const std::string_view code =
-                codes.substr(codeStarts_[o], codeStarts_[o + 1] - codeStarts_[o] - 1);
-            if (std::all_of(query.codePrefixes.begin(), query.codePrefixes.end(),
-                            [code](const std::string& p) { return code.starts_with(p); })) {
-                within->push_back(static_cast<uint32_t>(o));
-            }
-        }
-    }
-    return FindEveryText({haystack_, starts_}, query.texts, std::move(within));
-}
-
-AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query) {
-    const std::vector<uint32_t> hits = index.Find(ParseNameQuery(utf8Query));
-    if (hits.empty()) return AnsiString(kNoMatchText);
-    AnsiString out;
-    for (const uint32_t office : hits) {
-        if (!out.empty()) out += "\r\n";
-        const OfficeFields f = index.At(office);
-        out += f.code;
-        out += '\t';
-        out += f.prefecture;
-        out += '\t';
-        out += f.city;
-        out += '\t';
-        out += f.Entry();
-    }
-    return out;
 }

@@ -70,37 +70,3 @@ std::vector<uint32_t> FindEveryText(const SearchTexts& records,
 // term, a text another text holds, a code prefix another prefix starts with. Throws BadNameQuery,
 // unless `anyText` allows terms Shift-JIS cannot hold (lists in UTF-8 may hold them).
 NameQuery ParseNameQuery(std::string_view utf8, bool anyText = false);
-
-// Every office of a list in one normalised text, so that a term is looked for in one pass.
-// Built once per list; holds its own copy of the lines, so it stays valid whatever happens to
-// the list it was made from. Not copyable: hold it by pointer.
-class OfficeIndex {
-  public:
-    // Lines with fewer than eight fields cannot be offices and are left out.
-    explicit OfficeIndex(TStringList source);
-    OfficeIndex(const OfficeIndex&) = delete;
-    OfficeIndex& operator=(const OfficeIndex&) = delete;
-
-    size_t Size() const { return lines_.size(); }
-    OfficeFields At(size_t office) const;
-    // The line of the list an office came from.
-    int LineOf(size_t office) const { return static_cast<int>(lines_[office]); }
-
-    // The offices every term matches, in list order. An empty query has no hits.
-    std::vector<uint32_t> Find(const NameQuery& query) const;
-
-  private:
-    TStringList source_;
-    std::vector<uint32_t> lines_;  // line of each office
-    // Per office: name, reading and address, each followed by LF (white space never survives
-    // normalising, so LF only ever ends a field). Office i spans starts_[i] to starts_[i + 1].
-    std::string haystack_;
-    std::vector<uint32_t> starts_;
-    // Per office: the code followed by LF; office i's code starts at codeStarts_[i].
-    std::string codes_;
-    std::vector<uint32_t> codeStarts_;
-};
-
-// The hits of a query, one per line as code, prefecture, city and entry separated by tabs,
-// CR LF between lines; the no-match text when there is none. Throws BadNameQuery.
-AnsiString NameSearchResult(const OfficeIndex& index, std::string_view utf8Query);

@@ -62,6 +62,12 @@ class PlaceIndex {
     // The places every term matches, in the order above. An empty query has no hits.
     std::vector<uint32_t> Find(const NameQuery& query) const;
 
+    // A place's normalised texts, each ended by LF: for an office its name, its reading and its
+    // address, then the readings of its address the area list lends it.
+    std::string_view TextOf(std::size_t place) const {
+        return haystack_.substr(starts_[place], starts_[place + 1] - starts_[place]);
+    }
+
     // Bytes held, the lists' own copies included.
     std::size_t Bytes() const;
 

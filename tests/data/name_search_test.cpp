@@ -9,6 +9,7 @@
 #include "data/office/SearchProgram.h"
 #include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
+#include "data/search/OfficeNames.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
@@ -192,7 +193,7 @@ class NameSearchIndexTest : public ::testing::Test {
         return codes;
     }
 
-    OfficeIndex index{SmallList()};
+    OfficeNames index{SmallList()};
 };
 
 TEST_F(NameSearchIndexTest, EveryTermMustMatchTheNameReadingAddressOrCode) {
@@ -249,7 +250,7 @@ TEST(NameSearchFolding, EveryWayOfTypingFindsTheSameOffices) {
     }
     TStringList list;
     list.LoadFromBytes(text);
-    const OfficeIndex index(std::move(list));
+    const OfficeNames index(std::move(list));
     const auto codes = [&index](std::string_view query) {
         std::vector<std::string> found;
         for (const uint32_t office : index.Find(ParseNameQuery(query))) {
@@ -304,7 +305,7 @@ TEST_F(NameSearchIndexTest, HitsGiveTheirFieldsAndTheToolLines) {
 }
 
 TEST(NameSearchIndex, AnEmptyListHasNoOffices) {
-    const OfficeIndex index{TStringList()};
+    const OfficeNames index{TStringList()};
     EXPECT_EQ(index.Size(), 0u);
     EXPECT_TRUE(index.Find(ParseNameQuery("新聞")).empty());
     EXPECT_TRUE(index.Find(ParseNameQuery("100")).empty());
@@ -335,7 +336,7 @@ class NationalNameSearchTest : public ::testing::Test {
                  NormaliseSearchText(std::string(fields[3]) + std::string(fields[4]) +
                                      std::string(fields[5]) + std::string(fields[6]))});
         }
-        index_ = new OfficeIndex(std::move(list));
+        index_ = new OfficeNames(std::move(list));
     }
     static void TearDownTestSuite() {
         delete index_;
@@ -387,7 +388,7 @@ class NationalNameSearchTest : public ::testing::Test {
     }
 
     static inline std::vector<Office> offices_;
-    static inline OfficeIndex* index_ = nullptr;
+    static inline OfficeNames* index_ = nullptr;
 };
 
 TEST_F(NationalNameSearchTest, SampleOfficesFoundAsAPlainScanFindsThem) {

@@ -16,13 +16,19 @@
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
 #include "data/import/ListImport.h"
+#include "data/office/OfficeCodec.h"
+#include "data/office/SearchProgram.h"
+#include "data/office/TStringList.h"
 #include "data/search/NameSearch.h"
+#include "data/search/OfficeNames.h"
 #include "data/search/PlaceIndex.h"
 #include "data/search/PlaceIndexFile.h"
 #include "sample_tool.h"
 #include "test_support.h"
 
 using testing_support::ReadFile;
+using testing_support::Sjis;
+using testing_support::Utf8;
 using testing_support::WriteFile;
 
 namespace {
@@ -110,6 +116,47 @@ TEST_F(SavedIndexTest, ReadBackItAnswersAsTheOneJustMade) {
     // Areas by code come from the saved code order as well.
     EXPECT_EQ(read.index->Areas()->CodeAnswer("1050011"),
               made.index->Areas()->CodeAnswer("1050011"));
+}
+
+// Name queries answer from the offices of the index of both lists as from the offices alone: in
+// the list's order, not the index's code order, and never by the readings the area list lends
+// an office's address for the search of places.
+TEST_F(SavedIndexTest, NameQueriesAnswerFromTheOfficesOwnTextsInListOrder) {
+    ASSERT_TRUE(Open().written);
+    const savedplaces::Places read = Open();
+    ASSERT_TRUE(read.read);
+    TStringList list;
+    list.LoadFromFile(offices);
+    const OfficeNames alone(std::move(list));
+    const OfficeNames both(read.index);
+    ASSERT_EQ(both.Size(), alone.Size());
+    const struct {
+        const char* query;
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"〒1", {"1008790", "1008791", "1008791", "1008791", "1088790", "1068790", "1638790"}},
+        {"ぎんこう", {"0608791", "1008791"}},
+        {"北海道 見本", {"0608790", "0608791", "0408790", "0708790"}},
+        {"見本 大手町", {"1008791", "1008791", "1008791"}},
+        {"ちよだく", {}},    // lent by the areas
+        {"おおてまち", {}},  // lent by the areas
+        {"みなとく 見本", {}},
+        {"存在しない", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> codes;
+        for (const uint32_t office : both.Find(ParseNameQuery(c.query))) {
+            codes.push_back(Utf8(both.At(office).code));
+        }
+        EXPECT_EQ(codes, c.codes) << c.query;
+        EXPECT_EQ(NameSearchResult(both, c.query), NameSearchResult(alone, c.query)) << c.query;
+    }
+    // What the name query leaves out is there for the search of places.
+    EXPECT_NE(PlaceSearchResult(*read.index, "ちよだく").find("1008791"), std::string::npos);
+    EXPECT_NE(PlaceSearchResult(*read.index, "おおてまち").find("\t1008791\t"), std::string::npos);
+    EXPECT_EQ(both.LineOf(2), 2);
+    EXPECT_EQ(NameSearchResult(both, "1008790"),
+              Sjis("1008790\t東京都\t千代田区\t丸の内１丁目１－１　見本商事株式会社　本社"));
 }
 
 TEST_F(SavedIndexTest, AStaleDamagedOrForeignFileIsMadeAgain) {
@@ -304,6 +351,87 @@ TEST_F(SavedIndexNationalTest, EverySearchOfTheBenchmarkAnswersTheSame) {
 TEST_F(SavedIndexNationalTest, EveryRowOfTheCheckBenchmarkAnswersTheSame) {
     const std::string list = address_list_maker::MakeList(lists->records, 100000);
     EXPECT_EQ(CheckAll(*lists->read.placer, list), CheckAll(*lists->made.placer, list));
+}
+
+// What a name query gave before the index of both lists served it: a plain scan of the office
+// list, every term in the name, the reading or the address and every prefix on the code.
+TEST_F(SavedIndexNationalTest, NameQueriesAnswerAsAPlainScanOfTheOfficeList) {
+    struct Office {
+        std::string code, name, reading, address;  // normalised UTF-8, the code as is
+        OfficeFields shown;
+    };
+    TStringList list;
+    list.LoadFromFile(std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV");
+    std::vector<Office> scanned;
+    officecodec::LineSplitter splitter;
+    officecodec::FieldViews f;
+    for (size_t i = 0; i < static_cast<size_t>(list.Count()); ++i) {
+        if (!splitter.Split(list[i], f)) continue;
+        using namespace officecodec;
+        const auto normal = [](std::string_view ansi) { return NormaliseSearchText(Utf8(ansi)); };
+        scanned.push_back({std::string(f[kCode]), normal(f[kName]), normal(f[kReading]),
+                           normal(std::string(f[kPrefecture]) + std::string(f[kCity]) +
+                                  std::string(f[kTown]) + std::string(f[kBlock])),
+                           OfficeFields::Of(f)});
+    }
+    const auto scan = [&scanned](std::string_view typed) {
+        const NameQuery query = ParseNameQuery(typed);
+        AnsiString out;
+        for (const Office& o : scanned) {
+            bool all = !query.Empty();
+            for (const std::string& p : query.codePrefixes) all = all && o.code.starts_with(p);
+            for (const std::string& t : query.texts) {
+                all = all && (o.name.find(t) != std::string::npos ||
+                              o.reading.find(t) != std::string::npos ||
+                              o.address.find(t) != std::string::npos);
+            }
+            if (!all) continue;
+            if (!out.empty()) out += "\r\n";
+            out += o.shown.code + "\t" + o.shown.prefecture + "\t" + o.shown.city + "\t" +
+                   o.shown.Entry();
+        }
+        return out.empty() ? SearchProgram::NoMatch() : out;
+    };
+    const OfficeNames names(lists->read.index);
+    ASSERT_EQ(names.Size(), scanned.size());
+    const std::vector<std::string> queries = {
+        "ちよだく",
+        "おおてまち",
+        "しばこうえん",
+        "かまがや",
+        "日本経済新聞社",
+        "新聞",
+        "株式会社",
+        "しんぶんしゃ",
+        "ｶﾌﾞｼｷｶﾞｲｼﾔ",
+        "東京都千代田区",
+        "〒100-8321",
+        "530",
+        "1",
+        "ぎんこう",
+        "病院",
+        "ＮＴＴ",
+        "ー",
+        "あ",
+        "大阪市北区",
+        "丁目",
+        "㈱髙島屋",
+        "株式会社 東京都 支店",
+        "新聞 しゃ 大阪",
+        "銀行 本店 100",
+        "〒530 大阪 ビル",
+        "ほけん 生命 支社",
+        "ちよだく 銀行",
+        "存在しない",
+        "",
+        "12345678",
+    };
+    for (const std::string& query : queries) {
+        EXPECT_EQ(NameSearchResult(names, query), scan(query)) << query;
+    }
+    // The readings the areas lend are in the index, for the search of places only.
+    EXPECT_NE(PlaceSearchResult(*lists->read.index, "ちよだく").find(PlaceIndex::kOfficeKind),
+              std::string::npos);
 }
 
 TEST_F(SavedIndexNationalTest, TheFileIsAtMostTwiceTheSources) {
