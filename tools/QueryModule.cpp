@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/address/AddressPlaces.h"
 #include "data/address/AddressSearch.h"
 #include "data/address/SavedPlaces.h"
 #include "data/office/TStringList.h"
@@ -29,16 +28,13 @@ struct SorvindaNameIndex {
 };
 
 struct SorvindaPlaceIndex {
-    explicit SorvindaPlaceIndex(std::shared_ptr<const PlaceIndex> made) : index(std::move(made)) {}
-    std::shared_ptr<const PlaceIndex> index;
-    // Made at the first query that may read as an address, kept for the rest of a batch.
-    std::unique_ptr<addresscheck::AddressPlacer> placer;
+    explicit SorvindaPlaceIndex(savedplaces::Places made) : places(std::move(made)) {}
+    savedplaces::Places places;
+    // Taken at the first query that may read as an address, kept for the rest of a batch.
+    std::shared_ptr<const addresscheck::AddressPlacer> placer;
     const addresscheck::AddressPlacer* PlacerFor(std::string_view query) {
-        if (!index->HasAreas() || !addresscheck::MayReadAsAddress(query)) return nullptr;
-        if (!placer) {
-            placer =
-                std::make_unique<addresscheck::AddressPlacer>(addresscheck::MakePlacer(*index));
-        }
+        if (!places.index->HasAreas() || !addresscheck::MayReadAsAddress(query)) return nullptr;
+        if (!placer) placer = places.placerLater();
         return placer.get();
     }
 };
@@ -126,7 +122,7 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* text, 
         request.offices = std::move(list);
         request.areas = std::move(areas.list);
         if (*areaPath != '\0') request.indexFile = savedplaces::IndexPathFor(areaPath);
-        return std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)).index)
+        return std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)))
             .release();
     } catch (const std::exception& e) {
         HandOver(e.what(), error);
@@ -146,7 +142,7 @@ SORVINDA_EXPORT int sorvinda_place_query(SorvindaPlaceIndex* index, const char* 
     try {
         const std::string_view text(query, size);
         const std::string result =
-            addresscheck::AddressSearchResult(*index->index, index->PlacerFor(text), text);
+            addresscheck::AddressSearchResult(*index->places.index, index->PlacerFor(text), text);
         if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
     } catch (const std::exception& e) {
