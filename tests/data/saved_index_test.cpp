@@ -266,20 +266,17 @@ class SavedIndexNationalTest : public ::testing::Test {
         };
         shared->made = open();
         shared->read = open();
-        lists = shared.release();
+        lists = std::move(shared);
     }
-    static void TearDownTestSuite() {
-        delete lists;
-        lists = nullptr;
-    }
+    static void TearDownTestSuite() { lists.reset(); }
     void SetUp() override {
         if (lists == nullptr) GTEST_SKIP() << "no national lists in " SORVINDA_NATIONAL_DATA_DIR;
         ASSERT_TRUE(lists->made.written) << lists->made.writeError;
         ASSERT_TRUE(lists->read.read);
     }
-    static Shared* lists;
+    static std::unique_ptr<Shared> lists;
 };
-SavedIndexNationalTest::Shared* SavedIndexNationalTest::lists = nullptr;
+std::unique_ptr<SavedIndexNationalTest::Shared> SavedIndexNationalTest::lists;
 
 TEST_F(SavedIndexNationalTest, EverySearchOfTheBenchmarkAnswersTheSame) {
     const std::vector<std::string> queries = {"かまがや",
