@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/address/AddressPlaces.h"
 #include "data/address/AddressSearch.h"
 #include "data/address/SavedPlaces.h"
 #include "data/office/TStringList.h"
@@ -25,18 +24,15 @@
 #define SORVINDA_EXPORT extern "C" __attribute__((visibility("default")))
 
 struct SorvindaPlaceIndex {
-    explicit SorvindaPlaceIndex(std::shared_ptr<const PlaceIndex> made) : index(std::move(made)) {}
-    std::shared_ptr<const PlaceIndex> index;
+    explicit SorvindaPlaceIndex(savedplaces::Places made) : places(std::move(made)) {}
+    savedplaces::Places places;
     // The offices in list order, made at the first name query.
     std::unique_ptr<OfficeNames> names;
-    // Made at the first query that may read as an address, kept for the rest of a batch.
-    std::unique_ptr<addresscheck::AddressPlacer> placer;
+    // Taken at the first query that may read as an address, kept for the rest of a batch.
+    std::shared_ptr<const addresscheck::AddressPlacer> placer;
     const addresscheck::AddressPlacer* PlacerFor(std::string_view query) {
-        if (!index->HasAreas() || !addresscheck::MayReadAsAddress(query)) return nullptr;
-        if (!placer) {
-            placer =
-                std::make_unique<addresscheck::AddressPlacer>(addresscheck::MakePlacer(*index));
-        }
+        if (!places.index->HasAreas() || !addresscheck::MayReadAsAddress(query)) return nullptr;
+        if (!placer) placer = places.placerLater();
         return placer.get();
     }
 };
@@ -81,8 +77,7 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* text, 
             request.areas = std::move(areas.list);
             if (*areaPath != '\0') request.indexFile = savedplaces::IndexPathFor(areaPath);
         }
-        auto made =
-            std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)).index);
+        auto made = std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)));
         if (!unreadable.empty()) HandOver(unreadable, error);
         return made.release();
     } catch (const std::exception& e) {
@@ -103,7 +98,7 @@ SORVINDA_EXPORT int sorvinda_place_query(SorvindaPlaceIndex* index, const char* 
     try {
         const std::string_view text(query, size);
         const std::string result =
-            addresscheck::AddressSearchResult(*index->index, index->PlacerFor(text), text);
+            addresscheck::AddressSearchResult(*index->places.index, index->PlacerFor(text), text);
         if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);
     } catch (const std::exception& e) {
@@ -118,7 +113,7 @@ SORVINDA_EXPORT int sorvinda_place_name_query(SorvindaPlaceIndex* index, const c
                                               size_t size, SorvindaBytes* bytes) {
     *bytes = {nullptr, 0};
     try {
-        if (!index->names) index->names = std::make_unique<OfficeNames>(index->index);
+        if (!index->names) index->names = std::make_unique<OfficeNames>(index->places.index);
         const AnsiString result = NameSearchResult(*index->names, std::string_view(query, size));
         if (HandOver(result, bytes)) return SORVINDA_QUERY_ANSWERED;
         HandOver("out of memory", bytes);

@@ -25,7 +25,6 @@
 #include "data/office/SearchProgram.h"
 #include "data/search/NameSearch.h"
 #include "data/search/PlaceIndex.h"
-#include "platform/qt/BackgroundWork.h"
 #include "platform/qt/QtApplication.h"
 #include "ui/Announcer.h"
 #include "ui/PlaceHitModel.h"
@@ -50,10 +49,7 @@ QString CountText(size_t count) {
 }  // namespace
 
 TPlaceSearchForm::TPlaceSearchForm(PlaceIndexHolder& places, QWidget& anchor)
-    : QWidget(nullptr),
-      places_(places),
-      anchor_(anchor),
-      placerWork_(std::make_unique<BackgroundWork>()) {
+    : QWidget(nullptr), places_(places), anchor_(anchor) {
     BuildWidgets();
     ConnectEvents();
 }
@@ -296,31 +292,10 @@ void TPlaceSearchForm::TakeIndex() {
         return;
     }
     index_ = places.Index();
-    placer_.reset();
+    // The placer comes with the index: the address check reads addresses the same way.
+    placer_ = places.Placer();
     ShowKinds();
     RunSearch();
-    StartAddressReading();
-}
-
-void TPlaceSearchForm::StartAddressReading() {
-    // A reading under way for an index since dropped starts the next one when it ends.
-    if (placer_ || !index_ || !index_->HasAreas() || placerWork_->Busy()) return;
-    placerWork_->Start(
-        [index = index_](std::stop_token) {
-            return std::make_pair(index, std::make_shared<const addresscheck::AddressPlacer>(
-                                             addresscheck::MakePlacer(*index)));
-        },
-        [this](std::pair<std::shared_ptr<const PlaceIndex>,
-                         std::shared_ptr<const addresscheck::AddressPlacer>>
-                   made) {
-            if (made.first != index_) {
-                StartAddressReading();
-                return;
-            }
-            placer_ = std::move(made.second);
-            // What was typed meanwhile may read as an address.
-            if (addresscheck::MayReadAsAddress(SearchEdit->text().toStdString())) RunSearch();
-        });
 }
 
 void TPlaceSearchForm::ShowKinds() {

@@ -9,7 +9,6 @@ namespace addresscheck {
 class AddressPlacer;
 }
 class Announcer;
-class BackgroundWork;
 class PlaceHitModel;
 class PlaceIndex;
 class QAction;
@@ -40,8 +39,7 @@ class TPlaceSearchForm : public QWidget {
     bool IndexReady() const { return index_ != nullptr; }
     // The index searched, null until it is there.
     const PlaceIndex* Index() const { return index_.get(); }
-    // Whether queries are read as addresses too: the reading is made after the index, on a
-    // thread of its own; until then the hits are those of the index alone.
+    // Whether queries are read as addresses too: the reading comes with the index.
     bool AddressReadingReady() const { return placer_ != nullptr; }
 
     // Tells the main window which office the user chose in the hit list; an area's address block
@@ -94,7 +92,6 @@ class TPlaceSearchForm : public QWidget {
     // The lists were replaced: the hits go until the new index is there.
     void DropIndex();
     // Makes the reading of addresses for the index searched, unless it is there or under way.
-    void StartAddressReading();
     void RunSearch();
     // Puts the window wholly on the screen that holds the anchor: the first time over the
     // anchor's middle, later where it was left, moved in only as far as needed.
@@ -113,7 +110,6 @@ class TPlaceSearchForm : public QWidget {
     void ShowKinds();
 
     std::shared_ptr<const PlaceIndex> index_;
-    std::shared_ptr<const addresscheck::AddressPlacer> placer_;  // for index_, once made
+    std::shared_ptr<const addresscheck::AddressPlacer> placer_;  // for index_
     bool placed_ = false;
-    std::unique_ptr<BackgroundWork> placerWork_;  // last: its work ends before the rest goes
 };

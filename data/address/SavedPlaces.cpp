@@ -70,6 +70,21 @@ std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
             places.index = std::make_shared<const PlaceIndex>(
                 std::move(request.offices), request.areas, mapped, *placesSection);
         }
+        if (!request.wantPlacer && places.index) {
+            places.placerLater = [mapped, index = places.index,
+                                  placer = decoded.Find(placefile::kPlacerSection)]() {
+                if (placer) {
+                    try {
+                        return std::make_shared<const addresscheck::AddressPlacer>(
+                            addresscheck::AddressPlacer::FromSaved(*placer, mapped));
+                    } catch (const std::runtime_error&) {
+                        // A damaged section: made below, as from no file.
+                    }
+                }
+                return std::make_shared<const addresscheck::AddressPlacer>(
+                    addresscheck::MakePlacer(*index));
+            };
+        }
         places.read = true;
         return places;
     } catch (const std::runtime_error&) {
@@ -115,7 +130,13 @@ Places Open(Request request) {
                                    request.areas.get(), places.writeError);
         }
     }
-    if (!request.wantPlacer) places.placer.reset();
+    if (!request.wantPlacer) {
+        places.placerLater = [index = places.index, placer = std::move(places.placer)]() {
+            return placer ? placer
+                          : std::make_shared<const addresscheck::AddressPlacer>(
+                                addresscheck::MakePlacer(*index));
+        };
+    }
     return places;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -34,8 +35,11 @@ struct Request {
 struct Places {
     std::shared_ptr<const PlaceIndex> index;  // always when made, when asked for when read
     std::shared_ptr<const addresscheck::AddressPlacer> placer;  // when asked for
-    bool read = false;                                          // from the file
-    bool written = false;                                       // made and put in the file
+    // When not asked for: the placer read from the same file, or made from the index, for a
+    // caller that learns only later whether it needs one (a search that reads as an address).
+    std::function<std::shared_ptr<const addresscheck::AddressPlacer>()> placerLater;
+    bool read = false;       // from the file
+    bool written = false;    // made and put in the file
     std::string writeError;  // why a file could not be written, UTF-8
 };
 

@@ -41,12 +41,23 @@ Stamps StampsOf(const TStringList& offices, const AreaList* areas) {
         stamps.hasAreas = true;
         stamps.areaBytes = text.size();
         // A file read is known by its state, which costs less than its bytes.
+        XXH3_64bits_reset(&state);
         if (const platform::FileIdentity* file = areas->FileRead()) {
             const uint64_t identity[] = {file->modifiedNs, file->inode, file->device};
-            stamps.areaHash = XXH3_64bits(identity, sizeof identity);
+            XXH3_64bits_update(&state, identity, sizeof identity);
         } else {
-            stamps.areaHash = XXH3_64bits(text.data(), text.size());
+            XXH3_64bits_update(&state, text.data(), text.size());
         }
+        // The placer reads addresses by the names the imports retired, kept in a file of
+        // their own: a change there makes the index stale too.
+        for (const formernames::Name& name : areas->FormerNames()) {
+            for (const std::string* field :
+                 {&name.prefecture, &name.city, &name.town, &name.present}) {
+                XXH3_64bits_update(&state, field->data(), field->size());
+                XXH3_64bits_update(&state, "\t", 1);
+            }
+        }
+        stamps.areaHash = XXH3_64bits_digest(&state);
     }
     return stamps;
 }

@@ -27,7 +27,8 @@ enum SectionId : uint32_t {
 };
 
 // What the index was made from: each list's size, and a hash of the office list's lines and of
-// the area list's file state (time, inode and device; its bytes when they came from no file).
+// the area list's file state (time, inode and device; its bytes when they came from no file)
+// with the former names read beside it.
 struct Stamps {
     uint64_t officeLines = 0;
     uint64_t officeHash = 0;

@@ -265,6 +265,24 @@ TEST_F(SavedIndexToolTest, SearchMakesTheFileOnceAndNoticesAListChangedByHand) {
     EXPECT_NE(remade.st_ino, made.st_ino);
 }
 
+// A search that reads as an address takes the check's tables from the file too, and answers
+// as when they were just made.
+TEST_F(SavedIndexToolTest, AnAddressSearchAnswersTheSameFromTheFile) {
+    const std::string data = dir.path() + "/data";
+    WriteFile(data + "/utf_ken_all.csv", kAreas);
+    const std::string query = "search 東京都港区芝公園4丁目";
+    const ToolRun made = Query(query);
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out, "地域\t1050011\t東京都\t港区\t芝公園\n");
+    struct stat first {};
+    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &first), 0);
+    const ToolRun read = Query(query);
+    EXPECT_EQ(read.out, made.out);
+    struct stat second {};
+    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino) << "read, not made again";
+}
+
 // Japan Post's lists: every query of the search benchmark and every row of the check benchmark
 // answer the same from the file as from an index just made.
 class SavedIndexNationalTest : public ::testing::Test {
@@ -295,20 +313,17 @@ class SavedIndexNationalTest : public ::testing::Test {
         };
         shared->made = open();
         shared->read = open();
-        lists = shared.release();
+        lists = std::move(shared);
     }
-    static void TearDownTestSuite() {
-        delete lists;
-        lists = nullptr;
-    }
+    static void TearDownTestSuite() { lists.reset(); }
     void SetUp() override {
         if (lists == nullptr) GTEST_SKIP() << "no national lists in " SORVINDA_NATIONAL_DATA_DIR;
         ASSERT_TRUE(lists->made.written) << lists->made.writeError;
         ASSERT_TRUE(lists->read.read);
     }
-    static Shared* lists;
+    static std::unique_ptr<Shared> lists;
 };
-SavedIndexNationalTest::Shared* SavedIndexNationalTest::lists = nullptr;
+std::unique_ptr<SavedIndexNationalTest::Shared> SavedIndexNationalTest::lists;
 
 TEST_F(SavedIndexNationalTest, EverySearchOfTheBenchmarkAnswersTheSame) {
     const std::vector<std::string> queries = {"かまがや",
