@@ -70,8 +70,10 @@ class Reader {
         if (count > (bytes_.size() - at_) / sizeof(uint32_t)) {
             throw BadSavedBytes("saved table cut short");
         }
+        const std::string_view raw = Take(count * sizeof(uint32_t));
         std::vector<uint32_t> out(count);
-        std::memcpy(out.data(), Take(count * sizeof(uint32_t)).data(), count * sizeof(uint32_t));
+        // An empty table has no storage to copy into; memcpy may not be handed its null.
+        if (count != 0) std::memcpy(out.data(), raw.data(), raw.size());
         return out;
     }
     void Align() { Take((8 - at_ % 8) % 8); }
