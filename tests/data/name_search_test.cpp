@@ -2,6 +2,7 @@
 // index over a small list made here, and the whole national list against a plain scan.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -336,11 +337,10 @@ class NationalNameSearchTest : public ::testing::Test {
                  NormaliseSearchText(std::string(fields[3]) + std::string(fields[4]) +
                                      std::string(fields[5]) + std::string(fields[6]))});
         }
-        index_ = new OfficeNames(std::move(list));
+        index_ = std::make_unique<OfficeNames>(std::move(list));
     }
     static void TearDownTestSuite() {
-        delete index_;
-        index_ = nullptr;
+        index_.reset();
         offices_.clear();
     }
     void SetUp() override {
@@ -388,7 +388,7 @@ class NationalNameSearchTest : public ::testing::Test {
     }
 
     static inline std::vector<Office> offices_;
-    static inline OfficeNames* index_ = nullptr;
+    static inline std::unique_ptr<OfficeNames> index_;
 };
 
 TEST_F(NationalNameSearchTest, SampleOfficesFoundAsAPlainScanFindsThem) {
