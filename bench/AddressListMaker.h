@@ -2,12 +2,15 @@
 
 // The address list the check's benchmark runs over, made from the area list's records; the
 // tests check the same rows.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/address/AddressCheck.h"
+#include "data/address/AddressCsv.h"
 #include "data/address/AddressText.h"
 #include "data/area/AreaCodec.h"
 
@@ -56,6 +59,21 @@ inline std::string MakeList(const std::vector<std::string>& records, size_t rows
         csv += "会社" + std::to_string(row) + ",\"" + address + "\"," + code + "\r\n";
     }
     return csv;
+}
+
+// Checks a list made above, held in memory: `write` takes the output's bytes, `place` gives a
+// row's added columns.
+template <class Write, class Place>
+void CheckMadeList(const std::string& csv, Write write, Place place) {
+    size_t at = 0;
+    addresscsv::CheckList(
+        [&](char* buffer, size_t size) {
+            const size_t n = std::min(size, csv.size() - at);
+            std::copy_n(csv.data() + at, n, buffer);
+            at += n;
+            return n;
+        },
+        write, addresscsv::Encoding::utf8, addresscsv::Columns{{2}, 3, 1, true}, place);
 }
 
 }  // namespace address_list_maker

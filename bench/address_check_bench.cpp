@@ -75,16 +75,8 @@ std::string MakeList(const Lists& lists, size_t rows) {
 size_t Check(const Lists& lists, const std::string& csv,
              std::array<size_t, addresscheck::kVerdicts>& verdicts) {
     size_t written = 0;
-    size_t at = 0;
-    addresscsv::CheckList(
-        [&](char* buffer, size_t size) {
-            const size_t n = std::min(size, csv.size() - at);
-            std::copy_n(csv.data() + at, n, buffer);
-            at += n;
-            return n;
-        },
-        [&](std::string_view bytes) { written += bytes.size(); }, addresscsv::Encoding::utf8,
-        addresscsv::Columns{{2}, 3, 1, true},
+    address_list_maker::CheckMadeList(
+        csv, [&](std::string_view bytes) { written += bytes.size(); },
         [&](const addresscsv::AddressRow& row) {
             const addresscheck::Result r = lists.placer->Check(row.address, row.code, row.name);
             ++verdicts[static_cast<size_t>(r.verdict)];

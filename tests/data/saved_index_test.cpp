@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AddressListMaker.h"
+#include "NameQueries.h"
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressCsv.h"
 #include "data/address/SavedPlaces.h"
@@ -54,16 +55,8 @@ const std::vector<std::string> kQueries = {"しばこうえん", "港区", "千�
 // A check of a whole list, as the tool writes it.
 std::string CheckAll(const addresscheck::AddressPlacer& placer, const std::string& csv) {
     std::string out;
-    size_t at = 0;
-    addresscsv::CheckList(
-        [&](char* buffer, size_t size) {
-            const size_t n = std::min(size, csv.size() - at);
-            std::copy_n(csv.data() + at, n, buffer);
-            at += n;
-            return n;
-        },
-        [&](std::string_view bytes) { out += bytes; }, addresscsv::Encoding::utf8,
-        addresscsv::Columns{{2}, 3, 1, true},
+    address_list_maker::CheckMadeList(
+        csv, [&](std::string_view bytes) { out += bytes; },
         [&](const addresscsv::AddressRow& row) {
             return addresscheck::Columns(placer.Check(row.address, row.code, row.name, true));
         });
@@ -409,38 +402,13 @@ TEST_F(SavedIndexNationalTest, NameQueriesAnswerAsAPlainScanOfTheOfficeList) {
     };
     const OfficeNames names(lists->read.index);
     ASSERT_EQ(names.Size(), scanned.size());
-    const std::vector<std::string> queries = {
-        "ちよだく",
-        "おおてまち",
-        "しばこうえん",
-        "かまがや",
-        "日本経済新聞社",
-        "新聞",
-        "株式会社",
-        "しんぶんしゃ",
-        "ｶﾌﾞｼｷｶﾞｲｼﾔ",
-        "東京都千代田区",
-        "〒100-8321",
-        "530",
-        "1",
-        "ぎんこう",
-        "病院",
-        "ＮＴＴ",
-        "ー",
-        "あ",
-        "大阪市北区",
-        "丁目",
-        "㈱髙島屋",
-        "株式会社 東京都 支店",
-        "新聞 しゃ 大阪",
-        "銀行 本店 100",
-        "〒530 大阪 ビル",
-        "ほけん 生命 支社",
-        "ちよだく 銀行",
-        "存在しない",
-        "",
-        "12345678",
-    };
+    // The benchmark's queries, and what only the index of both lists could get wrong.
+    std::vector<std::string> queries = {"ちよだく",   "おおてまち", "しばこうえん",
+                                        "かまがや",   "㈱髙島屋",   "ちよだく 銀行",
+                                        "存在しない", "",           "12345678"};
+    queries.insert(queries.end(), name_queries::kOneTerm.begin(), name_queries::kOneTerm.end());
+    queries.insert(queries.end(), name_queries::kThreeTerms.begin(),
+                   name_queries::kThreeTerms.end());
     for (const std::string& query : queries) {
         EXPECT_EQ(NameSearchResult(names, query), scan(query)) << query;
     }
