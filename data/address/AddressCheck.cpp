@@ -308,6 +308,19 @@ void AddressPlacer::Finish() {
         city.shortName = !shortName.empty() && names[key(city, shortName)] == 1 ? shortName : "";
         IndexTowns(city);
     }
+    IndexCities();
+}
+
+void AddressPlacer::IndexCities() {
+    citiesByFirst_.clear();
+    for (uint32_t c = 0; c < cities_.size(); ++c) {
+        const City& city = cities_[c];
+        for (const std::string* name : {&city.name, &city.shortName}) {
+            if (name->empty()) continue;
+            std::vector<uint32_t>& starting = citiesByFirst_[FirstKey(*name)];
+            if (starting.empty() || starting.back() != c) starting.push_back(c);
+        }
+    }
 }
 
 void AddressPlacer::IndexTowns(const City& city) {
@@ -428,6 +441,7 @@ AddressPlacer AddressPlacer::FromSaved(std::string_view bytes, std::shared_ptr<c
         placer.officesByCode_[office.code].push_back(index);
         placer.officesByCity_[office.city].push_back(index);
     }
+    placer.IndexCities();
     placer.townsRead_ = std::make_unique<std::once_flag[]>(placer.cities_.size());
     placer.namesRead_ = std::make_unique<std::once_flag>();
     return placer;
@@ -511,7 +525,9 @@ bool AddressPlacer::FindCity(std::string_view address, uint32_t& city, size_t& u
     // in one prefecture only.
     size_t best = 0;
     std::vector<uint32_t> found;
-    for (uint32_t c = 0; c < cities_.size(); ++c) {
+    const auto starting = citiesByFirst_.find(FirstKey(rest));
+    if (rest.empty() || starting == citiesByFirst_.end()) return false;
+    for (const uint32_t c : starting->second) {
         const City& candidate = cities_[c];
         if (prefecture != prefectures_.size() && candidate.prefecture != prefecture) continue;
         for (const std::string* name : {&candidate.name, &candidate.shortName}) {

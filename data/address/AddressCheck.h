@@ -181,6 +181,10 @@ class AddressPlacer {
     uint32_t lastCityIndex_ = UINT32_MAX;
     std::vector<std::string> prefectures_;
     std::vector<City> cities_;
+    // The cities whose name or short name starts with a character, by that character's bytes,
+    // in list order: a row looks at these, not at every city.
+    std::unordered_map<uint32_t, std::vector<uint32_t>> citiesByFirst_;
+    void IndexCities();
     // Saved tables: what they lie in, and whether each city's towns were read yet.
     std::shared_ptr<const void> saved_;
     std::unique_ptr<std::once_flag[]> townsRead_;
