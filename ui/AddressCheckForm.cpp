@@ -379,6 +379,9 @@ void TAddressCheckForm::ConnectEvents() {
     connect(AddressColumns, &QListWidget::itemChanged, this, [this] { UpdateButtons(); });
     connect(StartButton, &QPushButton::clicked, this, &TAddressCheckForm::Start);
     connect(StopButton, &QPushButton::clicked, this, &TAddressCheckForm::Stop);
+    connect(
+        this, &TAddressCheckForm::ProgressMoved, this,
+        [this] { Progress->setValue(shown_.load()); }, Qt::QueuedConnection);
     connect(&places_, &PlaceIndexHolder::Ready, this,
             [this] { platform::Guarded([this] { TakeIndex(); }); });
     connect(VerdictFilter, &QComboBox::currentIndexChanged, this, [this] { ApplyFilter(); });
@@ -668,11 +671,7 @@ void TAddressCheckForm::Run(std::shared_ptr<const PlaceIndex> index,
                             // Whole percents: each step is an event a screen reader queues,
                             // and a flooded queue drops the outcome said at the end.
                             const int now = static_cast<int>(share * 100) * 10;
-                            if (shown_.exchange(now) != now) {
-                                QMetaObject::invokeMethod(
-                                    this, [this, now] { Progress->setValue(now); },
-                                    Qt::QueuedConnection);
-                            }
+                            if (shown_.exchange(now) != now) emit ProgressMoved();
                             return !stop.stop_requested();
                         },
                         [&done, &flagged](const addresscsv::AddressRow& row,

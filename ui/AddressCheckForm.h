@@ -112,6 +112,8 @@ class TAddressCheckForm : public QWidget {
     void Finished();
     // The user asked to look this address up in the search window.
     void SearchRequested(const QString& address);
+    // From the run's thread: the progress to show moved (it is in shown_).
+    void ProgressMoved();
 
   private:
     void BuildWidgets();

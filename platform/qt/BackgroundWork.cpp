@@ -2,7 +2,9 @@
 
 #include "platform/qt/QtApplication.h"
 
-BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {}
+BackgroundWork::BackgroundWork(QObject* parent) : QObject(parent) {
+    connect(this, &BackgroundWork::Handed, this, &BackgroundWork::Deliver, Qt::QueuedConnection);
+}
 
 BackgroundWork::~BackgroundWork() {
     thread_.request_stop();
@@ -24,8 +26,7 @@ void BackgroundWork::Launch(std::function<std::function<void()>(std::stop_token)
             const std::lock_guard<std::mutex> lock(mutex_);
             handed_ = std::move(then);
         }
-        QMetaObject::invokeMethod(
-            this, [this] { Deliver(); }, Qt::QueuedConnection);
+        emit Handed();
     });
 }
 

@@ -9,8 +9,9 @@
 #include <utility>
 
 // One piece of work at a time on a thread of its own, its result handed back on the owner's
-// thread. The hand-off goes through a lock of its own, not through Qt's event queue alone, so
-// that the thread sanitizer sees it. Ending the object asks the work to stop and waits for it;
+// thread. The hand-off goes through a lock of its own and a signal connected on the owner's
+// thread, not through a functor made on the worker's, so that the thread sanitizer sees it
+// whole (Qt's queue locks are invisible to it). Ending the object asks the work to stop and waits for it;
 // a result not yet handed back then goes unused.
 class BackgroundWork : public QObject {
     Q_OBJECT
@@ -34,6 +35,10 @@ class BackgroundWork : public QObject {
     // Asks the work under way to stop: its stop token says so.
     void RequestStop();
     bool Busy() const { return busy_; }
+
+  signals:
+    // From the worker's thread: a result waits to be handed back.
+    void Handed();
 
   private:
     void Launch(std::function<std::function<void()>(std::stop_token)> work);
