@@ -1,6 +1,7 @@
 #include "data/address/AddressCheck.h"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 
 #include "data/office/Utf8.h"
@@ -238,11 +239,45 @@ void AddressPlacer::AddOffice(const OfficeEntry& office) {
     const uint32_t city = CityOf(office.prefecture, office.city, false);
     if (city == kNoCity) return;
     const auto index = static_cast<uint32_t>(offices_.size());
-    offices_.push_back(Office{city, addresstext::Normalise(office.town), *code,
-                              std::string(office.town), OfficeKey(office.name)});
+    const auto kept = [this](std::string text) -> std::string_view {
+        return officeTexts_.emplace_back(std::move(text));
+    };
+    offices_.push_back(Office{city, kept(addresstext::Normalise(office.town)), *code,
+                              kept(std::string(office.town)), kept(OfficeKey(office.name))});
     officesByName_[addresstext::Normalise(office.name)].push_back(index);
-    officesByCode_[*code].push_back(index);
-    officesByCity_[city].push_back(index);
+}
+
+template <auto Member>
+std::span<const uint32_t> AddressPlacer::OfficesWith(const std::vector<uint32_t>& order,
+                                                     uint32_t value) const {
+    const auto from = std::partition_point(order.begin(), order.end(),
+                                           [&](uint32_t o) { return offices_[o].*Member < value; });
+    const auto to = std::partition_point(from, order.end(),
+                                         [&](uint32_t o) { return offices_[o].*Member == value; });
+    return {from, to};
+}
+
+template <auto Member>
+std::vector<uint32_t> AddressPlacer::OfficeOrder() const {
+    std::vector<uint32_t> order(offices_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [this](uint32_t a, uint32_t b) {
+        return offices_[a].*Member < offices_[b].*Member;
+    });
+    return order;
+}
+
+template <auto Member>
+std::vector<uint32_t> AddressPlacer::SavedOfficeOrder(savedbytes::Reader& r) const {
+    std::vector<uint32_t> order = r.U32s();
+    if (order.size() != offices_.size()) throw savedbytes::BadSavedBytes("saved order cut short");
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] >= offices_.size() ||
+            (i > 0 && offices_[order[i]].*Member < offices_[order[i - 1]].*Member)) {
+            throw savedbytes::BadSavedBytes("saved order out of order");
+        }
+    }
+    return order;
 }
 
 void AddressPlacer::AddFormerName(std::string_view prefecture, std::string_view city,
@@ -309,6 +344,8 @@ void AddressPlacer::Finish() {
         IndexTowns(city);
     }
     IndexCities();
+    officesByCode_ = OfficeOrder<&Office::code>();
+    officesByCity_ = OfficeOrder<&Office::city>();
 }
 
 void AddressPlacer::IndexCities() {
@@ -399,6 +436,8 @@ std::string AddressPlacer::Saved() const {
         w.Text(office.shownTown);
         w.Text(office.key);
     }
+    w.U32s(officesByCode_);
+    w.U32s(officesByCity_);
     savedbytes::Writer n;
     n.U32(static_cast<uint32_t>(OfficesByName().size()));
     for (const auto& [name, offices] : OfficesByName()) {
@@ -434,13 +473,10 @@ AddressPlacer AddressPlacer::FromSaved(std::string_view bytes, std::shared_ptr<c
         office.shownTown = r.Text();
         office.key = r.Text();
     }
+    placer.officesByCode_ = placer.SavedOfficeOrder<&Office::code>(r);
+    placer.officesByCity_ = placer.SavedOfficeOrder<&Office::city>(r);
     placer.savedNames_ = r.Text();
     if (!r.AtEnd()) throw savedbytes::BadSavedBytes("saved tables too long");
-    for (uint32_t index = 0; index < placer.offices_.size(); ++index) {
-        const Office& office = placer.offices_[index];
-        placer.officesByCode_[office.code].push_back(index);
-        placer.officesByCity_[office.city].push_back(index);
-    }
     placer.IndexCities();
     placer.townsRead_ = std::make_unique<std::once_flag[]>(placer.cities_.size());
     placer.namesRead_ = std::make_unique<std::once_flag>();
@@ -861,15 +897,16 @@ std::string AddressPlacer::OfficeKey(std::string_view name) const {
 std::vector<uint32_t> AddressPlacer::OfficesByKey(const Placed& placed, std::string_view name,
                                                   uint32_t& office) const {
     std::vector<uint32_t> codes;
-    const auto inCity = officesByCity_.find(placed.city);
-    if (inCity == officesByCity_.end()) return codes;
+    const std::span<const uint32_t> inCity =
+        OfficesWith<&Office::city>(officesByCity_, placed.city);
+    if (inCity.empty()) return codes;
     const std::string key = OfficeKey(name);
     // Three characters at least, so that a name is not found in any other.
     constexpr size_t kShortest = 9;
     if (key.size() < kShortest) return codes;
-    for (const uint32_t o : inCity->second) {
+    for (const uint32_t o : inCity) {
         const Office& candidate = offices_[o];
-        const std::string& other = candidate.key;
+        const std::string_view other = candidate.key;
         const bool same = other == key || (other.size() >= kShortest &&
                                            (key.ends_with(other) || other.ends_with(key)));
         if (!same || !At(candidate, placed)) continue;
@@ -888,9 +925,8 @@ bool AddressPlacer::At(const Office& office, const Placed& placed) {
 }
 
 bool AddressPlacer::OfficeAt(const Placed& placed, uint32_t code) const {
-    const auto found = officesByCode_.find(code);
-    if (found == officesByCode_.end()) return false;
-    return std::any_of(found->second.begin(), found->second.end(),
+    const std::span<const uint32_t> found = OfficesWith<&Office::code>(officesByCode_, code);
+    return std::any_of(found.begin(), found.end(),
                        [&](uint32_t o) { return At(offices_[o], placed); });
 }
 
@@ -901,8 +937,8 @@ Result AddressPlacer::Check(std::string_view address, std::string_view code, std
     if (placed.city != kNoCity) {
         const City& city = TownsOf(placed.city);
         if (placed.kind == Kind::office && placed.codes.size() == 1) {
-            result.placedAt =
-                city.shownPrefecture + city.shownCity + offices_[placed.office].shownTown;
+            result.placedAt = city.shownPrefecture + city.shownCity +
+                              std::string(offices_[placed.office].shownTown);
         } else if (placed.record != kNoCity) {
             const TownRecord& record = city.towns[placed.record];
             result.placedAt = city.shownPrefecture + ShownCity(city, record) + record.shown;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +15,10 @@
 
 // Places a written address among the area list's towns (and, given a name, the offices) and
 // says whether the postal code given with it is right.
+namespace savedbytes {
+class Reader;
+}
+
 namespace addresscheck {
 
 // One record of the area list, as UTF-8: the code's seven digits, and the town as shown
@@ -132,12 +138,14 @@ class AddressPlacer {
         std::string_view savedTowns = {};
         const std::vector<uint32_t>& Starting(std::string_view text) const;
     };
+    // Its texts lie in officeTexts_ or in the saved tables: a check reads tens of thousands of
+    // offices at its start, and a string each would be most of that start.
     struct Office {
         uint32_t city;
-        std::string town;  // normalised, with the block when the list joins them
+        std::string_view town;  // normalised, with the block when the list joins them
         uint32_t code;
-        std::string shownTown;
-        std::string key;  // the name without its legal form, owner or prefecture
+        std::string_view shownTown;
+        std::string_view key;  // the name without its legal form, owner or prefecture
     };
     // What the records of a city give for the rest of an address after the city.
     struct TownReading {
@@ -194,9 +202,17 @@ class AddressPlacer {
     std::unique_ptr<std::once_flag> namesRead_;
     const std::unordered_map<std::string, std::vector<uint32_t>>& OfficesByName() const;
     std::vector<Office> offices_;
-    // Office codes, for a given code: the offices carrying it.
-    std::unordered_map<uint32_t, std::vector<uint32_t>> officesByCode_;
-    std::unordered_map<uint32_t, std::vector<uint32_t>> officesByCity_;
+    std::deque<std::string> officeTexts_;  // for offices added, not read from saved tables
+    // Indexes into offices_ ordered by code, and by city; list order within each.
+    std::vector<uint32_t> officesByCode_;
+    std::vector<uint32_t> officesByCity_;
+    // The offices whose member (code or city) is the value, from an order above.
+    template <auto Member>
+    std::span<const uint32_t> OfficesWith(const std::vector<uint32_t>& order, uint32_t value) const;
+    template <auto Member>
+    std::vector<uint32_t> OfficeOrder() const;
+    template <auto Member>
+    std::vector<uint32_t> SavedOfficeOrder(savedbytes::Reader& r) const;
     // A name as offices are told apart when written with their legal form, owner or prefecture
     // (医療法人豊田会　刈谷豊田総合病院, 静岡県立富士東高等学校): without them.
     std::string OfficeKey(std::string_view name) const;

@@ -14,7 +14,7 @@ namespace placefile {
 namespace {
 
 constexpr char kMagic[8] = {'S', 'O', 'R', 'V', 'I', 'D', 'X', '\n'};
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr uint32_t kByteOrder = 0x01020304;
 // Magic, version, byte order, size and checksum; the checksum covers the stamps and the table
 // of sections that follow.

@@ -11,8 +11,8 @@
 // One piece of work at a time on a thread of its own, its result handed back on the owner's
 // thread. The hand-off goes through a lock of its own and a signal connected on the owner's
 // thread, not through a functor made on the worker's, so that the thread sanitizer sees it
-// whole (Qt's queue locks are invisible to it). Ending the object asks the work to stop and waits for it;
-// a result not yet handed back then goes unused.
+// whole (Qt's queue locks are invisible to it). Ending the object asks the work to stop and waits
+// for it; a result not yet handed back then goes unused.
 class BackgroundWork : public QObject {
     Q_OBJECT
 
