@@ -1,8 +1,9 @@
 // Whole runs of the query tool on the national office list and Japan Post's area list of March
-// 2026, the index of both lists saved beside them: a one-shot `search` (two terms, and an address)
-// and a `check` of 10 rows against a one-shot `code` lookup run beside them, turn about, so that
-// the machine's load weighs on each alike; the saved index against the two sources; an `import` of
-// a whole area list (the index made again with it) against the Python join.
+// 2026, the index of both lists saved beside them: a one-shot `search` (two terms, and an
+// address), an `area` lookup and a `check` of 10 rows against a one-shot `code` lookup run beside
+// them, turn about, so that the machine's load weighs on each alike; the saved index against the
+// two sources; an `import` of a whole area list (the index made again with it) against the Python
+// join.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -93,13 +94,15 @@ void BM_OneShotAgainstCode(benchmark::State& state) {
     const std::string code = folder.Tool("code 1008791");
     const std::string search = folder.Tool("search 東京 銀行");
     const std::string address = folder.Tool("search 東京都港区芝公園4丁目");
+    const std::string area = folder.Tool("area 1050011");
     const std::string check =
         folder.Tool("check '" + folder.path + "/ten.csv' --address 1 --code 2 --header");
-    std::vector<double> codes, searches, addresses, checks;
+    std::vector<double> codes, searches, addresses, areas, checks;
     for (auto _ : state) {
         codes.push_back(Seconds(code));
         searches.push_back(Seconds(search));
         addresses.push_back(Seconds(address));
+        areas.push_back(Seconds(area));
         checks.push_back(Seconds(check));
     }
     const double c = Median(codes);
@@ -108,6 +111,7 @@ void BM_OneShotAgainstCode(benchmark::State& state) {
     state.counters["check10_ms"] = Median(checks) * 1e3;
     state.counters["search_per_code"] = Median(searches) / c;
     state.counters["address_per_code"] = Median(addresses) / c;
+    state.counters["area_per_code"] = Median(areas) / c;
     state.counters["check10_per_code"] = Median(checks) / c;
     const std::string data = folder.path + "/data/";
     state.counters["index_per_sources"] =

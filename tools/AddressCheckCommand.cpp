@@ -13,6 +13,7 @@
 #include "data/area/AreaList.h"
 #include "data/office/TStringList.h"
 #include "data/search/PlaceIndex.h"
+#include "data/search/PlaceIndexFile.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/System.h"
@@ -144,7 +145,7 @@ int RunAddressCheck(const std::string& programFolder, const std::vector<std::str
         request.offices.LoadFromFile(places.sourceList);
     }
     request.areas = std::move(areas.list);
-    request.indexFile = savedplaces::IndexPathFor(areaPath);
+    request.indexFile = placefile::PathBeside(areaPath);
     request.wantPlacer = true;
     request.wantIndex = false;
     const savedplaces::Places saved = savedplaces::Open(std::move(request));

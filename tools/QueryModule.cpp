@@ -17,6 +17,7 @@
 #include "data/search/NameSearch.h"
 #include "data/search/OfficeNames.h"
 #include "data/search/PlaceIndex.h"
+#include "data/search/PlaceIndexFile.h"
 #include "tools/AddressCheckCommand.h"
 #include "tools/ListCommands.h"
 #include "tools/ToolWords.h"
@@ -75,7 +76,7 @@ SORVINDA_EXPORT SorvindaPlaceIndex* sorvinda_place_index_make(const char* text, 
             unreadable = AreaListWords(areas, areaPath);
         } else {
             request.areas = std::move(areas.list);
-            if (*areaPath != '\0') request.indexFile = savedplaces::IndexPathFor(areaPath);
+            if (*areaPath != '\0') request.indexFile = placefile::PathBeside(areaPath);
         }
         auto made = std::make_unique<SorvindaPlaceIndex>(savedplaces::Open(std::move(request)));
         if (!unreadable.empty()) HandOver(unreadable, error);

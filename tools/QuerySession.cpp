@@ -16,6 +16,7 @@
 #include "data/office/NameList.h"
 #include "data/office/PostalCode.h"
 #include "data/office/SearchProgram.h"
+#include "data/search/PlaceIndexFile.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
 #include "platform/Exceptions.h"
@@ -117,13 +118,21 @@ struct Answer {
 };
 
 // The area list, read at the first query that needs it, once for every thread of a batch.
+// Where each record lies comes from the index saved beside it when that was made from this very
+// list: finding the records costs a one-shot lookup far more than the lookup.
 class SharedAreas {
   public:
     explicit SharedAreas(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
 
     const AreaListOpening& Get() {
-        std::call_once(once_, [this] { opening_ = OpenAreaList(path_); });
+        std::call_once(once_, [this] {
+            opening_ = OpenAreaList(path_, false, true);
+            if (opening_.list != nullptr &&
+                !placefile::ReadAreaIndex(placefile::PathBeside(path_), *opening_.list)) {
+                opening_.list->Index();
+            }
+        });
         return opening_;
     }
 

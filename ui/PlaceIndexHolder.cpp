@@ -6,6 +6,7 @@
 #include "data/address/SavedPlaces.h"
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
+#include "data/search/PlaceIndexFile.h"
 #include "platform/qt/BackgroundWork.h"
 
 PlaceIndexHolder::PlaceIndexHolder(std::function<Sources()> sources, QObject* parent)
@@ -49,7 +50,7 @@ void PlaceIndexHolder::Start() {
                 request.offices = std::move(sources.offices);
                 request.areas = std::move(areas.list);
                 if (!sources.areaList.empty()) {
-                    request.indexFile = savedplaces::IndexPathFor(sources.areaList);
+                    request.indexFile = placefile::PathBeside(sources.areaList);
                 }
                 request.wantPlacer = true;
                 savedplaces::Places places = savedplaces::Open(std::move(request));

@@ -19,26 +19,6 @@ namespace savedplaces {
 
 namespace {
 
-std::string SavedAreas(const AreaList& areas) {
-    const AreaList::Indexing indexing = areas.Indexed();
-    savedbytes::Writer w;
-    for (const auto* table :
-         {&indexing.starts, &indexing.lengths, &indexing.codes, &indexing.byCode}) {
-        w.U32s(*table);
-    }
-    return std::move(w.Bytes());
-}
-
-bool TakeSavedAreas(AreaList& areas, std::string_view section) {
-    savedbytes::Reader r(section);
-    AreaList::Indexing indexing;
-    indexing.starts = r.U32s();
-    indexing.lengths = r.U32s();
-    indexing.codes = r.U32s();
-    indexing.byCode = r.U32s();
-    return r.AtEnd() && areas.TakeIndex(std::move(indexing));
-}
-
 // The index read from the file, when the file is one made from these lists.
 std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
     auto mapped = std::make_shared<platform::MappedFile>(request.indexFile, placefile::kMaxBytes);
@@ -56,7 +36,7 @@ std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
     try {
         if (request.areas != nullptr && request.wantIndex) {
             const std::optional<std::string_view> areas = decoded.Find(placefile::kAreasSection);
-            if (!areas || !TakeSavedAreas(*request.areas, *areas)) return std::nullopt;
+            if (!areas || !placefile::TakeSavedAreas(*request.areas, *areas)) return std::nullopt;
         }
         // The offices go to the index last, once nothing else can fail.
         Places places;
@@ -96,18 +76,13 @@ bool Write(const std::string& path, const placefile::Stamps& stamps, const Place
            const addresscheck::AddressPlacer& placer, const AreaList* areas, std::string& error) {
     std::vector<placefile::Section> sections;
     sections.push_back({placefile::kPlacesSection, index.Saved()});
-    if (areas != nullptr) sections.push_back({placefile::kAreasSection, SavedAreas(*areas)});
+    if (areas != nullptr)
+        sections.push_back({placefile::kAreasSection, placefile::SavedAreas(*areas)});
     sections.push_back({placefile::kPlacerSection, placer.Saved()});
     return platform::PutFile(path, placefile::Encode(stamps, sections), error);
 }
 
 }  // namespace
-
-std::string IndexPathFor(const std::string& areaList) {
-    const std::size_t slash = areaList.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : areaList.substr(0, slash);
-    return folder + "/" + placefile::kFileName;
-}
 
 Places Open(Request request) {
     const placefile::Stamps stamps = placefile::StampsOf(request.offices, request.areas.get());
@@ -157,7 +132,7 @@ bool RemakeFor(const std::string& officeList, const std::string& areaList, std::
         return false;
     }
     request.areas = std::move(areas.list);
-    request.indexFile = IndexPathFor(areaList);
+    request.indexFile = placefile::PathBeside(areaList);
     request.folderHeld = true;
     return Remake(std::move(request), error);
 }

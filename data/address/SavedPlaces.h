@@ -16,9 +16,6 @@ class PlaceIndex;
 // file with it.
 namespace savedplaces {
 
-// Where the index of the lists whose area list is at `areaList` lives: beside it.
-std::string IndexPathFor(const std::string& areaList);
-
 struct Request {
     TStringList offices;
     // The area list with its bytes read (OpenAreaList without indexing); null: offices alone.

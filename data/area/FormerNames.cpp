@@ -25,45 +25,65 @@ std::string TownKey(std::string_view town) {
     return std::string(town.substr(0, town.find("（")));
 }
 
-std::vector<Record> Records(std::string_view list, areacodec::LineSplitter& splitter,
-                            std::deque<std::string>& kept) {
-    std::vector<Record> records;
+// Calls `take` with the fields of each record of a stored list; they live until its next call.
+template <class Take>
+void EachRecord(std::string_view list, areacodec::LineSplitter& splitter, Take take) {
     areacodec::FieldViews f;
     std::size_t start = 0;
     while (start < list.size()) {
         std::size_t end = list.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = list.size();
         std::size_t count = 0;
-        if (splitter.Split(list.substr(start, end - start), f, count)) {
-            // Fields unquoted by the splitter live only until its next line.
-            kept.emplace_back(f[areacodec::kCode]);
-            const std::string_view code = kept.back();
-            kept.emplace_back(f[areacodec::kPrefecture]);
-            const std::string_view prefecture = kept.back();
-            kept.emplace_back(f[areacodec::kCity]);
-            records.push_back(Record{code, prefecture, kept.back(), TownKey(f[areacodec::kTown])});
-        }
+        if (splitter.Split(list.substr(start, end - start), f, count)) take(f);
         start = end + 1;
     }
+}
+
+// The records `keep` picks, their fields kept in `kept`.
+template <class Keep>
+std::vector<Record> Records(std::string_view list, areacodec::LineSplitter& splitter,
+                            std::deque<std::string>& kept, Keep keep) {
+    std::vector<Record> records;
+    EachRecord(list, splitter, [&](const areacodec::FieldViews& f) {
+        if (!keep(f)) return;
+        kept.emplace_back(f[areacodec::kCode]);
+        const std::string_view code = kept.back();
+        kept.emplace_back(f[areacodec::kPrefecture]);
+        const std::string_view prefecture = kept.back();
+        kept.emplace_back(f[areacodec::kCity]);
+        records.push_back(Record{code, prefecture, kept.back(), TownKey(f[areacodec::kTown])});
+    });
     return records;
+}
+
+std::string CityKey(const areacodec::FieldViews& f) {
+    std::string key(f[areacodec::kPrefecture]);
+    key.append("\t").append(f[areacodec::kCity]);
+    return key;
 }
 
 }  // namespace
 
 std::vector<Name> Retired(std::string_view older, std::string_view newer) {
     areacodec::LineSplitter splitter;
+    // Most imports retire no city: the records of the older list are kept only for the cities the
+    // newer one no longer has, and the newer one's only for the codes those records carry.
+    std::set<std::string, std::less<>> presentCities;
+    EachRecord(newer, splitter,
+               [&](const areacodec::FieldViews& f) { presentCities.insert(CityKey(f)); });
     std::deque<std::string> kept;
-    const std::vector<Record> before = Records(older, splitter, kept);
-    const std::vector<Record> after = Records(newer, splitter, kept);
-    std::set<std::pair<std::string_view, std::string_view>> presentCities;
+    const std::vector<Record> before = Records(
+        older, splitter, kept,
+        [&](const areacodec::FieldViews& f) { return !presentCities.contains(CityKey(f)); });
+    if (before.empty()) return {};
+    std::set<std::string_view> codes;
+    for (const Record& r : before) codes.insert(r.code);
+    const std::vector<Record> after = Records(
+        newer, splitter, kept, [&](const auto& f) { return codes.contains(f[areacodec::kCode]); });
     std::multimap<std::string_view, const Record*> byCode;
-    for (const Record& r : after) {
-        presentCities.emplace(r.prefecture, r.city);
-        byCode.emplace(r.code, &r);
-    }
+    for (const Record& r : after) byCode.emplace(r.code, &r);
     std::set<Name> names;
     for (const Record& r : before) {
-        if (presentCities.contains({r.prefecture, r.city})) continue;
         const auto [from, to] = byCode.equal_range(r.code);
         for (auto it = from; it != to; ++it) {
             const Record& now = *it->second;

@@ -8,6 +8,7 @@
 #include "data/area/AreaList.h"
 #include "data/office/TStringList.h"
 #include "data/search/SavedBytes.h"
+#include "platform/MappedFile.h"
 
 namespace placefile {
 
@@ -163,6 +164,51 @@ bool Decode(std::string_view file, Decoded& out, std::string& why) {
         return false;
     }
     return true;
+}
+
+std::string PathBeside(const std::string& areaList) {
+    const std::size_t slash = areaList.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : areaList.substr(0, slash);
+    return folder + "/" + kFileName;
+}
+
+std::string SavedAreas(const AreaList& areas) {
+    const AreaList::Indexing indexing = areas.Indexed();
+    savedbytes::Writer w;
+    for (const auto* table :
+         {&indexing.starts, &indexing.lengths, &indexing.codes, &indexing.byCode}) {
+        w.U32s(*table);
+    }
+    return std::move(w.Bytes());
+}
+
+bool TakeSavedAreas(AreaList& areas, std::string_view section) {
+    try {
+        savedbytes::Reader r(section);
+        AreaList::Indexing indexing;
+        indexing.starts = r.U32s();
+        indexing.lengths = r.U32s();
+        indexing.codes = r.U32s();
+        indexing.byCode = r.U32s();
+        return r.AtEnd() && areas.TakeIndex(std::move(indexing));
+    } catch (const savedbytes::BadSavedBytes&) {
+        return false;
+    }
+}
+
+bool ReadAreaIndex(const std::string& path, AreaList& areas) {
+    const platform::MappedFile mapped(path, kMaxBytes);
+    if (!mapped.Mapped()) return false;
+    Decoded decoded;
+    std::string why;
+    if (!Decode(mapped.Bytes(), decoded, why)) return false;
+    const Stamps mine = StampsOf(TStringList(), &areas);
+    if (!decoded.stamps.hasAreas || decoded.stamps.areaBytes != mine.areaBytes ||
+        decoded.stamps.areaHash != mine.areaHash) {
+        return false;
+    }
+    const std::optional<std::string_view> section = decoded.Find(kAreasSection);
+    return section && TakeSavedAreas(areas, *section);
 }
 
 }  // namespace placefile

@@ -59,4 +59,15 @@ struct Decoded {
 // False, with why, for bytes that are not a whole index of this version.
 bool Decode(std::string_view file, Decoded& out, std::string& why);
 
+// The file's place: beside the area list.
+std::string PathBeside(const std::string& areaList);
+
+// The areas section of an area list indexed, and that section given back to the list whose
+// bytes alone were read; false, and nothing taken, when it cannot be theirs.
+std::string SavedAreas(const AreaList& areas);
+bool TakeSavedAreas(AreaList& areas, std::string_view section);
+// Gives the area list (its bytes read, not indexed) the index saved in the file at `path` when
+// the file was made from this very list, whatever the office list; false when it was not.
+bool ReadAreaIndex(const std::string& path, AreaList& areas);
+
 }  // namespace placefile

@@ -212,6 +212,35 @@ TEST_F(SavedIndexTest, AStaleDamagedOrForeignFileIsMadeAgain) {
     }
 }
 
+// A lookup by code reads the area list's part of the file, which hangs on that list alone.
+TEST_F(SavedIndexTest, TheAreaPartIsTakenOnlyForTheListItWasMadeFrom) {
+    ASSERT_TRUE(Open().written);
+    const auto lookup = [this](bool& fromFile) {
+        AreaListOpening opening = OpenAreaList(areas, false, true);
+        EXPECT_EQ(opening.outcome, AreaListOpening::Outcome::opened);
+        fromFile = placefile::ReadAreaIndex(index, *opening.list);
+        if (!fromFile) opening.list->Index();
+        return opening.list->CodeAnswer("1050011") + "|" + opening.list->CodeAnswer("1050012");
+    };
+    bool fromFile = false;
+    const std::string answer = lookup(fromFile);
+    EXPECT_TRUE(fromFile);
+    EXPECT_EQ(answer, "1050011\t東京都\t港区\t芝公園\tシバコウエン|");
+
+    WriteFile(offices, "");
+    EXPECT_EQ(lookup(fromFile), answer);
+    EXPECT_TRUE(fromFile) << "the office list is no part of it";
+
+    WriteFile(areas, Area("13103", "1050012", "ミナトク", "シバコウエンニシ", "港区", "芝公園西") +
+                         kAreas);
+    EXPECT_EQ(lookup(fromFile), answer + "1050012\t東京都\t港区\t芝公園西\tシバコウエンニシ");
+    EXPECT_FALSE(fromFile);
+
+    ::unlink(index.c_str());
+    EXPECT_EQ(lookup(fromFile), answer + "1050012\t東京都\t港区\t芝公園西\tシバコウエンニシ");
+    EXPECT_FALSE(fromFile);
+}
+
 TEST_F(SavedIndexTest, ALinkAtItsNameIsReplacedNotFollowed) {
     ASSERT_TRUE(Open().written);
     const std::string saved = ReadFile(index);
@@ -258,6 +287,22 @@ TEST_F(SavedIndexToolTest, SearchMakesTheFileOnceAndNoticesAListChangedByHand) {
     EXPECT_NE(remade.st_ino, made.st_ino);
 }
 
+TEST_F(SavedIndexToolTest, AnAreaLookupAnswersTheSameWithTheFileAndAfterAChangeByHand) {
+    const std::string data = dir.path() + "/data";
+    WriteFile(data + "/utf_ken_all.csv", kAreas);
+    const ToolRun alone = Query("area 1050011");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(alone.out, "1050011\t東京都\t港区\t芝公園\tシバコウエン\n");
+    ASSERT_EQ(Query("search しばこうえん").status, 0);
+    EXPECT_EQ(Query("area 1050011").out, alone.out);
+    // A record put before it by hand moves every record: the file's places are not used.
+    WriteFile(
+        data + "/utf_ken_all.csv",
+        Area("13103", "1050011", "ミナトク", "シバコウエンニシ", "港区", "芝公園西") + kAreas);
+    EXPECT_EQ(Query("area 1050011").out,
+              "1050011\t東京都\t港区\t芝公園西\tシバコウエンニシ\n" + alone.out);
+}
+
 // A search that reads as an address takes the check's tables from the file too, and answers
 // as when they were just made.
 TEST_F(SavedIndexToolTest, AnAddressSearchAnswersTheSameFromTheFile) {
@@ -300,7 +345,7 @@ class SavedIndexNationalTest : public ::testing::Test {
             savedplaces::Request request;
             request.offices.LoadFromFile(data + "/JIGYOSYO-2020.CSV");
             request.areas = OpenAreaList(areas, false).list;
-            request.indexFile = savedplaces::IndexPathFor(areas);
+            request.indexFile = placefile::PathBeside(areas);
             request.wantPlacer = true;
             return savedplaces::Open(std::move(request));
         };
@@ -422,7 +467,7 @@ TEST_F(SavedIndexNationalTest, TheFileIsAtMostTwiceTheSources) {
     const double sources =
         double(ReadFile(std::string(SORVINDA_NATIONAL_DATA_DIR) + "/JIGYOSYO-2020.CSV").size() +
                ReadFile(areas).size());
-    EXPECT_LE(double(ReadFile(savedplaces::IndexPathFor(areas)).size()), 2.0 * sources);
+    EXPECT_LE(double(ReadFile(placefile::PathBeside(areas)).size()), 2.0 * sources);
 }
 
 }  // namespace
