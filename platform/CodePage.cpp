@@ -143,6 +143,13 @@ std::string Cp932ToUtf8(std::string_view ansi) {
                    [](std::string_view) -> size_t { return 1; });
 }
 
+std::optional<std::string> Cp932ToUtf8Exact(std::string_view ansi) {
+    if (IsAscii(ansi)) return std::string(ansi);
+    std::string utf8;
+    if (!ConverterFor("UTF-8", "CP932").RunExact(ansi, utf8)) return std::nullopt;
+    return utf8;
+}
+
 std::string Utf8ToCp932(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
     return Convert("CP932", "UTF-8", utf8, "?", Utf8SequenceLength);

@@ -9,6 +9,8 @@ namespace platform {
 
 // Invalid byte sequences become U+FFFD, one per offending byte, the same way every time.
 std::string Cp932ToUtf8(std::string_view ansi);
+// The UTF-8 form of text that is all valid code page 932; nullopt at its first invalid sequence.
+std::optional<std::string> Cp932ToUtf8Exact(std::string_view ansi);
 // Characters code page 932 cannot hold become '?', as the desktop does.
 std::string Utf8ToCp932(std::string_view utf8);
 // The code page 932 form of the text when it holds every character and gives the same text back;

@@ -1,5 +1,6 @@
 #include "data/address/SavedPlaces.h"
 
+#include <future>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -73,13 +74,28 @@ std::optional<Places> Read(Request& request, const placefile::Stamps& stamps) {
 }
 
 bool Write(const std::string& path, const placefile::Stamps& stamps, const PlaceIndex& index,
-           const addresscheck::AddressPlacer& placer, const AreaList* areas, std::string& error) {
+           std::string placerSaved, const AreaList* areas, std::string& error) {
     std::vector<placefile::Section> sections;
     sections.push_back({placefile::kPlacesSection, index.Saved()});
     if (areas != nullptr)
         sections.push_back({placefile::kAreasSection, placefile::SavedAreas(*areas)});
-    sections.push_back({placefile::kPlacerSection, placer.Saved()});
+    sections.push_back({placefile::kPlacerSection, std::move(placerSaved)});
     return platform::PutFile(path, placefile::Encode(stamps, sections), error);
+}
+
+struct MadePlacer {
+    addresscheck::AddressPlacer placer;
+    std::string saved;  // its tables, when they are to be saved
+};
+
+// The placer (and its tables) made from the lists on a thread of its own while the caller makes
+// the index: the two together are most of the wait of an import.
+std::future<MadePlacer> PlacerBeside(const Request& request, bool save) {
+    return std::async(std::launch::async, [areas = request.areas, offices = request.offices, save] {
+        MadePlacer made{addresscheck::MakePlacer(areas.get(), offices), {}};
+        if (save) made.saved = made.placer.Saved();
+        return made;
+    });
 }
 
 }  // namespace
@@ -90,18 +106,22 @@ Places Open(Request request) {
         if (std::optional<Places> read = Read(request, stamps)) return std::move(*read);
     }
     if (request.areas != nullptr) request.areas->Index();
+    const bool save = !request.indexFile.empty();
+    std::future<MadePlacer> placer;
+    if (request.wantPlacer || save) placer = PlacerBeside(request, save);
     Places places;
     places.index = std::make_shared<const PlaceIndex>(std::move(request.offices), request.areas);
-    const bool save = !request.indexFile.empty();
-    if (request.wantPlacer || save) {
-        places.placer = std::make_shared<const addresscheck::AddressPlacer>(
-            addresscheck::MakePlacer(*places.index));
+    std::string placerSaved;
+    if (placer.valid()) {
+        MadePlacer made = placer.get();
+        places.placer = std::make_shared<const addresscheck::AddressPlacer>(std::move(made.placer));
+        placerSaved = std::move(made.saved);
     }
     if (save) {
         std::optional<platform::FolderLock> lock;
         if (!request.folderHeld) lock.emplace(platform::FolderOf(request.indexFile));
         if (request.folderHeld || lock->Owned()) {
-            places.written = Write(request.indexFile, stamps, *places.index, *places.placer,
+            places.written = Write(request.indexFile, stamps, *places.index, std::move(placerSaved),
                                    request.areas.get(), places.writeError);
         }
     }
@@ -118,9 +138,9 @@ Places Open(Request request) {
 bool Remake(Request request, std::string& error) {
     const placefile::Stamps stamps = placefile::StampsOf(request.offices, request.areas.get());
     if (request.areas != nullptr) request.areas->Index();
+    std::future<MadePlacer> placer = PlacerBeside(request, true);
     const PlaceIndex index(std::move(request.offices), request.areas);
-    return Write(request.indexFile, stamps, index, addresscheck::MakePlacer(index),
-                 request.areas.get(), error);
+    return Write(request.indexFile, stamps, index, placer.get().saved, request.areas.get(), error);
 }
 
 bool RemakeFor(const std::string& officeList, const std::string& areaList, std::string& error) {

@@ -327,13 +327,14 @@ bool Read(std::string_view bytes, std::vector<std::string>& records, Error& erro
     std::string_view text = bytes;
     const bool shiftJis = !IsValidUtf8(bytes);
     if (shiftJis) {
-        if (!platform::IsValidCp932(bytes)) {
+        std::optional<std::string> utf8 = platform::Cp932ToUtf8Exact(bytes);
+        if (!utf8) {
             // Name the line of the form that read further.
             return Fail(error, Problem::badText,
                         std::max(FirstBadLine(bytes, IsValidUtf8),
                                  FirstBadLine(bytes, platform::IsValidCp932)));
         }
-        converted = platform::Cp932ToUtf8(bytes);
+        converted = std::move(*utf8);
         text = converted;
     }
     const std::vector<std::string_view> lines = SplitLines(text);

@@ -65,6 +65,9 @@ Stamps StampsOf(const TStringList& offices, const AreaList* areas) {
 
 std::string Encode(const Stamps& stamps, const std::vector<Section>& sections) {
     savedbytes::Writer w;
+    std::size_t room = kHeader + 8 + sections.size() * (kEntry + 8);
+    for (const Section& s : sections) room += s.bytes.size();
+    w.Bytes().reserve(room);
     w.Raw(kMagic, sizeof kMagic);
     w.U32(kVersion);
     w.U32(kByteOrder);

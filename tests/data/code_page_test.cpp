@@ -41,10 +41,12 @@ TEST(CodePage, EveryTextGivesWhatIconvGives) {
         EXPECT_EQ(platform::Utf8ToCp932(utf8), Iconv("CP932", "UTF-8", utf8));
         EXPECT_EQ(platform::Utf8ToCp932(utf8), ansi);
         EXPECT_TRUE(platform::IsValidCp932(ansi));
+        EXPECT_EQ(platform::Cp932ToUtf8Exact(ansi), utf8);
     }
     // Bytes that start no character of code page 932.
-    for (const std::string bad : {"\x81", "\x80", "a\x80", "\x81\x7F"}) {
+    for (const std::string bad : {"\x81", "\x80", "a\x80", "\x81\x7F", "\x93\x8C\x8B"}) {
         EXPECT_FALSE(platform::IsValidCp932(bad)) << bad.size() << " bytes";
+        EXPECT_EQ(platform::Cp932ToUtf8Exact(bad), std::nullopt) << bad.size() << " bytes";
     }
     // Each character code page 932 cannot hold becomes one '?', whatever its length in UTF-8.
     const struct {

@@ -13,6 +13,7 @@
 #include "NameQueries.h"
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressCsv.h"
+#include "data/address/AddressPlaces.h"
 #include "data/address/SavedPlaces.h"
 #include "data/area/AreaCodec.h"
 #include "data/area/AreaList.h"
@@ -92,6 +93,7 @@ TEST_F(SavedIndexTest, ReadBackItAnswersAsTheOneJustMade) {
     const savedplaces::Places made = Open();
     ASSERT_FALSE(made.read);
     ASSERT_TRUE(made.written) << made.writeError;
+    EXPECT_EQ(made.placer->Saved(), addresscheck::MakePlacer(*made.index).Saved());
     const savedplaces::Places read = Open();
     ASSERT_TRUE(read.read);
     EXPECT_FALSE(read.written);
@@ -460,6 +462,13 @@ TEST_F(SavedIndexNationalTest, NameQueriesAnswerAsAPlainScanOfTheOfficeList) {
     // The readings the areas lend are in the index, for the search of places only.
     EXPECT_NE(PlaceSearchResult(*lists->read.index, "ちよだく").find(PlaceIndex::kOfficeKind),
               std::string::npos);
+}
+
+// The placer made from the lists beside the index is the one the index itself gives: the same
+// offices in the same order.
+TEST_F(SavedIndexNationalTest, ThePlacerMadeBesideTheIndexIsTheOneMadeFromIt) {
+    EXPECT_TRUE(addresscheck::MakePlacer(*lists->made.index).Saved() ==
+                lists->made.placer->Saved());
 }
 
 TEST_F(SavedIndexNationalTest, TheFileIsAtMostTwiceTheSources) {
