@@ -62,14 +62,22 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
+}  // namespace
+
+std::size_t LineEnd(std::string_view text, std::size_t from) {
+    return static_cast<std::size_t>(
+        bytescan::FindLineBreak(text.data() + from, text.data() + text.size()) - text.data());
+}
+
+namespace {
+
 // Physical lines: CR, LF and CR LF end one; a break at the very end adds none.
 std::vector<std::string_view> SplitLines(std::string_view bytes) {
     std::vector<std::string_view> lines;
     lines.reserve(bytes.size() / 100 + 1);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = bytes.size();
+        std::size_t end = LineEnd(bytes, start);
         lines.push_back(bytes.substr(start, end - start));
         if (end + 1 < bytes.size() && bytes[end] == '\r' && bytes[end + 1] == '\n') ++end;
         start = end + 1;

@@ -40,6 +40,9 @@ class LineSplitter {
     std::deque<std::string> unquoted_;  // fields that held doubled quotes
 };
 
+// Where the line from `from` ends: at its CR or LF, or at the end of the text.
+std::size_t LineEnd(std::string_view text, std::size_t from);
+
 // Whether a record has the area list's shape: 15 fields with the last six single digits. The
 // office list's records have 13.
 bool LooksLikeAreaRecord(std::string_view line);

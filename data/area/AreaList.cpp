@@ -74,8 +74,7 @@ void AreaList::Index() {
     const std::string_view text(bytes_);
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = text.size();
+        std::size_t end = areacodec::LineEnd(text, start);
         const std::string_view line = text.substr(start, end - start);
         std::size_t count = 0;
         if (splitter.Split(line, fields, count) && IsPostalCode(fields[areacodec::kCode])) {

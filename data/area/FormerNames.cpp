@@ -31,8 +31,7 @@ void EachRecord(std::string_view list, areacodec::LineSplitter& splitter, Take t
     areacodec::FieldViews f;
     std::size_t start = 0;
     while (start < list.size()) {
-        std::size_t end = list.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) end = list.size();
+        const std::size_t end = areacodec::LineEnd(list, start);
         std::size_t count = 0;
         if (splitter.Split(list.substr(start, end - start), f, count)) take(f);
         start = end + 1;
