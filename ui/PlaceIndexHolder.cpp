@@ -7,6 +7,8 @@
 #include "data/area/AreaList.h"
 #include "data/search/PlaceIndex.h"
 #include "data/search/PlaceIndexFile.h"
+#include "platform/Files.h"
+#include "platform/Places.h"
 #include "platform/qt/BackgroundWork.h"
 
 PlaceIndexHolder::PlaceIndexHolder(std::function<Sources()> sources, QObject* parent)
@@ -51,6 +53,10 @@ void PlaceIndexHolder::Start() {
                 request.areas = std::move(areas.list);
                 if (!sources.areaList.empty()) {
                     request.indexFile = placefile::PathBeside(sources.areaList);
+                    request.folderHeld =
+                        !sources.heldFolder.empty() &&
+                        platform::SameFolder(sources.heldFolder,
+                                             platform::FolderOf(request.indexFile));
                 }
                 request.wantPlacer = true;
                 savedplaces::Places places = savedplaces::Open(std::move(request));

@@ -25,6 +25,9 @@ class PlaceIndexHolder : public QObject {
     struct Sources {
         TStringList offices;
         std::string areaList;  // the stored area list's path; none there means offices alone
+        // The folder whose lock the window holds for its whole life: an index beside a list
+        // there is written under that lock, as the window's imports are.
+        std::string heldFolder;
     };
     // Why a build made no index, for each window to word.
     struct Failure {

@@ -248,8 +248,9 @@ void TForm1::AddPlaceSearch() {
     Route(FindOffice1, &QAction::triggered, &TForm1::FindOffice1Click);
     Route(ToolButton3, &QToolButton::clicked, &TForm1::FindOffice1Click);
     places = std::make_unique<PlaceIndexHolder>([this] {
-        return PlaceIndexHolder::Sources{program ? program->SourceLines() : TStringList(),
-                                         AreaListPath()};
+        return PlaceIndexHolder::Sources{
+            program ? program->SourceLines() : TStringList(), AreaListPath(),
+            platform::ResolvePlaces(platform::ProgramFolder()).lockFolder};
     });
     // A new list makes the index, and the hits of an open search, stale.
     for (auto replaced : {&TForm1::AreaListReplaced, &TForm1::ListReloaded}) {

@@ -16,6 +16,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/Files.h"
+#include "platform/Places.h"
+#include "platform/System.h"
 #include "test_support.h"
 #include "ui/PlaceHitModel.h"
 #include "ui/PlaceSearchForm.h"
@@ -541,8 +544,14 @@ void PlaceSearchTest::areas_searchAnAreaThenCopyIt() {
     WriteFile(folder.DataPath("utf_ken_all.csv"),
               area("1050000", "イカニケイサイガナイバアイ", "以下に掲載がない場合") +
                   area("1050011", "シバコウエン", "芝公園"));
+    // The running program holds its folder's lock: the index is saved beside the list all the
+    // same, so that the next start reads it.
+    const platform::FolderLock held(platform::ResolvePlaces(platform::ProgramFolder()).lockFolder);
+    QVERIFY(held.Owned());
+    std::filesystem::remove(folder.DataPath("places.idx"));
     emit form->AreaListReplaced();
     QTRY_VERIFY(search->IndexReady());
+    QVERIFY(platform::PathExists(folder.DataPath("places.idx")));
     QVERIFY(!search->HitTable->isColumnHidden(PlaceHitModel::kKind));
     QVERIFY(search->KindFilter->isVisibleTo(search));
     QVERIFY(!search->AreaHint->isVisibleTo(search));
