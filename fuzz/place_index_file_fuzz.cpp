@@ -74,17 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return 0;
         case 2: {
             const std::shared_ptr<AreaList> areas = Areas();
-            savedbytes::Reader r(*bytes);
-            AreaList::Indexing indexing;
-            try {
-                indexing.starts = r.U32s();
-                indexing.lengths = r.U32s();
-                indexing.codes = r.U32s();
-                indexing.byCode = r.U32s();
-            } catch (const savedbytes::BadSavedBytes&) {
-                return 0;
-            }
-            if (areas->TakeIndex(std::move(indexing))) {
+            if (placefile::TakeSavedAreas(*areas, *bytes)) {
                 for (std::size_t i = 0; i < areas->Size(); ++i) areas->CodeLine(i);
                 areas->CodeAnswer("1050011");
             }
@@ -94,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             try {
                 const addresscheck::AddressPlacer placer =
                     addresscheck::AddressPlacer::FromSaved(*bytes, bytes);
+                for (const char* address : {"東京都港区芝公園1", "東京都千代田区大手町2-3"}) {
+                    placer.Check(address, "1008791", "見本");
+                    placer.Check(address, "", "");
+                }
                 const std::string saved = placer.Saved();
                 // The names' table has no order of its own: the same tables, the same size.
                 if (addresscheck::AddressPlacer::FromSaved(saved).Saved().size() != saved.size()) {
