@@ -18,15 +18,11 @@ namespace {
 
 void AddAreas(AddressPlacer& placer, const AreaList* areas) {
     if (areas == nullptr) return;
-    areacodec::LineSplitter splitter;
-    areacodec::FieldViews f;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < areas->Size(); ++i) {
-        if (!splitter.Split(areas->Record(i), f, count)) continue;
+    areas->EachRecord([&placer](std::size_t i, const areacodec::FieldViews& f) {
         placer.AddArea({f[areacodec::kCode], f[areacodec::kPrefecture], f[areacodec::kCity],
                         areacodec::DisplayedTown(f[areacodec::kCity], f[areacodec::kTown]),
                         f[areacodec::kTown], static_cast<uint32_t>(i)});
-    }
+    });
     for (const formernames::Name& n : areas->FormerNames()) {
         placer.AddFormerName(n.prefecture, n.city, n.town, n.present);
     }

@@ -40,6 +40,16 @@ class AreaList {
     std::size_t Size() const { return starts_.size(); }
     // The record's stored line.
     std::string_view Record(std::size_t i) const { return bytes_.substr(starts_[i], lengths_[i]); }
+    // Calls `take(i, fields)` for every record in list order; the fields live until the next call.
+    template <class Take>
+    void EachRecord(Take take) const {
+        areacodec::LineSplitter splitter;
+        areacodec::FieldViews fields;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < Size(); ++i) {
+            if (splitter.Split(Record(i), fields, count)) take(i, fields);
+        }
+    }
     // The records carrying the code (seven ASCII digits), in list order.
     std::span<const uint32_t> WithCode(std::string_view code) const;
 

@@ -35,16 +35,12 @@ int PrefectureNumber(std::string_view utf8) {
 Readings::Readings(const PlaceIndex& index) : index_(index) {
     const AreaList* areas = index.Areas();
     if (areas == nullptr) return;
-    areacodec::LineSplitter splitter;
-    areacodec::FieldViews f;
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < areas->Size(); ++i) {
-        if (!splitter.Split(areas->Record(i), f, count)) continue;
+    areas->EachRecord([this](std::size_t, const areacodec::FieldViews& f) {
         using namespace areacodec;
         City& city = cities_[std::string(f[kPrefecture]) + std::string(f[kCity])];
         if (city.reading.empty()) city.reading = NormaliseSearchText(f[kCityReading]);
         const std::string_view town = BeforeParenthesis(DisplayedTown(f[kCity], f[kTown]));
-        if (town.empty()) continue;
+        if (town.empty()) return;
         const bool known = std::any_of(city.towns.begin(), city.towns.end(),
                                        [&](const Town& t) { return t.name == town; });
         if (!known) {
@@ -52,7 +48,7 @@ Readings::Readings(const PlaceIndex& index) : index_(index) {
                 {std::string(town), NormaliseSearchText(BeforeParenthesis(DisplayedTownReading(
                                         f[kCity], f[kTown], f[kTownReading])))});
         }
-    }
+    });
 }
 
 const Readings::City* Readings::CityOf(const std::string& prefectureAndCity) const {

@@ -152,4 +152,24 @@ void ProgramFiles::WriteSourceRecords(const std::vector<std::string>& records) c
     WriteSource(bytes);
 }
 
+std::string AreaRecord(const AreaFields& f) {
+    std::string line = f.local + ",\"" + f.code.substr(0, 3) + "  \"";
+    for (const std::string* field : {&f.code, &f.prefectureReading, &f.cityReading, &f.townReading,
+                                     &f.prefecture, &f.city, &f.town}) {
+        line += ",\"" + *field + "\"";
+    }
+    return line + ",0,0,0,0,0,0\r\n";
+}
+
+std::string MinatoRecord(const std::string& code, const std::string& townReading,
+                         const std::string& town) {
+    return AreaRecord({.code = code,
+                       .prefectureReading = "トウキョウト",
+                       .cityReading = "ミナトク",
+                       .townReading = townReading,
+                       .prefecture = "東京都",
+                       .city = "港区",
+                       .town = town});
+}
+
 }  // namespace testfiles

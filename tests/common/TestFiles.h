@@ -63,6 +63,25 @@ std::string RecordSjis(std::string_view business, std::string_view prefecture,
 std::string Record(std::string_view business, std::string_view prefecture, std::string_view city,
                    std::string_view town, std::string_view block, std::string_view code);
 
+// One record of Japan Post's area list as its UTF-8 file and the stored list write it, CR LF
+// ended: the local government code, the old five-digit code (the code's first three digits), the
+// code, the readings and the names of prefecture, city and town, and the six flags all 0. Give
+// the fields by name: `AreaRecord({.code = "1050011", .prefecture = "東京都", ...})`.
+struct AreaFields {
+    std::string local = "13103";
+    std::string code;
+    std::string prefectureReading = "ア";
+    std::string cityReading = "イ";
+    std::string townReading = "ウ";
+    std::string prefecture;
+    std::string city;
+    std::string town;
+};
+std::string AreaRecord(const AreaFields& f);
+// The same for a town of 東京都港区, with the prefecture's and city's readings.
+std::string MinatoRecord(const std::string& code, const std::string& townReading,
+                         const std::string& town);
+
 // What a child process wrote to its pipe, and how it ended (a waitpid status).
 struct ChildRun {
     std::string said;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TestZip.h"
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressPlaces.h"
@@ -536,9 +537,7 @@ TEST(AddressPlacing, Offices) {
 // character (㈱, ㈲); the names people write spell it out or put it in brackets.
 TEST(AddressPlacing, OfficeNamesFoldTheCompanyForms) {
     const auto area = [](const char* code, const char* town) {
-        return std::string("13103,\"105  \",\"") + code +
-               "\",\"トウキョウト\",\"ミナトク\",\"ア\",\"東京都\",\"港区\",\"" + town +
-               "\",0,0,0,0,0,0\r\n";
+        return testfiles::MinatoRecord(code, "ア", town);
     };
     auto areas = std::make_shared<AreaList>();
     areas->Assign(area("1050000", "以下に掲載がない場合") + area("1050012", "芝大門"));

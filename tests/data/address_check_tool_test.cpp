@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestFiles.h"
 #include "sample_tool.h"
 #include "test_support.h"
 
@@ -29,8 +30,8 @@ namespace {
 
 std::string Area(const std::string& local, const std::string& code, const std::string& pref,
                  const std::string& city, const std::string& town) {
-    return local + ",\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"ア\",\"イ\",\"ウ\",\"" +
-           pref + "\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord(
+        {.local = local, .code = code, .prefecture = pref, .city = city, .town = town});
 }
 
 const std::string kAreas =

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TestFiles.h"
 #include "sample_tool.h"
 #include "test_support.h"
 
@@ -20,8 +21,8 @@ const std::string kData = SORVINDA_NATIONAL_DATA_DIR;
 
 std::string Area(const std::string& local, const std::string& code, const std::string& pref,
                  const std::string& city, const std::string& town) {
-    return local + ",\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"ア\",\"イ\",\"ウ\",\"" +
-           pref + "\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord(
+        {.local = local, .code = code, .prefecture = pref, .city = city, .town = town});
 }
 
 // Beside the sample offices, whose 見本証券 is at 港区芝５丁目７－１ (1088790).
@@ -232,10 +233,11 @@ TEST_F(AddressSearchToolTest, AnImportAddsTheCityNamesItRetires) {
     const ToolRun imported = Query("import '" + lists + "/newer.csv' --yes");
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.err, "");
-    EXPECT_EQ(ReadFile(table),
-              "見本県\t見本市東区\t\t見本市中央区\n"
-              "見本県\t見本市東区\t湖畔\t見本市中央区\n"
-              "見本県\t見本市東区\t見本町\t見本市中央区\n");
+    const std::string eastRetired =
+        "見本県\t見本市東区\t\t見本市中央区\n"
+        "見本県\t見本市東区\t湖畔\t見本市中央区\n"
+        "見本県\t見本市東区\t見本町\t見本市中央区\n";
+    EXPECT_EQ(ReadFile(table), eastRetired);
     EXPECT_EQ(Query("search " + address).out, "地域\t4390011\t見本県\t見本市中央区\t見本町\n");
     EXPECT_EQ(Query("search 見本県見本市東区湖畔2丁目").out,
               "地域\t4390012\t見本県\t見本市中央区\t湖畔（１〜３丁目）\n");
@@ -254,11 +256,7 @@ TEST_F(AddressSearchToolTest, AnImportAddsTheCityNamesItRetires) {
     // The same list again changes nothing, the table included.
     EXPECT_EQ(Query("import '" + lists + "/newer.csv' --yes").status, 0);
     ASSERT_EQ(Query("import '" + lists + "/newest.csv' --yes").status, 0);
-    EXPECT_EQ(ReadFile(table),
-              "見本県\t見本市東区\t\t見本市中央区\n"
-              "見本県\t見本市東区\t湖畔\t見本市中央区\n"
-              "見本県\t見本市東区\t見本町\t見本市中央区\n"
-              "見本県\t見本市西区\t西町\t見本市中央区\n");
+    EXPECT_EQ(ReadFile(table), eastRetired + "見本県\t見本市西区\t西町\t見本市中央区\n");
     EXPECT_EQ(Query("search " + address).out, "地域\t4390011\t見本県\t見本市中央区\t見本町\n");
     EXPECT_EQ(Query("search 見本県見本市西区西町3").out,
               "地域\t4390021\t見本県\t見本市中央区\t西町\n");

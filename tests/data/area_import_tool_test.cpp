@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "TestFiles.h"
 #include "TestZip.h"
 #include "sample_tool.h"
 #include "test_support.h"
@@ -17,21 +18,21 @@ namespace {
 
 // A line of the Shift-JIS form, from UTF-8 values with half-width readings.
 std::string Line(const std::string& code, const std::string& townReading, const std::string& town) {
-    return Sjis("13103,\"105  \",\"" + code + "\",\"ﾄｳｷｮｳﾄ\",\"ﾐﾅﾄｸ\",\"" + townReading +
-                "\",\"東京都\",\"港区\",\"" + town + "\",0,0,0,0,0,0\r\n");
-}
-// The same record as stored.
-std::string Stored(const std::string& code, const std::string& townReading,
-                   const std::string& town) {
-    return "13103,\"105  \",\"" + code + "\",\"トウキョウト\",\"ミナトク\",\"" + townReading +
-           "\",\"東京都\",\"港区\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return Sjis(testfiles::AreaRecord({.code = code,
+                                       .prefectureReading = "ﾄｳｷｮｳﾄ",
+                                       .cityReading = "ﾐﾅﾄｸ",
+                                       .townReading = townReading,
+                                       .prefecture = "東京都",
+                                       .city = "港区",
+                                       .town = town}));
 }
 
 const std::string kList = Line("1050011", "ｼﾊﾞｺｳｴﾝ", "芝公園") +
                           Line("1050014", "ｼﾊﾞ(1-3ﾁｮｳﾒ)", "芝（１～３") +
                           Line("1050014", "ｼﾊﾞ(1-3ﾁｮｳﾒ)", "丁目）");
-const std::string kStored = Stored("1050011", "シバコウエン", "芝公園") +
-                            Stored("1050014", "シバ（１−３チョウメ）", "芝（１〜３丁目）");
+const std::string kStored =
+    testfiles::MinatoRecord("1050011", "シバコウエン", "芝公園") +
+    testfiles::MinatoRecord("1050014", "シバ（１−３チョウメ）", "芝（１〜３丁目）");
 
 class AreaImportToolTest : public SampleToolTest {
   protected:
@@ -82,8 +83,9 @@ TEST_F(AreaImportToolTest, AMonthsChangesApplyAndBadFilesAreRefusedByTheirLine) 
 
     run = Query("update '" + added + "' '" + removed + "' --yes");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(ReadFile(AreaList()), Stored("1050014", "シバ（１−３チョウメ）", "芝（１〜３丁目）") +
-                                        Stored("1050012", "シバダイモン", "芝大門"));
+    EXPECT_EQ(ReadFile(AreaList()),
+              testfiles::MinatoRecord("1050014", "シバ（１−３チョウメ）", "芝（１〜３丁目）") +
+                  testfiles::MinatoRecord("1050012", "シバダイモン", "芝大門"));
     EXPECT_EQ(ReadFile(AreaList() + ".bak"), kStored);
     const std::string updated = ReadFile(AreaList());
 
@@ -168,8 +170,9 @@ TEST_F(AreaImportToolTest, TheSameRecordsInAnotherOrderAreSaidToBeJustThat) {
     run = Query("import '" + Zip("k2.zip", "KEN_ALL.CSV", second + first) + "' --yes");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("only the order of the records changes"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFile(AreaList()), Stored("1050012", "シバダイモン", "芝大門") +
-                                        Stored("1050011", "シバコウエン", "芝公園"));
+    EXPECT_EQ(ReadFile(AreaList()),
+              testfiles::MinatoRecord("1050012", "シバダイモン", "芝大門") +
+                  testfiles::MinatoRecord("1050011", "シバコウエン", "芝公園"));
 }
 
 TEST_F(AreaImportToolTest, AnUpdateNeedsAnAreaListAndOfficeFilesStillGoToTheOfficeList) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "TestFiles.h"
 #include "sample_tool.h"
 #include "test_support.h"
 
@@ -14,9 +15,7 @@ namespace {
 std::string Area(const std::string& local, const std::string& code, const std::string& prefR,
                  const std::string& cityR, const std::string& townR, const std::string& pref,
                  const std::string& city, const std::string& town) {
-    return local + ",\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"" + prefR + "\",\"" +
-           cityR + "\",\"" + townR + "\",\"" + pref + "\",\"" + city + "\",\"" + town +
-           "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord({local, code, prefR, cityR, townR, pref, city, town});
 }
 
 // Beside the sample offices: 港区芝 holds the office 1088790, whose town only this list reads.

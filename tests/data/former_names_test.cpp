@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "data/address/AddressCheck.h"
 #include "data/area/AreaList.h"
 #include "data/area/FormerNames.h"
@@ -16,8 +17,8 @@ namespace {
 
 std::string Stored(const std::string& code, const std::string& pref, const std::string& city,
                    const std::string& town) {
-    return "22131,\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"ア\",\"イ\",\"ウ\",\"" + pref +
-           "\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord(
+        {.local = "22131", .code = code, .prefecture = pref, .city = city, .town = town});
 }
 
 TEST(FormerNames, RetiredAreTheCitiesGoneWhoseTownsLiveOnUnderTheirCodes) {

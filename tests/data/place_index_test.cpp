@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestFiles.h"
 #include "TestZip.h"
 #include "data/search/PlaceIndex.h"
 #include "data/search/PlaceOrder.h"
@@ -17,8 +18,14 @@ namespace {
 
 std::string Area(const std::string& local, const std::string& code, const std::string& cityR,
                  const std::string& townR, const std::string& city, const std::string& town) {
-    return local + ",\"000  \",\"" + code + "\",\"チバケン\",\"" + cityR + "\",\"" + townR +
-           "\",\"千葉県\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord({.local = local,
+                                  .code = code,
+                                  .prefectureReading = "チバケン",
+                                  .cityReading = cityR,
+                                  .townReading = townR,
+                                  .prefecture = "千葉県",
+                                  .city = city,
+                                  .town = town});
 }
 
 class PlaceIndexTest : public testing::Test {

@@ -11,6 +11,7 @@
 
 #include "AddressListMaker.h"
 #include "NameQueries.h"
+#include "TestFiles.h"
 #include "data/address/AddressCheck.h"
 #include "data/address/AddressCsv.h"
 #include "data/address/AddressPlaces.h"
@@ -37,8 +38,14 @@ namespace {
 
 std::string Area(const std::string& local, const std::string& code, const std::string& cityR,
                  const std::string& townR, const std::string& city, const std::string& town) {
-    return local + ",\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"トウキョウト\",\"" + cityR +
-           "\",\"" + townR + "\",\"東京都\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord({.local = local,
+                                  .code = code,
+                                  .prefectureReading = "トウキョウト",
+                                  .cityReading = cityR,
+                                  .townReading = townR,
+                                  .prefecture = "東京都",
+                                  .city = city,
+                                  .town = town});
 }
 
 const std::string kAreas =
@@ -263,7 +270,15 @@ TEST_F(SavedIndexTest, ALinkAtItsNameIsReplacedNotFollowed) {
 
 // The tool makes the file at its first search and uses it from then on; a list changed by hand
 // is noticed.
-class SavedIndexToolTest : public SampleToolTest {};
+class SavedIndexToolTest : public SampleToolTest {
+  protected:
+    // The saved index's inode in the program's data folder: a file made again has a new one.
+    ino_t IndexInode() const {
+        struct stat st {};
+        EXPECT_EQ(::stat((dir.path() + "/data/places.idx").c_str(), &st), 0);
+        return st.st_ino;
+    }
+};
 
 TEST_F(SavedIndexToolTest, SearchMakesTheFileOnceAndNoticesAListChangedByHand) {
     const std::string data = dir.path() + "/data";
@@ -271,22 +286,19 @@ TEST_F(SavedIndexToolTest, SearchMakesTheFileOnceAndNoticesAListChangedByHand) {
     const ToolRun first = Query("search しばこうえん");
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(first.out, "地域\t1050011\t東京都\t港区\t芝公園\n");
-    struct stat made {};
-    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &made), 0);
+    const ino_t made = IndexInode();
     const ToolRun second = Query("search しばこうえん");
     EXPECT_EQ(second.out, first.out);
-    struct stat kept {};
-    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &kept), 0);
-    EXPECT_EQ(kept.st_ino, made.st_ino) << "read, not made again";
+    const ino_t kept = IndexInode();
+    EXPECT_EQ(kept, made) << "read, not made again";
 
     WriteFile(data + "/utf_ken_all.csv", kAreas + Area("13103", "1050012", "ミナトク",
                                                        "シバコウエンニシ", "港区", "芝公園西"));
     const ToolRun changed = Query("search しばこうえん");
     EXPECT_EQ(changed.out,
               "地域\t1050011\t東京都\t港区\t芝公園\n地域\t1050012\t東京都\t港区\t芝公園西\n");
-    struct stat remade {};
-    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &remade), 0);
-    EXPECT_NE(remade.st_ino, made.st_ino);
+    const ino_t remade = IndexInode();
+    EXPECT_NE(remade, made);
 }
 
 TEST_F(SavedIndexToolTest, AnAreaLookupAnswersTheSameWithTheFileAndAfterAChangeByHand) {
@@ -314,13 +326,11 @@ TEST_F(SavedIndexToolTest, AnAddressSearchAnswersTheSameFromTheFile) {
     const ToolRun made = Query(query);
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.out, "地域\t1050011\t東京都\t港区\t芝公園\n");
-    struct stat first {};
-    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &first), 0);
+    const ino_t first = IndexInode();
     const ToolRun read = Query(query);
     EXPECT_EQ(read.out, made.out);
-    struct stat second {};
-    ASSERT_EQ(::stat((data + "/places.idx").c_str(), &second), 0);
-    EXPECT_EQ(second.st_ino, first.st_ino) << "read, not made again";
+    const ino_t second = IndexInode();
+    EXPECT_EQ(second, first) << "read, not made again";
 }
 
 // Japan Post's lists: every query of the search benchmark and every row of the check benchmark

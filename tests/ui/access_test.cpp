@@ -528,14 +528,28 @@ void AccessTest::groupBoxLine_clearsTheFirstRadioButton() {
     QVERIFY(left);
 }
 
-void AccessTest::announcer_waitsWhileCallsArriveForAWhileAtMost() {
+namespace {
+
+// An active window whose line edit has the focus, with an announcer in it.
+struct AnnouncerWindow {
     QWidget window;
-    auto* field = new QLineEdit(&window);
-    auto* announcer = new Announcer(&window);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
+    QLineEdit* field = new QLineEdit(&window);
+    Announcer* announcer = new Announcer(&window);
+    bool Shown() {
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) return false;
+        field->setFocus();
+        return true;
+    }
+};
+
+}  // namespace
+
+void AccessTest::announcer_waitsWhileCallsArriveForAWhileAtMost() {
+    AnnouncerWindow w;
+    QVERIFY(w.Shown());
+    auto& [window, field, announcer] = w;
     Told told(&window);
     // Calls delivered every 50 ms, as a screen reader asks while it reads a burst.
     QObject asked;
@@ -583,13 +597,9 @@ void AccessTest::announcer_waitsWhileCallsArriveForAWhileAtMost() {
 }
 
 void AccessTest::announcer_tellsEachTextWhereTheFocusStays() {
-    QWidget window;
-    auto* field = new QLineEdit(&window);
-    auto* announcer = new Announcer(&window);
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
+    AnnouncerWindow w;
+    QVERIFY(w.Shown());
+    auto& [window, field, announcer] = w;
     // Named before it says anything, and nothing to see or to reach.
     QCOMPARE(Name(announcer), QStringLiteral("お知らせ"));
     QVERIFY(announcer->isHidden());

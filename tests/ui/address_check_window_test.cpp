@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "TestFiles.h"
 #include "data/search/PlaceIndex.h"
 #include "platform/qt/QtApplication.h"
 #include "test_support.h"
@@ -36,8 +37,8 @@ namespace {
 
 std::string Area(const std::string& code, const std::string& pref, const std::string& city,
                  const std::string& town) {
-    return "01101,\"" + code.substr(0, 3) + "  \",\"" + code + "\",\"ア\",\"イ\",\"ウ\",\"" + pref +
-           "\",\"" + city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+    return testfiles::AreaRecord(
+        {.local = "01101", .code = code, .prefecture = pref, .city = city, .town = town});
 }
 
 const std::string kAreas = Area("0600042", "北海道", "札幌市中央区", "大通西（１〜１９丁目）") +

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "TestFiles.h"
 #include "TestZip.h"
 #include "platform/System.h"
 #include "platform/qt/QtApplication.h"
@@ -478,9 +479,13 @@ void ListImportWindowTest::areaList_importedWithCtrlOAndFoundInTheSearch() {
     QVERIFY(f.active);
     // Japan Post's Shift-JIS form: half-width readings, a long town split over two lines.
     const auto line = [](const char* code, const char* reading, const char* town) {
-        return testfiles::Sjis(std::string("13103,\"105  \",\"") + code +
-                               "\",\"ﾄｳｷｮｳﾄ\",\"ﾐﾅﾄｸ\",\"" + reading + "\",\"東京都\",\"港区\",\"" +
-                               town + "\",0,0,0,0,0,0\r\n");
+        return testfiles::Sjis(testfiles::AreaRecord({.code = code,
+                                                      .prefectureReading = "ﾄｳｷｮｳﾄ",
+                                                      .cityReading = "ﾐﾅﾄｸ",
+                                                      .townReading = reading,
+                                                      .prefecture = "東京都",
+                                                      .city = "港区",
+                                                      .town = town}));
     };
     const std::string zip = f.folder.path() + "/ken_all.zip";
     QVERIFY(

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "TestFiles.h"
 #include "platform/Files.h"
 #include "platform/Places.h"
 #include "platform/System.h"
@@ -537,13 +538,10 @@ void PlaceSearchTest::areas_searchAnAreaThenCopyIt() {
         QStringLiteral("事業所・地域の郵便番号データを読み込む")));
 
     // The area list arrives: the index is made again, with both kinds.
-    const auto area = [](const char* code, const char* townReading, const char* town) {
-        return std::string("13103,\"105  \",\"") + code + "\",\"トウキョウト\",\"ミナトク\",\"" +
-               townReading + "\",\"東京都\",\"港区\",\"" + town + "\",0,0,0,0,0,0\r\n";
-    };
-    WriteFile(folder.DataPath("utf_ken_all.csv"),
-              area("1050000", "イカニケイサイガナイバアイ", "以下に掲載がない場合") +
-                  area("1050011", "シバコウエン", "芝公園"));
+    WriteFile(
+        folder.DataPath("utf_ken_all.csv"),
+        testfiles::MinatoRecord("1050000", "イカニケイサイガナイバアイ", "以下に掲載がない場合") +
+            testfiles::MinatoRecord("1050011", "シバコウエン", "芝公園"));
     // The running program holds its folder's lock: the index is saved beside the list all the
     // same, so that the next start reads it.
     const platform::FolderLock held(platform::ResolvePlaces(platform::ProgramFolder()).lockFolder);
@@ -599,8 +597,8 @@ void PlaceSearchTest::anAddress_listsTheCheckedRecordFirst() {
     auto& [folder, form, search] = opened;
     // Beside the sample's 見本電機 (1058790) at 港区芝公園４丁目.
     const auto area = [](const char* code, const char* city, const char* town) {
-        return std::string("13103,\"105  \",\"") + code + "\",\"ア\",\"イ\",\"ウ\",\"東京都\",\"" +
-               city + "\",\"" + town + "\",0,0,0,0,0,0\r\n";
+        return testfiles::AreaRecord(
+            {.code = code, .prefecture = "東京都", .city = city, .town = town});
     };
     WriteFile(folder.DataPath("utf_ken_all.csv"),
               area("1050000", "港区", "以下に掲載がない場合") + area("1050011", "港区", "芝公園") +
@@ -650,9 +648,8 @@ void PlaceSearchTest::sortMenu_byKeyboardPrefecturesInCodeOrderCitiesAndTownsByR
     // Orders by reading and by local government code that Shift-JIS order does not give.
     const auto area = [](const char* code, const char* pref, const char* city,
                          const char* cityReading, const char* town, const char* townReading) {
-        return std::string("01101,\"000  \",\"") + code + "\",\"ケン\",\"" + cityReading + "\",\"" +
-               townReading + "\",\"" + pref + "\",\"" + city + "\",\"" + town +
-               "\",0,0,0,0,0,0\r\n";
+        return testfiles::AreaRecord(
+            {"01101", code, "ケン", cityReading, townReading, pref, city, town});
     };
     WriteFile(
         folder.DataPath("utf_ken_all.csv"),
